@@ -1,0 +1,46 @@
+// Small numeric and string helpers shared across the framework, and the
+// trace hooks.
+#pragma once
+
+// Host application identified from its product name; -1 until identified.
+enum HostKind : int
+{
+    kHostUnidentified = -1,
+    kHostUnknown = 0,
+    kHostReaper = 1,
+    kHostCubase = 3,
+    kHostNuendo = 4,
+    kHostCakewalk = 5,
+    kHostFruity = 7,
+    kHostSamplitude = 8,
+    kHostMelodyne = 11,
+    kHostVstManLib = 12,
+    kHostAuLab = 13,
+    kHostForte = 14,
+    kHostChainer = 15,
+    kHostAudition = 16,
+    kHostOrion = 17,
+    kHostSawStudio = 19,
+    kHostLive = 21,
+};
+
+// 10^(dB / 20) in single precision; 0 at or below -20*log10(2^32) dB.
+float DbToGain(float dB);
+
+void CopyFloatToDouble(double* destination, const float* source, int n);
+
+// Copies source with A-Z lowered, writing at most destinationSize bytes
+// including the terminator (truncates; nothing when destinationSize <= 0).
+void LowerCaseCopy(char* destination, const char* source, int destinationSize);
+
+// Case-insensitive keyword search over the product name; kHostUnknown when
+// no keyword matches.
+HostKind IdentifyHost(const char* productName);
+
+// Trace hooks: they do nothing.
+void TraceCall(const char* method, int line, const char* format, ...);
+const char* TraceOpcodeName(int opcode);
+
+// Local time as "YYYYmmdd HH:MM " followed by the capital letters of the
+// time-zone name, in a static buffer (overwritten by the next call).
+const char* TimestampText();

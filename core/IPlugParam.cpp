@@ -1,0 +1,579 @@
+#include "core/IPlugParam.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// Positions from outside: NaN reads as 0, the rest is held to 0..1.
+double Clamp01(double x)
+{
+    if (!(x >= 0.0))
+        return 0.0;
+    return x > 1.0 ? 1.0 : x;
+}
+
+// Truncation toward zero that never overflows: out-of-range values stick to
+// the int range, NaN gives 0.
+int TruncToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (d <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(d);
+}
+
+// Copies at most fieldSize - 1 characters and terminates; null reads as "".
+void CopyCut(char* dst, std::size_t fieldSize, const char* src)
+{
+    if (fieldSize == 0)
+        return;
+    std::size_t n = 0;
+    if (src)
+    {
+        while (n + 1 < fieldSize && src[n] != '\0')
+        {
+            dst[n] = src[n];
+            ++n;
+        }
+    }
+    dst[n] = '\0';
+}
+
+// Digits after the point: how often the step must be multiplied by 10 to
+// become whole, at most 6.
+int DecimalsFromStep(double step)
+{
+    int decimals = 0;
+    while (decimals < 6 && step != std::floor(step))
+    {
+        step *= 10.0;
+        ++decimals;
+    }
+    return decimals;
+}
+
+bool FinitePositive(double d)
+{
+    return std::isfinite(d) && d > 0.0;
+}
+
+// The db law puts position 0.5 at this fraction of the range.
+const double kDbMiddle = 0.75;
+
+} // namespace
+
+IPlugParam::IPlugParam() : mData(128) {}
+
+IPlugParam::~IPlugParam() = default;
+
+bool IPlugParam::PrepareLaw(ParamLaw law, double min, double max, LawConstants* out)
+{
+    LawConstants c;
+    bool ok = true;
+    switch (law)
+    {
+    case kLawNone:
+    case kLawLinear:
+    case kLawCustom:
+    case kLawStandard:
+        break;
+    case kLawLog:
+        c.lo = std::log(min);
+        c.hi = std::log(max);
+        ok = std::isfinite(c.lo) && std::isfinite(c.hi);
+        break;
+    case kLawLog2:
+        c.lo = std::log(min) / std::log(2.0);
+        c.hi = std::log(max) / std::log(2.0);
+        ok = std::isfinite(c.lo) && std::isfinite(c.hi);
+        break;
+    case kLawLog10:
+        c.lo = std::log10(min);
+        c.hi = std::log10(max);
+        ok = std::isfinite(c.lo) && std::isfinite(c.hi);
+        break;
+    case kLawExp:
+        c.lo = std::exp(min);
+        c.hi = std::exp(max);
+        ok = FinitePositive(c.lo) && FinitePositive(c.hi);
+        break;
+    case kLawPower2:
+        c.lo = std::pow(2.0, min);
+        c.hi = std::pow(2.0, max);
+        c.invLn2 = 1.0 / std::log(2.0);
+        ok = FinitePositive(c.lo) && FinitePositive(c.hi);
+        break;
+    case kLawPower10:
+        c.lo = std::pow(10.0, min);
+        c.hi = std::pow(10.0, max);
+        ok = FinitePositive(c.lo) && FinitePositive(c.hi);
+        break;
+    case kLawDiscrete:
+    {
+        // Smallest power of two not below the whole part of the range.
+        const int whole = TruncToInt(max - min);
+        long long size = 1;
+        while (size < whole)
+            size <<= 1;
+        c.size = static_cast<double>(size);
+        break;
+    }
+    case kLawSquare:
+        c.range = max - min;
+        c.invRange = c.range != 0.0 ? 1.0 / c.range : 0.0;
+        break;
+    case kLawDb:
+    {
+        const double t = 1.0 / kDbMiddle - 1.0;
+        c.a = t * t;
+        c.aMinus1 = c.a - 1.0;
+        c.invAMinus1 = 1.0 / c.aMinus1;
+        c.invLnA = 1.0 / std::log(c.a);
+        c.range = max - min;
+        c.invRange = c.range != 0.0 ? 1.0 / c.range : 0.0;
+        break;
+    }
+    default:
+        ok = false;
+        break;
+    }
+    if (ok)
+        *out = c;
+    return ok;
+}
+
+bool IPlugParam::SetupDouble(const char* name, double defaultValue, double min, double max, double step,
+                             bool automate, bool meta, const char* label, const char* shortName)
+{
+    if (mKind == kParamUnset)
+        mKind = kParamDouble;
+    CopyCut(mName, sizeof mName, name);
+    CopyCut(mLabel, sizeof mLabel, label);
+    CopyCut(mShortName, sizeof mShortName, shortName);
+    mMin = min;
+    mValue = mDefault = defaultValue;
+    mMax = std::max(max, min + step);
+    mAutomate = automate;
+    mMeta = meta;
+    mStep = step;
+    mDecimals = DecimalsFromStep(step);
+
+    if (PrepareLaw(mLaw, mMin, mMax, &mLawConstants))
+        return true;
+    // The new range does not suit the law: fall back to mapping by kind.
+    mLaw = kLawNone;
+    mLawConstants = LawConstants();
+    return false;
+}
+
+bool IPlugParam::SetupInt(const char* name, int defaultValue, int min, int max,
+                          bool automate, bool meta, const char* label, const char* shortName)
+{
+    if (mKind == kParamUnset)
+        mKind = kParamInt;
+    return SetupDouble(name, defaultValue, min, max, 1.0, automate, meta, label, shortName);
+}
+
+bool IPlugParam::SetupEnum(const char* name, int defaultValue, int max,
+                           bool automate, bool meta, const char* label, const char* shortName)
+{
+    if (mKind == kParamUnset)
+        mKind = kParamEnum;
+    return SetupDouble(name, defaultValue, 0.0, max, 1.0, automate, meta, label, shortName);
+}
+
+bool IPlugParam::SetupBool(const char* name, bool defaultValue,
+                           bool automate, bool meta, const char* label, const char* shortName)
+{
+    if (mKind == kParamUnset)
+        mKind = kParamBool;
+    const bool ok = SetupDouble(name, defaultValue ? 1.0 : 0.0, 0.0, 1.0, 1.0, automate, meta, label, shortName);
+    AddDisplayText(0.0, "Off", true);
+    AddDisplayText(1.0, "On", true);
+    return ok;
+}
+
+bool IPlugParam::SetLaw(ParamLaw law)
+{
+    if (!PrepareLaw(law, mMin, mMax, &mLawConstants))
+        return false;
+    mLaw = law;
+    return true;
+}
+
+double IPlugParam::LinearFromNormalized(double x) const
+{
+    return mMin + (mMax - mMin) * x;
+}
+
+double IPlugParam::LinearToNormalized(double v) const
+{
+    if (mMin == mMax)
+        return 1.0;
+    return (v - mMin) / (mMax - mMin);
+}
+
+void IPlugParam::SetFromNormalized(double x)
+{
+    x = Clamp01(x);
+    const LawConstants& c = mLawConstants;
+    switch (mLaw)
+    {
+    case kLawLinear:
+        mValue = LinearFromNormalized(x);
+        return;
+    case kLawLog:
+        mValue = std::exp(c.lo + (c.hi - c.lo) * x);
+        return;
+    case kLawLog2:
+        mValue = std::pow(2.0, c.lo + (c.hi - c.lo) * x);
+        return;
+    case kLawLog10:
+        mValue = std::pow(10.0, c.lo + (c.hi - c.lo) * x);
+        return;
+    case kLawExp:
+        mValue = std::log(c.lo + (c.hi - c.lo) * x);
+        return;
+    case kLawPower2:
+        mValue = std::log(c.lo + (c.hi - c.lo) * x) * c.invLn2;
+        return;
+    case kLawPower10:
+        mValue = std::log10(c.lo + (c.hi - c.lo) * x);
+        return;
+    case kLawDiscrete:
+    {
+        // The power-of-two size reaches past the range: hold it at max.
+        const double v = TruncToInt(c.size * x + mMin);
+        mValue = v > mMax ? mMax : v;
+        return;
+    }
+    case kLawSquare:
+        mValue = mMin + c.range * x * x;
+        return;
+    case kLawDb:
+        mValue = mMin + c.range * (std::pow(c.a, x) - 1.0) * c.invAMinus1;
+        return;
+    default:
+        break;
+    }
+
+    // Mapping by kind.
+    switch (mKind)
+    {
+    case kParamBool:
+        mValue = x >= 0.5 ? 1.0 : 0.0;
+        break;
+    case kParamInt:
+    case kParamEnum:
+        mValue = TruncToInt(std::floor(LinearFromNormalized(x) + 0.5));
+        break;
+    default:
+        if (mCustomCurve)
+            mValue = CurveValueAt(x);
+        else
+            mValue = std::min(LinearFromNormalized(x), mMax);
+        break;
+    }
+}
+
+double IPlugParam::ToNormalized(double v) const
+{
+    if (std::isnan(v))
+        v = mMin;
+    if (v < mMin)
+        v = mMin;
+    if (v > mMax)
+        v = mMax;
+
+    const LawConstants& c = mLawConstants;
+    double x;
+    switch (mLaw)
+    {
+    case kLawLinear:
+        x = LinearToNormalized(v);
+        break;
+    case kLawLog:
+        x = c.lo == c.hi ? 1.0 : (std::log(v) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawLog2:
+        x = c.lo == c.hi ? 1.0 : (std::log(v) / std::log(2.0) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawLog10:
+        x = c.lo == c.hi ? 1.0 : (std::log10(v) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawExp:
+        x = c.lo == c.hi ? 1.0 : (std::exp(v) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawPower2:
+        x = c.lo == c.hi ? 1.0 : (std::pow(2.0, v) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawPower10:
+        x = c.lo == c.hi ? 1.0 : (std::pow(10.0, v) - c.lo) / (c.hi - c.lo);
+        break;
+    case kLawDiscrete:
+        x = (v - mMin) / c.size;
+        break;
+    case kLawSquare:
+        x = c.range == 0.0 ? 1.0 : std::sqrt((v - mMin) * c.invRange);
+        break;
+    case kLawDb:
+        x = c.range == 0.0 ? 1.0 : std::log(1.0 + c.aMinus1 * (v - mMin) * c.invRange) * c.invLnA;
+        break;
+    default:
+        if (mKind == kParamBool)
+            x = v > 0.5 ? 1.0 : 0.0;
+        else if (mCustomCurve)
+            x = CurvePositionOf(v);
+        else
+            x = LinearToNormalized(v);
+        break;
+    }
+    // Rounding, a range the discrete size does not cover or a curve without
+    // points must not hand a host anything outside 0..1.
+    return Clamp01(x);
+}
+
+double IPlugParam::NormalizedValue() const
+{
+    return ToNormalized(mValue);
+}
+
+void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out, int outSize) const
+{
+    if (!out || outSize <= 0)
+        return;
+    const std::size_t size = static_cast<std::size_t>(outSize);
+
+    if (normalised)
+        v = mMin + (mMax - mMin) * std::pow(Clamp01(v), mShape);
+    if (mKind != kParamDouble)
+        v = TruncToInt(v);
+
+    // A matching text with nothing in it falls through to the number.
+    if (useShortTexts)
+    {
+        for (const ShortDisplayText& t : mShortDisplayTexts)
+        {
+            if (t.value == v)
+            {
+                if (t.text[0] != '\0')
+                {
+                    CopyCut(out, size, t.text);
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    else
+    {
+        for (const DisplayText& t : mDisplayTexts)
+        {
+            if (t.value == v)
+            {
+                if (t.text[0] != '\0')
+                {
+                    CopyCut(out, size, t.text);
+                    return;
+                }
+                break;
+            }
+        }
+        if (mDisplayFormat)
+        {
+            std::snprintf(out, size, mDisplayFormat, 1.0 / (1.0 - v));
+            return;
+        }
+    }
+
+    if (v == 0.0)
+    {
+        CopyCut(out, size, "0");
+    }
+    else if (mDecimals == 0)
+    {
+        std::snprintf(out, size, mMin < 0.0 ? "%+d" : "%d", TruncToInt(v));
+    }
+    else
+    {
+        char format[16];
+        std::snprintf(format, sizeof format, mMin < 0.0 ? "%%+.%df" : "%%.%df", mDecimals);
+        std::snprintf(out, size, format, v);
+    }
+}
+
+void IPlugParam::FormatValue(double v, bool normalised, char* out, int outSize) const
+{
+    Format(v, normalised, false, out, outSize);
+}
+
+void IPlugParam::FormatValueShort(double v, bool normalised, char* out, int outSize) const
+{
+    Format(v, normalised, true, out, outSize);
+}
+
+const char* IPlugParam::UnitLabel() const
+{
+    const double v = TruncToInt(mValue);
+    for (const DisplayText& t : mDisplayTexts)
+    {
+        if (t.value == v)
+            return t.showUnits ? mLabel : "";
+    }
+    return mLabel;
+}
+
+void IPlugParam::Range(double* min, double* max) const
+{
+    if (min)
+        *min = mMin;
+    if (max)
+        *max = mMax;
+}
+
+void IPlugParam::AddDisplayText(double v, const char* text, bool showUnits)
+{
+    bool found = false;
+    for (DisplayText& t : mDisplayTexts)
+    {
+        if (t.value == v)
+        {
+            CopyCut(t.text, sizeof t.text, text);
+            t.showUnits = showUnits;
+            found = true;
+        }
+    }
+    if (!found)
+    {
+        DisplayText t;
+        t.value = v;
+        CopyCut(t.text, sizeof t.text, text);
+        t.showUnits = showUnits;
+        mDisplayTexts.push_back(t);
+    }
+}
+
+void IPlugParam::AddShortDisplayText(int v, const char* text)
+{
+    const double value = v;
+    bool found = false;
+    for (ShortDisplayText& t : mShortDisplayTexts)
+    {
+        if (t.value == value)
+        {
+            CopyCut(t.text, sizeof t.text, text);
+            found = true;
+        }
+    }
+    if (!found)
+    {
+        ShortDisplayText t;
+        t.value = value;
+        CopyCut(t.text, sizeof t.text, text);
+        mShortDisplayTexts.push_back(t);
+    }
+}
+
+const DisplayText* IPlugParam::DisplayTextAt(int index) const
+{
+    if (index < 0 || index >= DisplayTextCount())
+        return nullptr;
+    return &mDisplayTexts[static_cast<std::size_t>(index)];
+}
+
+const char* IPlugParam::DisplayTextFor(double v) const
+{
+    for (const DisplayText& t : mDisplayTexts)
+    {
+        if (t.value == v)
+            return t.text;
+    }
+    return "";
+}
+
+bool IPlugParam::ValueForDisplayText(const char* text, int* v) const
+{
+    if (!text)
+        return false;
+    for (const DisplayText& t : mDisplayTexts)
+    {
+        if (std::strcmp(t.text, text) == 0)
+        {
+            if (v)
+                *v = TruncToInt(t.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+void IPlugParam::AddCurvePoint(const CurvePoint& point)
+{
+    auto it = mCurve.begin();
+    while (it != mCurve.end() && it->x < point.x)
+        ++it;
+    mCurve.insert(it, point);
+}
+
+const CurvePoint* IPlugParam::CurvePointAt(int index) const
+{
+    if (index < 0 || index >= CurvePointCount())
+        return nullptr;
+    return &mCurve[static_cast<std::size_t>(index)];
+}
+
+double IPlugParam::CurveValueAt(double x) const
+{
+    const std::size_t n = mCurve.size();
+    if (n < 2)
+        return -1.0;
+    if (x <= mCurve[0].x)
+        return mCurve[0].y;
+    if (x >= mCurve[n - 1].x)
+        return mCurve[n - 1].y;
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        const CurvePoint& p = mCurve[i];
+        if (x == p.x)
+            return p.y;
+        if (x < p.x)
+        {
+            // Here the previous point's x lies strictly below x.
+            const CurvePoint& q = mCurve[i - 1];
+            return q.y + (p.y - q.y) * (x - q.x) / (p.x - q.x);
+        }
+    }
+    return mCurve[n - 1].y;
+}
+
+double IPlugParam::CurvePositionOf(double v) const
+{
+    const std::size_t n = mCurve.size();
+    if (n < 2)
+        return -1.0;
+    if (v <= mCurve[0].y)
+        return mCurve[0].x;
+    if (v >= mCurve[n - 1].y)
+        return mCurve[n - 1].x;
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        const CurvePoint& p = mCurve[i];
+        if (v == p.y)
+            return p.x;
+        if (v < p.y)
+        {
+            // Here the previous point's y lies strictly below v.
+            const CurvePoint& q = mCurve[i - 1];
+            return q.x + (p.x - q.x) * (v - q.y) / (p.y - q.y);
+        }
+    }
+    return mCurve[n - 1].x;
+}

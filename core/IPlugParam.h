@@ -1,0 +1,193 @@
+// One parameter of a plug-in instance: kind, range, current plain value, the
+// law that maps the value to and from the normalised position 0..1 in which
+// hosts and controls talk, and the texts with which it is shown.
+#pragma once
+
+#include <vector>
+
+#include "core/GrowBuffer.h"
+
+enum ParamKind : int
+{
+    kParamUnset = 0,
+    kParamBool = 1,
+    kParamInt = 2,
+    kParamEnum = 3,
+    kParamDouble = 4
+};
+
+enum ParamLaw : int
+{
+    kLawNone = 0,
+    kLawLinear = 1,
+    kLawLog = 2,
+    kLawLog2 = 3,
+    kLawLog10 = 4,
+    kLawExp = 5,
+    kLawPower2 = 6,
+    kLawPower10 = 7,
+    kLawDiscrete = 8,
+    kLawCustom = 9,
+    kLawSquare = 10,
+    kLawDb = 11,
+    kLawStandard = 12
+};
+
+// A text shown in place of the number for one exact value.
+struct DisplayText
+{
+    double value;
+    char text[33];
+    bool showUnits;
+};
+
+struct ShortDisplayText
+{
+    double value;
+    char text[16];
+};
+
+// x is a normalised position, y a plain value.
+struct CurvePoint
+{
+    double x;
+    double y;
+};
+
+class IPlugParam
+{
+public:
+    IPlugParam();
+    ~IPlugParam();
+    IPlugParam(const IPlugParam&) = delete;
+    IPlugParam& operator=(const IPlugParam&) = delete;
+
+    // Set-up. Texts are cut to 32 (name, label) and 8 (short name)
+    // characters; null reads as "". The default becomes the value unclamped.
+    // They return false when the law already set cannot be prepared for the
+    // new range; the law then falls back to kLawNone (mapping by kind).
+    bool SetupDouble(const char* name, double defaultValue, double min, double max, double step,
+                     bool automate, bool meta, const char* label, const char* shortName);
+    bool SetupInt(const char* name, int defaultValue, int min, int max,
+                  bool automate, bool meta, const char* label, const char* shortName);
+    bool SetupEnum(const char* name, int defaultValue, int max,
+                   bool automate, bool meta, const char* label, const char* shortName);
+    bool SetupBool(const char* name, bool defaultValue,
+                   bool automate, bool meta, const char* label, const char* shortName);
+
+    // False when the law cannot be prepared for the current range (a log law
+    // with min <= 0, constants that overflow, an unknown law); the previous
+    // law then stays.
+    bool SetLaw(ParamLaw law);
+
+    // Host-thread paths: no allocation. Positions outside 0..1 are clamped,
+    // NaN reads as 0; positions returned are always within 0..1.
+    void SetFromNormalized(double x);
+    double ToNormalized(double v) const;
+    double NormalizedValue() const;
+
+    // Display text of v (a plain value, or a position when normalised is
+    // set) into out, which holds outSize bytes; always terminated, cut when
+    // too long.
+    void FormatValue(double v, bool normalised, char* out, int outSize) const;
+    void FormatValueShort(double v, bool normalised, char* out, int outSize) const;
+
+    // Label to show beside the current value ("" when its display text hides it).
+    const char* UnitLabel() const;
+
+    const char* Name() const { return mName; }
+    const char* Label() const { return mLabel; }
+    const char* ShortName() const { return mShortName; }
+    void Range(double* min, double* max) const;
+
+    ParamKind Kind() const { return mKind; }
+    ParamLaw Law() const { return mLaw; }
+    double Value() const { return mValue; }
+    // Plain value as given; the caller keeps it in range.
+    void SetValue(double v) { mValue = v; }
+    double Min() const { return mMin; }
+    double Max() const { return mMax; }
+    double Step() const { return mStep; }
+    double DefaultValue() const { return mDefault; }
+    int Decimals() const { return mDecimals; }
+    bool Automate() const { return mAutomate; }
+    bool Meta() const { return mMeta; }
+
+    // printf format applied to 1 / (1 - value); not copied, so it must
+    // outlive the parameter (a literal). Null switches it off.
+    void SetDisplayFormat(const char* format) { mDisplayFormat = format; }
+    const char* DisplayFormat() const { return mDisplayFormat; }
+
+    void SetCustomCurve(bool on) { mCustomCurve = on; }
+    bool CustomCurve() const { return mCustomCurve; }
+
+    // Copy of the data of the last editor change.
+    GrowBuffer& DataBlob() { return mData; }
+    const GrowBuffer& DataBlob() const { return mData; }
+
+    // Display texts: text cut to 32 characters (short: 15). An existing entry
+    // with exactly that value is replaced, otherwise one is appended.
+    void AddDisplayText(double v, const char* text, bool showUnits);
+    void AddShortDisplayText(int v, const char* text);
+    int DisplayTextCount() const { return static_cast<int>(mDisplayTexts.size()); }
+    // Null when index is out of range.
+    const DisplayText* DisplayTextAt(int index) const;
+    // Text of the first entry whose value equals v exactly, else "".
+    const char* DisplayTextFor(double v) const;
+    // Value (truncated to an int) of the first entry whose text equals text.
+    bool ValueForDisplayText(const char* text, int* v) const;
+
+    // Custom curve, kept sorted by x; a point goes in front of any point
+    // with the same x.
+    void AddCurvePoint(const CurvePoint& point);
+    int CurvePointCount() const { return static_cast<int>(mCurve.size()); }
+    // Null when index is out of range.
+    const CurvePoint* CurvePointAt(int index) const;
+    // Plain value at position x; -1 with fewer than two points.
+    double CurveValueAt(double x) const;
+    // Position of plain value v; -1 with fewer than two points.
+    double CurvePositionOf(double v) const;
+
+private:
+    // Constants a law needs, computed from min and max.
+    struct LawConstants
+    {
+        double lo = 0.0;        // log laws: A; exp: E1; power2: P1; power10: T1
+        double hi = 0.0;        // log laws: B; exp: E2; power2: P2; power10: T2
+        double invLn2 = 0.0;    // power2
+        double size = 1.0;      // discrete
+        double range = 0.0;     // square, db: R
+        double invRange = 0.0;  // square, db: 1 / R (0 when R is 0)
+        double a = 0.0;         // db curve constant
+        double aMinus1 = 0.0;
+        double invAMinus1 = 0.0;
+        double invLnA = 0.0;
+    };
+
+    static bool PrepareLaw(ParamLaw law, double min, double max, LawConstants* out);
+    double LinearFromNormalized(double x) const;
+    double LinearToNormalized(double v) const;
+    void Format(double v, bool normalised, bool useShortTexts, char* out, int outSize) const;
+
+    ParamKind mKind = kParamUnset;
+    ParamLaw mLaw = kLawNone;
+    double mValue = 0.0;
+    double mMin = 0.0;
+    double mMax = 1.0;
+    double mStep = 1.0;
+    double mShape = 1.0;
+    double mDefault = 0.0;
+    LawConstants mLawConstants;
+    int mDecimals = 0;
+    char mName[33] = {};
+    char mLabel[33] = {};
+    char mShortName[9] = {};
+    const char* mDisplayFormat = nullptr;
+    GrowBuffer mData;
+    bool mAutomate = false;
+    std::vector<DisplayText> mDisplayTexts;
+    std::vector<ShortDisplayText> mShortDisplayTexts;
+    std::vector<CurvePoint> mCurve;
+    bool mCustomCurve = false;
+    bool mMeta = false;
+};

@@ -1,0 +1,84 @@
+// Base of the signal-processing engines: the interface the effect classes
+// drive, and the three-state input and output level indicators.
+#pragma once
+
+#include <cstdint>
+
+// Record a plug-in class lends its engine. The engine's Init decides which
+// int holds the input state and which the output state.
+struct DspMeterRecord
+{
+    int state[2];       // published indicator states: 0 silent, 1 signal, 2 clip
+    float smallestGain; // smallest gain applied since the last hand-over
+};
+
+struct DspParamPair
+{
+    std::int16_t id;
+    float value;
+};
+
+class MiniDsp
+{
+public:
+    enum IndicatorSide
+    {
+        kInputSide = 0,
+        kOutputSide = 1,
+    };
+    enum IndicatorState
+    {
+        kSilent = 0,
+        kSignal = 1,
+        kClip = 2,
+    };
+    static constexpr int kWindowFrames = 64;
+    static constexpr int kHoldWindows = 1000;
+
+    virtual bool Init();
+    virtual void Release();
+    virtual void Reset();
+    virtual void Resume();
+    virtual int Process(float** in, int nIn, float** out, int nOut, int frames) = 0;
+    virtual void SetParam(std::int16_t id, float value) = 0;
+    virtual void SetParams(int count, const DspParamPair* pairs);
+    virtual ~MiniDsp() = default;
+
+    // On: Resume; off: Reset. Then the enabled flag takes the value.
+    void SetEnabled(bool on);
+    bool Enabled() const { return mEnabled; }
+
+    void SetMeterRecord(DspMeterRecord* record) { mMeterRecord = record; }
+    DspMeterRecord* MeterRecord() const { return mMeterRecord; }
+
+protected:
+    struct Indicator
+    {
+        int* published = nullptr; // into the meter record once bound
+        int state = kSilent;
+        int hold = 0;             // lower windows still to wait before falling
+        float peak = 0.0f;        // largest magnitude in the current window
+        int frames = 0;           // frames into the current window (0..63)
+    };
+
+    // For Init: points the input and output indicators at the meter record's
+    // state[inputSlot] and state[outputSlot] (unbound without a record), and
+    // clears both indicators and the published ints.
+    void BindIndicators(int inputSlot, int outputSlot);
+
+    // Runs one frame of an indicator; x is the frame's largest magnitude.
+    void IndicatorFrame(IndicatorSide side, float x);
+    // Runs an indicator over frames of the watched channels (largest
+    // magnitude per frame). Null channel pointers are skipped.
+    void RunIndicator(IndicatorSide side, const float* const* channels, int nChannels, int frames);
+
+    bool mEnabled = false;
+    bool mSuspended = false;
+    DspMeterRecord* mMeterRecord = nullptr;
+    float mSilentThreshold = 1e-4f;
+    float mClipThreshold = 0.971628f; // about -0.25 dBFS
+    Indicator mIndicators[2];
+
+private:
+    void ClearIndicators();
+};
