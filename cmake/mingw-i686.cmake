@@ -1,15 +1,7 @@
-# Cross toolchain: 32-bit Windows (the Pro Tools module), mingw-w64 with posix
-# threads. SSE2 maths so that both Windows builds compute alike.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 32-bit Windows (the Pro Tools module). SSE2 maths so that
+# both Windows builds compute alike.
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(ZENTRICE_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZENTRICE_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZENTRICE_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZENTRICE_TRIPLET}-windres)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_FIND_ROOT_PATH /usr/${ZENTRICE_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

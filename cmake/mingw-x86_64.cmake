@@ -1,12 +1,4 @@
-# Cross toolchain: 64-bit Windows (the VST 2 plug-ins), mingw-w64 with posix threads.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross toolchain: 64-bit Windows (the VST 2 plug-ins).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(ZENTRICE_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${ZENTRICE_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ZENTRICE_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${ZENTRICE_TRIPLET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${ZENTRICE_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

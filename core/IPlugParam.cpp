@@ -530,50 +530,39 @@ const CurvePoint* IPlugParam::CurvePointAt(int index) const
     return &mCurve[static_cast<std::size_t>(index)];
 }
 
-double IPlugParam::CurveValueAt(double x) const
+// Piecewise-linear lookup along the curve from one coordinate to the other:
+// -1 with fewer than two points, the end points' values beyond the ends.
+static double InterpolateCurve(const std::vector<CurvePoint>& curve, double in,
+                               double CurvePoint::*from, double CurvePoint::*to)
 {
-    const std::size_t n = mCurve.size();
+    const std::size_t n = curve.size();
     if (n < 2)
         return -1.0;
-    if (x <= mCurve[0].x)
-        return mCurve[0].y;
-    if (x >= mCurve[n - 1].x)
-        return mCurve[n - 1].y;
+    if (in <= curve[0].*from)
+        return curve[0].*to;
+    if (in >= curve[n - 1].*from)
+        return curve[n - 1].*to;
     for (std::size_t i = 1; i < n; ++i)
     {
-        const CurvePoint& p = mCurve[i];
-        if (x == p.x)
-            return p.y;
-        if (x < p.x)
+        const CurvePoint& p = curve[i];
+        if (in == p.*from)
+            return p.*to;
+        if (in < p.*from)
         {
-            // Here the previous point's x lies strictly below x.
-            const CurvePoint& q = mCurve[i - 1];
-            return q.y + (p.y - q.y) * (x - q.x) / (p.x - q.x);
+            // Here the previous point lies strictly below in.
+            const CurvePoint& q = curve[i - 1];
+            return q.*to + (p.*to - q.*to) * (in - q.*from) / (p.*from - q.*from);
         }
     }
-    return mCurve[n - 1].y;
+    return curve[n - 1].*to;
+}
+
+double IPlugParam::CurveValueAt(double x) const
+{
+    return InterpolateCurve(mCurve, x, &CurvePoint::x, &CurvePoint::y);
 }
 
 double IPlugParam::CurvePositionOf(double v) const
 {
-    const std::size_t n = mCurve.size();
-    if (n < 2)
-        return -1.0;
-    if (v <= mCurve[0].y)
-        return mCurve[0].x;
-    if (v >= mCurve[n - 1].y)
-        return mCurve[n - 1].x;
-    for (std::size_t i = 1; i < n; ++i)
-    {
-        const CurvePoint& p = mCurve[i];
-        if (v == p.y)
-            return p.x;
-        if (v < p.y)
-        {
-            // Here the previous point's y lies strictly below v.
-            const CurvePoint& q = mCurve[i - 1];
-            return q.x + (p.x - q.x) * (v - q.y) / (p.y - q.y);
-        }
-    }
-    return mCurve[n - 1].x;
+    return InterpolateCurve(mCurve, v, &CurvePoint::y, &CurvePoint::x);
 }
