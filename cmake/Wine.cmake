@@ -28,7 +28,12 @@ ${wine_env}
 set -e
 mkdir -p \"$WINEPREFIX\"
 $WINESERVER -p </dev/null >/dev/null 2>&1 || true
-if [ ! -f \"$WINEPREFIX/system.reg\" ]; then
+# Boot the session here, with its output going nowhere: otherwise the first
+# test program starts the system services, and they inherit (and hold open)
+# that program's output pipe, so CTest would wait for them.
+if [ -f \"$WINEPREFIX/system.reg\" ]; then
+    ${wine_loader} wineboot.exe </dev/null >/dev/null 2>&1
+else
     ${wine_loader} wineboot.exe -i </dev/null >/dev/null 2>&1
 fi
 ")

@@ -1,0 +1,277 @@
+// Base of every plug-in instance: parameters, presets, channel layouts and
+// buffers, identity, the host's identity, the editor and the instance lock.
+//
+// Three parties meet here: the host adapter below implements the pure
+// host-facing slots (gestures, automation, time information, MIDI out), the
+// effect class above overrides the hooks (parameter changed, process a
+// block, read state), and the editor calls SetParameterFromGUI and the
+// gesture slots. The order of the virtual operations is fixed: both builds
+// number them alike.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Channels.h"
+#include "core/GrowBuffer.h"
+#include "core/Helpers.h"
+#include "core/IEditorInterface.h"
+#include "core/IPlugParam.h"
+#include "core/VorriktClient.h"
+#include "platform/Lock.h"
+
+class IPlugResources;
+class StateChunk;
+struct PresetSlot;
+struct IBounds;
+struct IMouseKeys;
+
+// 16-byte identifier of a plug-in: eight bytes common to the suite, then the
+// maker code and the plug-in code as little-endian 32-bit words.
+struct PluginIdentity
+{
+    unsigned char bytes[16];
+
+    static PluginIdentity Make(std::int32_t makerCode, std::int32_t pluginCode);
+};
+
+// One MIDI event within a block.
+struct MidiMessage
+{
+    std::int32_t offset;  // frame within the block
+    std::uint8_t status;
+    std::uint8_t data1;
+    std::uint8_t data2;
+};
+
+// Plug-in categories.
+enum PluginCategory : int
+{
+    kCategoryEffect = 0,
+    kCategoryInstrument = 1,
+    kCategoryReverb = 2,
+    kCategoryDynamics = 3,
+    kCategoryEq = 4
+};
+
+// Category number of a category name, case-insensitive; unknown names
+// (and null) give kCategoryEffect.
+int CategoryFromName(const char* name);
+
+// Longest identity text (effect, product, maker names, URL, e-mail).
+constexpr int kIdentityTextLength = 127;
+
+class IPlugBase : public Vorrikt::Client
+{
+public:
+    // The instance owns resources from the call on, also when construction
+    // fails (it is then deleted before the failure propagates). Texts are
+    // cut to kIdentityTextLength characters; null reads as "". doesMidi is
+    // kept by the host adapter. Allocation failures throw std::bad_alloc.
+    IPlugBase(IPlugResources* resources, int nParams, const char* channelIOString, int nPresets,
+              const char* effectName, const char* productName, const char* makerName,
+              const char* makerUrl, const char* makerEmail, int version, int uniqueId,
+              int makerId, const PluginIdentity* identity, int latency, bool doesMidi,
+              bool doesChunks, const char* category, bool controllerMapping);
+    IPlugBase(const IPlugBase&) = delete;
+    IPlugBase& operator=(const IPlugBase&) = delete;
+
+    // ---- slot 0 and the controller-mapping client (slots 1-21) ----
+    ~IPlugBase() override;
+    void ClientEffectName(char* out) override;
+    void ClientMakerName(char* out) override;
+    void ClientKindText(char* out) override;
+    ControllerGuid ClientIdentity() override;
+    void ClientLongName(char* out) override;
+    void ClientShortName(char* out) override;
+    int ClientParamCount() override;
+    bool ClientParamInfo(int index, ControllerParamInfo* out) override;
+    float ClientParamText(int index, char* out) override;
+    void ClientSetParam(int index, float normalised) override;
+    Vorrikt::Connection* ClientConnection() override;
+    int ClientParamKind(int index) override;
+
+    // ---- slots 22 onwards ----
+    virtual void OnProcessingReset();                                      // 22
+    virtual void OnParameterChanged(int index);                            // 23
+    virtual void ProcessWithSidechain(double** in, double** out, double** sidechain,
+                                      int frames);                         // 24
+    virtual void ProcessBlock(double** in, double** out, int frames);      // 25
+    virtual void OnEditorOpened() {}                                       // 26
+    virtual void OnEditorClosed() {}                                       // 27
+    virtual void OnIdleTick() {}                                           // 28
+    virtual void OnActiveChanged(bool active);                             // 29
+    virtual void OnMidiMessage(MidiMessage* message);                      // 30
+    virtual bool NoteNameFor(int note, char* out);                         // 31
+    // Slots 32, 33 and 56-64 and the parameter-chunk operations are defined
+    // with the state and preset code (IPlugBaseState.cpp).
+    virtual bool WriteState(StateChunk* chunk, bool withParams);           // 32
+    virtual int ReadState(StateChunk* chunk, int pos, bool withParams);    // 33
+    virtual void SetParameterFromGUI(int index, double normalised,
+                                     GrowBuffer* data);                    // 34
+    virtual void BeginParamGesture(int index) = 0;                         // 35
+    virtual void NotifyHostParamChange(int index, double normalised) = 0;  // 36
+    virtual void EndParamGesture(int index) = 0;                           // 37
+    virtual void RequestHostDisplayUpdate() = 0;                           // 38
+    virtual void OnSampleRateChanged(double rate);                         // 39
+    virtual void OnBlockSizeChanged() {}                                   // 40
+    virtual int HostSamplePosition() = 0;                                  // 41
+    virtual double HostTempo() = 0;                                        // 42
+    virtual double HostBeatPosition() = 0;                                 // 43
+    virtual bool HostIsPlaying() = 0;                                      // 44
+    virtual void HostTimeSignature(int* numerator, int* denominator) = 0;  // 45
+    virtual int HostId();                                                  // 46
+    virtual void ResizeEditorArea(int width, int height) = 0;              // 47
+    virtual void ReservedSlot48() {}                                       // 48
+    virtual void OnEditorRectDrawn(const IBounds& rect);                   // 49
+    virtual bool OnEditorKey(int key, IMouseKeys* modifiers);              // 50
+    virtual void PrepareForHost() = 0;                                     // 51
+    // Takes ownership of canvas; null does nothing.
+    virtual void AttachEditor(IEditorInterface* canvas);                   // 52
+    virtual void SetLatencyFrames(int frames);                             // 53
+    virtual bool SendMidiMessage(MidiMessage* message) = 0;                // 54
+    virtual bool SendMidiMessages(PointerListOf<MidiMessage>* messages) = 0; // 55
+    virtual int PresetCount();                                             // 56
+    virtual int CurrentPresetIndex();                                      // 57
+    virtual void RemoveUninitialisedPresets();                             // 58
+    virtual bool LoadPresetByName(const char* name);                       // 59
+    virtual bool LoadPreset(int index);                                    // 60
+    virtual const char* PresetName(int index);                             // 61
+    virtual void StoreCurrentPreset(const char* name);                     // 62
+    virtual bool WritePresetList(StateChunk* chunk);                       // 63
+    virtual int ReadPresetList(StateChunk* chunk, int pos);                // 64
+
+    // ---- parameter chunk (IPlugBaseState.cpp) ----
+    // Appends every parameter's plain value, under the lock.
+    bool WriteParamValues(StateChunk* chunk);
+    // Reads the values back from pos; the position after the last value, or
+    // -1 when the data ran out.
+    int UnserializeParams(StateChunk* chunk, int pos);
+    // "user preset N" into out (at least kPresetNameLength + 1 bytes).
+    void NextUserPresetName(char* out);
+
+    // ---- parameters and identity ----
+    IPlugParam* ParamAt(int index) const;  // null when out of range
+    int NParams() const;
+    // The stored version, or with decimal major * 1000 + minor * 100.
+    int PluginVersion(bool decimal) const;
+    void ChangeSampleRate(double rate);
+    double SampleRate() const { return mSampleRate; }
+    void AnnounceAllParams();
+    void RefreshEditorParams();
+    void SetHost(const char* name, int version);
+
+    const char* EffectName() const { return mEffectName; }
+    const char* ProductName() const { return mProductName; }
+    const char* MakerName() const { return mMakerName; }
+    const char* MakerUrl() const { return mMakerUrl; }
+    const char* MakerEmail() const { return mMakerEmail; }
+    int UniqueId() const { return mUniqueId; }
+    int MakerId() const { return mMakerId; }
+    int Category() const { return mCategory; }
+    const PluginIdentity& Identity() const { return mIdentity; }
+    int HostKindValue() const { return mHostKind; }
+    int HostVersion() const { return mHostVersion; }
+    bool DoesChunks() const { return mDoesChunks; }
+    bool HasSidechain() const { return mHasSidechain; }
+    int BlockSize() const { return mBlockSize; }
+    int Latency() const { return mLatency; }
+    bool ControllerMapping() const { return mControllerMapping; }
+    IPlugResources* Resources() const { return mResources; }
+    IEditorInterface* Editor() const { return mEditor; }
+
+    // The instance lock; the host adapters hold it around every host call.
+    CriticalSection* InstanceLock() { return &mLock; }
+
+    // ---- channels and processing (Channels.cpp) ----
+    // True when some configuration matches every argument that is 0 or
+    // more; a negative argument matches anything.
+    bool LegalIO(int inputs, int outputs, int sidechainInputs) const;
+    int NInputs() const { return mInputChannels.Count(); }
+    int NOutputs() const { return mOutputChannels.Count(); }
+    int NSidechainInputs() const { return mSidechainChannels.Count(); }
+    int NChannelConfigs() const { return mChannelConfigs.Count(); }
+    const ChannelConfig* ChannelConfigAt(int index) const { return mChannelConfigs.Get(index); }
+    bool IsInputConnected(int index) const;
+    bool IsOutputConnected(int index) const;
+
+    // Resizes the scratch buffers to frames samples (zeroed); a negative
+    // size is ignored. Not for the audio thread: it allocates.
+    void ChangeBlockSize(int frames);
+
+    // Connection marks; ranges are clipped to the existing channels.
+    void ConnectInputs(int first, int count, bool connected);
+    void ConnectOutputs(int first, int count, bool connected);
+    void ConnectSidechainInputs(int first, int count, bool connected);
+    // Inputs from the third on disconnected; outputs from the third on
+    // connected.
+    void RestrictToStereoInputs();
+
+    // Binding the host's buffers for one block: each connected channel in
+    // range takes the next host pointer. host holds at least as many
+    // pointers as there are connected channels in range.
+    void BindInputsDouble(int first, int count, double** host);
+    void BindInputsFloat(int first, int count, float** host, int frames);
+    void BindOutputsDouble(int first, int count, double** host);
+    void BindOutputsFloat(int first, int count, float** host);
+
+    // Processing entries: run the block in slices of at most the block size;
+    // frames <= 0 does nothing. The bindings end with the call.
+    void ProcessDoubleChannels(int frames);
+    void ProcessFloatChannels(int frames);      // replaces the 32-bit outputs
+    void AccumulateFloatChannels(int frames);   // adds to the 32-bit outputs
+
+protected:
+    // Preset slot creation and release (IPlugBaseState.cpp), called by the
+    // constructor and the destructor.
+    void CreatePresetSlots(int n);
+    void FreePresetSlots();
+
+private:
+    enum OutputMode
+    {
+        kOutputDouble,
+        kOutputReplaceFloat,
+        kOutputAccumulateFloat
+    };
+
+    void ParseChannelIO(const char* channelIOString);
+    void FreeChannels();
+    void RunChannels(int frames, OutputMode mode);
+    void RunSlice(int offset, int frames, OutputMode mode);
+    void EndBlock();
+
+    PointerListOf<ChannelConfig> mChannelConfigs;
+    double mSampleRate = 44100.0;
+    int mCategory = kCategoryEffect;
+    IPlugResources* mResources = nullptr;
+    char mEffectName[kIdentityTextLength + 1];
+    char mProductName[kIdentityTextLength + 1];
+    char mMakerName[kIdentityTextLength + 1];
+    char mMakerUrl[kIdentityTextLength + 1];
+    char mMakerEmail[kIdentityTextLength + 1];
+    std::int32_t mUniqueId = 0;
+    std::int32_t mMakerId = 0;
+    std::int32_t mVersion = 0;
+    PluginIdentity mIdentity;
+    std::int32_t mHostKind = kHostUnidentified;
+    std::int32_t mHostVersion = 0;
+    bool mDoesChunks = false;
+    bool mHasSidechain = false;
+    std::int32_t mBlockSize = 0;
+    std::int32_t mLatency = 0;
+    PointerListOf<IPlugParam> mParams;
+    IEditorInterface* mEditor = nullptr;
+    PointerListOf<PresetSlot> mPresets;
+    std::int32_t mCurrentPreset = 0;
+    // Pointer arrays handed to ProcessBlock (one double* per channel) and
+    // the records behind them.
+    GrowBuffer mInputPointers{64};
+    GrowBuffer mOutputPointers{64};
+    GrowBuffer mSidechainPointers{64};
+    PointerListOf<InputChannel> mInputChannels;
+    PointerListOf<OutputChannel> mOutputChannels;
+    PointerListOf<InputChannel> mSidechainChannels;
+    CriticalSection mLock;
+    bool mControllerMapping = false;
+    Vorrikt::Connection* mConnection = nullptr;
+};
