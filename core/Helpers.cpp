@@ -50,6 +50,30 @@ void CopyFloatToDouble(double* destination, const float* source, int n)
         destination[i] = source[i];
 }
 
+void CopyText(char* destination, const char* source, int destinationSize)
+{
+    if (!destination || destinationSize <= 0)
+        return;
+    int i = 0;
+    if (source)
+    {
+        for (; i < destinationSize - 1 && source[i]; ++i)
+            destination[i] = source[i];
+    }
+    destination[i] = '\0';
+}
+
+int TruncateToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
 void LowerCaseCopy(char* destination, const char* source, int destinationSize)
 {
     if (!destination || destinationSize <= 0)

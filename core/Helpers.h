@@ -29,6 +29,14 @@ float DbToGain(float dB);
 
 void CopyFloatToDouble(double* destination, const float* source, int n);
 
+// Copies at most destinationSize - 1 characters of source and terminates
+// (nothing when destinationSize <= 0); null reads as "".
+void CopyText(char* destination, const char* source, int destinationSize);
+
+// Truncation toward zero that never overflows: out-of-range values stick to
+// the int range, NaN gives 0.
+int TruncateToInt(double v);
+
 // Copies source with A-Z lowered, writing at most destinationSize bytes
 // including the terminator (truncates; nothing when destinationSize <= 0).
 void LowerCaseCopy(char* destination, const char* source, int destinationSize);

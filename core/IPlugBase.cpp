@@ -2,6 +2,7 @@
 // editor link. Channels and processing are in Channels.cpp, state and presets
 // in IPlugBaseState.cpp.
 #include "core/IPlugBase.h"
+#include "core/Helpers.h"
 
 #include <cmath>
 #include <climits>
@@ -12,33 +13,6 @@
 
 namespace
 {
-// Copies at most size - 1 characters of source and terminates; null reads
-// as "".
-void BoundedCopy(char* out, const char* source, int size)
-{
-    if (!out || size <= 0)
-        return;
-    int i = 0;
-    if (source)
-    {
-        for (; i < size - 1 && source[i]; ++i)
-            out[i] = source[i];
-    }
-    out[i] = '\0';
-}
-
-// Truncates toward zero, saturating at the int range; NaN gives 0.
-int TruncateToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 // Room assumed in the text buffers the controller library hands us.
 constexpr int kClientTextSize = kIdentityTextLength + 1;
 constexpr int kClientValueTextSize = 33;
@@ -125,11 +99,11 @@ IPlugBase::IPlugBase(IPlugResources* resources, int nParams, const char* channel
                 throw std::bad_alloc();
             }
         }
-        BoundedCopy(mEffectName, effectName, sizeof mEffectName);
-        BoundedCopy(mProductName, productName, sizeof mProductName);
-        BoundedCopy(mMakerName, makerName, sizeof mMakerName);
-        BoundedCopy(mMakerUrl, makerUrl, sizeof mMakerUrl);
-        BoundedCopy(mMakerEmail, makerEmail, sizeof mMakerEmail);
+        CopyText(mEffectName, effectName, sizeof mEffectName);
+        CopyText(mProductName, productName, sizeof mProductName);
+        CopyText(mMakerName, makerName, sizeof mMakerName);
+        CopyText(mMakerUrl, makerUrl, sizeof mMakerUrl);
+        CopyText(mMakerEmail, makerEmail, sizeof mMakerEmail);
         ParseChannelIO(channelIOString);
         if (mControllerMapping)
         {
@@ -171,17 +145,17 @@ IPlugBase::~IPlugBase()
 
 void IPlugBase::ClientEffectName(char* out)
 {
-    BoundedCopy(out, mEffectName, kClientTextSize);
+    CopyText(out, mEffectName, kClientTextSize);
 }
 
 void IPlugBase::ClientMakerName(char* out)
 {
-    BoundedCopy(out, mMakerName, kClientTextSize);
+    CopyText(out, mMakerName, kClientTextSize);
 }
 
 void IPlugBase::ClientKindText(char* out)
 {
-    BoundedCopy(out, mCategory == kCategoryInstrument ? "Inst" : "FX", kClientTextSize);
+    CopyText(out, mCategory == kCategoryInstrument ? "Inst" : "FX", kClientTextSize);
 }
 
 ControllerGuid IPlugBase::ClientIdentity()
@@ -202,7 +176,7 @@ void IPlugBase::ClientLongName(char* out)
     std::memcpy(text, mMakerName, maker);
     std::memcpy(text + maker, " - ", 3);
     std::strcpy(text + maker + 3, mEffectName);
-    BoundedCopy(out, text, kClientTextSize);
+    CopyText(out, text, kClientTextSize);
 }
 
 void IPlugBase::ClientShortName(char* out)
@@ -220,7 +194,7 @@ bool IPlugBase::ClientParamInfo(int index, ControllerParamInfo* out)
     IPlugParam* param = ParamAt(index);
     if (!param || !out)
         return false;
-    BoundedCopy(out->name, param->Name(), static_cast<int>(sizeof out->name));
+    CopyText(out->name, param->Name(), static_cast<int>(sizeof out->name));
     out->min = TruncateToInt(param->Min());
     out->max = TruncateToInt(param->Max());
     out->step = TruncateToInt(param->Step());
@@ -402,7 +376,7 @@ void IPlugBase::RefreshEditorParams()
 void IPlugBase::SetHost(const char* name, int version)
 {
     char bounded[kHostNameSize];
-    BoundedCopy(bounded, name, kHostNameSize);
+    CopyText(bounded, name, kHostNameSize);
     mHostKind = IdentifyHost(bounded);
     mHostVersion = version;
 }

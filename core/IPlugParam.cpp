@@ -1,4 +1,5 @@
 #include "core/IPlugParam.h"
+#include "core/Helpers.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,36 +16,6 @@ double Clamp01(double x)
     if (!(x >= 0.0))
         return 0.0;
     return x > 1.0 ? 1.0 : x;
-}
-
-// Truncation toward zero that never overflows: out-of-range values stick to
-// the int range, NaN gives 0.
-int TruncToInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (d <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(d);
-}
-
-// Copies at most fieldSize - 1 characters and terminates; null reads as "".
-void CopyCut(char* dst, std::size_t fieldSize, const char* src)
-{
-    if (fieldSize == 0)
-        return;
-    std::size_t n = 0;
-    if (src)
-    {
-        while (n + 1 < fieldSize && src[n] != '\0')
-        {
-            dst[n] = src[n];
-            ++n;
-        }
-    }
-    dst[n] = '\0';
 }
 
 // Digits after the point: how often the step must be multiplied by 10 to
@@ -119,7 +90,7 @@ bool IPlugParam::PrepareLaw(ParamLaw law, double min, double max, LawConstants* 
     case kLawDiscrete:
     {
         // Smallest power of two not below the whole part of the range.
-        const int whole = TruncToInt(max - min);
+        const int whole = TruncateToInt(max - min);
         long long size = 1;
         while (size < whole)
             size <<= 1;
@@ -155,9 +126,9 @@ bool IPlugParam::SetupDouble(const char* name, double defaultValue, double min, 
 {
     if (mKind == kParamUnset)
         mKind = kParamDouble;
-    CopyCut(mName, sizeof mName, name);
-    CopyCut(mLabel, sizeof mLabel, label);
-    CopyCut(mShortName, sizeof mShortName, shortName);
+    CopyText(mName, name, static_cast<int>(sizeof mName));
+    CopyText(mLabel, label, static_cast<int>(sizeof mLabel));
+    CopyText(mShortName, shortName, static_cast<int>(sizeof mShortName));
     mMin = min;
     mValue = mDefault = defaultValue;
     mMax = std::max(max, min + step);
@@ -251,7 +222,7 @@ void IPlugParam::SetFromNormalized(double x)
     case kLawDiscrete:
     {
         // The power-of-two size reaches past the range: hold it at max.
-        const double v = TruncToInt(c.size * x + mMin);
+        const double v = TruncateToInt(c.size * x + mMin);
         mValue = v > mMax ? mMax : v;
         return;
     }
@@ -273,7 +244,7 @@ void IPlugParam::SetFromNormalized(double x)
         break;
     case kParamInt:
     case kParamEnum:
-        mValue = TruncToInt(std::floor(LinearFromNormalized(x) + 0.5));
+        mValue = TruncateToInt(std::floor(LinearFromNormalized(x) + 0.5));
         break;
     default:
         if (mCustomCurve)
@@ -355,7 +326,7 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
     if (normalised)
         v = mMin + (mMax - mMin) * std::pow(Clamp01(v), mShape);
     if (mKind != kParamDouble)
-        v = TruncToInt(v);
+        v = TruncateToInt(v);
 
     // A matching text with nothing in it falls through to the number.
     if (useShortTexts)
@@ -366,7 +337,7 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
             {
                 if (t.text[0] != '\0')
                 {
-                    CopyCut(out, size, t.text);
+                    CopyText(out, t.text, static_cast<int>(size));
                     return;
                 }
                 break;
@@ -381,7 +352,7 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
             {
                 if (t.text[0] != '\0')
                 {
-                    CopyCut(out, size, t.text);
+                    CopyText(out, t.text, static_cast<int>(size));
                     return;
                 }
                 break;
@@ -396,11 +367,11 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
 
     if (v == 0.0)
     {
-        CopyCut(out, size, "0");
+        CopyText(out, "0", static_cast<int>(size));
     }
     else if (mDecimals == 0)
     {
-        std::snprintf(out, size, mMin < 0.0 ? "%+d" : "%d", TruncToInt(v));
+        std::snprintf(out, size, mMin < 0.0 ? "%+d" : "%d", TruncateToInt(v));
     }
     else
     {
@@ -422,7 +393,7 @@ void IPlugParam::FormatValueShort(double v, bool normalised, char* out, int outS
 
 const char* IPlugParam::UnitLabel() const
 {
-    const double v = TruncToInt(mValue);
+    const double v = TruncateToInt(mValue);
     for (const DisplayText& t : mDisplayTexts)
     {
         if (t.value == v)
@@ -446,7 +417,7 @@ void IPlugParam::AddDisplayText(double v, const char* text, bool showUnits)
     {
         if (t.value == v)
         {
-            CopyCut(t.text, sizeof t.text, text);
+            CopyText(t.text, text, static_cast<int>(sizeof t.text));
             t.showUnits = showUnits;
             found = true;
         }
@@ -455,7 +426,7 @@ void IPlugParam::AddDisplayText(double v, const char* text, bool showUnits)
     {
         DisplayText t;
         t.value = v;
-        CopyCut(t.text, sizeof t.text, text);
+        CopyText(t.text, text, static_cast<int>(sizeof t.text));
         t.showUnits = showUnits;
         mDisplayTexts.push_back(t);
     }
@@ -469,7 +440,7 @@ void IPlugParam::AddShortDisplayText(int v, const char* text)
     {
         if (t.value == value)
         {
-            CopyCut(t.text, sizeof t.text, text);
+            CopyText(t.text, text, static_cast<int>(sizeof t.text));
             found = true;
         }
     }
@@ -477,7 +448,7 @@ void IPlugParam::AddShortDisplayText(int v, const char* text)
     {
         ShortDisplayText t;
         t.value = value;
-        CopyCut(t.text, sizeof t.text, text);
+        CopyText(t.text, text, static_cast<int>(sizeof t.text));
         mShortDisplayTexts.push_back(t);
     }
 }
@@ -508,7 +479,7 @@ bool IPlugParam::ValueForDisplayText(const char* text, int* v) const
         if (std::strcmp(t.text, text) == 0)
         {
             if (v)
-                *v = TruncToInt(t.value);
+                *v = TruncateToInt(t.value);
             return true;
         }
     }

@@ -1,4 +1,5 @@
 #include "core/IPlugXML.h"
+#include "core/Helpers.h"
 
 #include <climits>
 #include <cmath>
@@ -21,18 +22,6 @@ const char* ElementName(const TiXmlElement* element)
 const char* AttributeText(const TiXmlElement* element, const char* name)
 {
     return element && name ? element->Attribute(name) : nullptr;
-}
-
-// Whole part of v as an int, saturated; NaN reads as 0.
-int TruncateToInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 // Closes the file when the load is done, however it ends.
