@@ -7,18 +7,16 @@
 #include <climits>
 #include <vector>
 
+#include "core/tests/TestPlugin.h"
+
 namespace
 {
 // Plug-in fake over a given channel string. Its ProcessBlock is the base's
 // copy-through unless running sums are asked for.
-class ChannelPlug : public IPlugBase
+class ChannelPlug : public TestPlugin
 {
 public:
-    explicit ChannelPlug(const char* channelIO)
-        : IPlugBase(nullptr, 0, channelIO, 1, "Test", "", "Morvantic", "", "", 262, 1, 2, nullptr,
-                    0, false, false, "Effect", false)
-    {
-    }
+    explicit ChannelPlug(const char* channelIO) : TestPlugin(0, channelIO) {}
 
     bool runningSum = false;
     double sums[8] = {};
@@ -67,20 +65,6 @@ public:
         seenSidechain.assign(sidechain[0], sidechain[0] + frames);
         IPlugBase::ProcessWithSidechain(in, out, sidechain, frames);
     }
-
-    void BeginParamGesture(int) override {}
-    void NotifyHostParamChange(int, double) override {}
-    void EndParamGesture(int) override {}
-    void RequestHostDisplayUpdate() override {}
-    int HostSamplePosition() override { return 0; }
-    double HostTempo() override { return 120.0; }
-    double HostBeatPosition() override { return 0.0; }
-    bool HostIsPlaying() override { return false; }
-    void HostTimeSignature(int*, int*) override {}
-    void ResizeEditorArea(int, int) override {}
-    void PrepareForHost() override {}
-    bool SendMidiMessage(MidiMessage*) override { return false; }
-    bool SendMidiMessages(PointerListOf<MidiMessage>*) override { return false; }
 };
 
 // Stereo plug-in prepared as the VST 2 adapter prepares it.

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/StateTestHelpers.h"
+#include "core/tests/TestPlugin.h"
+
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
 // Records what the base announces and pushes to its editor.
 struct Recorder
 {
@@ -38,12 +39,10 @@ private:
 };
 
 // A plug-in with nParams doubles in -10..10 and nPresets slots.
-class TestPlug : public IPlugBase
+class TestPlug : public TestPlugin
 {
 public:
-    TestPlug(int nParams, int nPresets)
-        : IPlugBase(nullptr, nParams, "1-1+0 2-2+0", nPresets, "Test", "", "Morvantic", "", "", 262,
-                    0x6D7A7473, 0x4D525654, nullptr, 0, false, false, "Effect", false)
+    TestPlug(int nParams, int nPresets) : TestPlugin(nParams, kTestChannelIO, nPresets)
     {
         for (int i = 0; i < nParams; ++i)
             ParamAt(i)->SetupDouble("p", 0.0, -10.0, 10.0, 0.01, true, false, "", "");
@@ -61,20 +60,6 @@ public:
         IPlugBase::OnProcessingReset();
         ++recorder.resets;
     }
-
-    void BeginParamGesture(int) override {}
-    void NotifyHostParamChange(int, double) override {}
-    void EndParamGesture(int) override {}
-    void RequestHostDisplayUpdate() override {}
-    int HostSamplePosition() override { return 0; }
-    double HostTempo() override { return 120.0; }
-    double HostBeatPosition() override { return 0.0; }
-    bool HostIsPlaying() override { return false; }
-    void HostTimeSignature(int* numerator, int* denominator) override { *numerator = *denominator = 4; }
-    void ResizeEditorArea(int, int) override {}
-    void PrepareForHost() override {}
-    bool SendMidiMessage(MidiMessage*) override { return false; }
-    bool SendMidiMessages(PointerListOf<MidiMessage>*) override { return false; }
 
     void SetValues(const std::vector<double>& values)
     {
@@ -98,12 +83,6 @@ public:
 
     Recorder recorder;
 };
-
-Bytes ContentOf(const StateChunk& chunk)
-{
-    const unsigned char* data = chunk.Data();
-    return data ? Bytes(data, data + chunk.Size()) : Bytes();
-}
 
 // Values with short exact encodings; the high two bytes of each double
 // (little-endian: bytes 6 and 7), the six low bytes being zero.
@@ -170,17 +149,6 @@ int RestoreFromHost(TestPlug& plug, StateChunk& buffer, const void* data, int si
         return -2;
     return plug.ReadState(&buffer, buffer.DataStartAfterHeader(nullptr), true);
 }
-
-struct ExhaustedHeap
-{
-    ExhaustedHeap() : saved(gGrowBufferAllocator)
-    {
-        gGrowBufferAllocator = { [](void*, std::size_t) -> void* { return nullptr; },
-                                 [](std::size_t) -> void* { return nullptr; } };
-    }
-    ~ExhaustedHeap() { gGrowBufferAllocator = saved; }
-    GrowBufferAllocator saved;
-};
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

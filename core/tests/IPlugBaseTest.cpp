@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/IPlugResources.h"
+#include "core/tests/TestPlugin.h"
 
 namespace
 {
@@ -46,15 +47,13 @@ private:
 };
 
 // Plug-in fake: host-facing slots and hooks record themselves.
-class RecordingPlug : public IPlugBase
+class RecordingPlug : public TestPlugin
 {
 public:
     explicit RecordingPlug(int nParams, const char* effectName = "Zentrice Gate",
                            const char* category = "Dynamics", IPlugResources* resources = nullptr,
                            const PluginIdentity* identity = nullptr)
-        : IPlugBase(resources, nParams, "1-1+0 2-2+0", 1, effectName, "", "Morvantic",
-                    "https://example.invalid", "support@example.invalid", 262, 0x6D7A6774,
-                    0x4D525654, identity, 0, false, false, category, false)
+        : TestPlugin(nParams, kTestChannelIO, 1, resources, effectName, category, identity, 0x6D7A6774)
     {
     }
 
@@ -86,20 +85,6 @@ public:
 
     void BeginParamGesture(int) override { calls.push_back("begin"); }
     void EndParamGesture(int) override { calls.push_back("end"); }
-    void RequestHostDisplayUpdate() override {}
-    int HostSamplePosition() override { return 0; }
-    double HostTempo() override { return 120.0; }
-    double HostBeatPosition() override { return 0.0; }
-    bool HostIsPlaying() override { return false; }
-    void HostTimeSignature(int* numerator, int* denominator) override
-    {
-        *numerator = 4;
-        *denominator = 4;
-    }
-    void ResizeEditorArea(int, int) override {}
-    void PrepareForHost() override {}
-    bool SendMidiMessage(MidiMessage*) override { return false; }
-    bool SendMidiMessages(PointerListOf<MidiMessage>*) override { return false; }
 };
 
 // Three parameters with distinct ranges: gain 0..10 step 0.5 (default 2),

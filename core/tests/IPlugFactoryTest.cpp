@@ -12,20 +12,19 @@
 #include "core/IPlugBase.h"
 #include "core/IPlugResources.h"
 #include "core/IPlugXML.h"
+#include "core/tests/TestPlugin.h"
 #include "platform/Registry.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/tests/TestEnvironment.h"
 
 namespace
 {
 
 const char* const kTestKey = "Software\\Zentrice Tests\\Factory";
 const char* const kTestValue = "InstallDir";
+
+constexpr std::uint32_t kFakeId = FourCharCode('t', 's', 't', '1');
+constexpr std::uint32_t kBrokenLayoutId = FourCharCode('t', 's', 't', '2');
+constexpr std::uint32_t kMissingLayoutId = FourCharCode('t', 's', 't', '3');
 
 // How the fake plug-in's construction goes.
 enum class FakeMode
@@ -47,12 +46,12 @@ int ParamCountOf(IPlugResources* resources)
 }
 
 // A plug-in built the way the effects are: parameters from its layout.
-class FakePlug : public IPlugBase
+class FakePlug : public TestPlugin
 {
 public:
     FakePlug(HostCallback hostCallback, IPlugResources* resources)
-        : IPlugBase(resources, ParamCountOf(resources), "1-1+0 2-2+0", 1, "Fake", "", "Morvantic", "", "", 262,
-                    0x74737431, 0x4D525654, nullptr, 0, false, false, "Effect", false),
+        : TestPlugin(ParamCountOf(resources), kTestChannelIO, 1, resources, "Fake", "Effect", nullptr,
+                     static_cast<int>(kFakeId)),
           mHostCallback(hostCallback)
     {
         ++gFakeBodiesRun;
@@ -66,24 +65,6 @@ public:
 
     HostCallback Callback() const { return mHostCallback; }
 
-    void BeginParamGesture(int) override {}
-    void NotifyHostParamChange(int, double) override {}
-    void EndParamGesture(int) override {}
-    void RequestHostDisplayUpdate() override {}
-    int HostSamplePosition() override { return 0; }
-    double HostTempo() override { return 0.0; }
-    double HostBeatPosition() override { return 0.0; }
-    bool HostIsPlaying() override { return false; }
-    void HostTimeSignature(int* numerator, int* denominator) override
-    {
-        *numerator = 4;
-        *denominator = 4;
-    }
-    void ResizeEditorArea(int, int) override {}
-    void PrepareForHost() override {}
-    bool SendMidiMessage(MidiMessage*) override { return false; }
-    bool SendMidiMessages(PointerListOf<MidiMessage>*) override { return false; }
-
 private:
     HostCallback mHostCallback;
 };
@@ -92,10 +73,6 @@ std::intptr_t TestHostCallback(AEffect*, std::int32_t, std::int32_t, std::intptr
 {
     return 0;
 }
-
-constexpr std::uint32_t kFakeId = FourCharCode('t', 's', 't', '1');
-constexpr std::uint32_t kBrokenLayoutId = FourCharCode('t', 's', 't', '2');
-constexpr std::uint32_t kMissingLayoutId = FourCharCode('t', 's', 't', '3');
 
 const char kGoodLayout[] =
     "<layout w=\"300\" h=\"200\"><resource fn=\"bg.png\"/>"
@@ -111,17 +88,8 @@ const char kBadIdLayout[] =
 // Loads, but has no background resource.
 const char kNoResourceLayout[] = "<layout><parameter id=\"0\" name=\"Power\" type=\"bool\"/></layout>";
 
-void WriteTextFile(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
 // An install folder with a Resources folder holding the test layouts, and
-// the registry value naming it (the registry's 32-bit view under Windows,
-// the stand-in file elsewhere).
+// the registry value naming it.
 class Installation : public ::testing::Test
 {
 protected:
@@ -129,28 +97,8 @@ protected:
     {
         gFakeMode = FakeMode::Normal;
         gFakeBodiesRun = 0;
-        static int counter = 0;
-#ifdef _WIN32
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        mFolder = std::string(temp) + "FactoryTest" + std::to_string(GetCurrentProcessId()) + "-" +
-                  std::to_string(++counter);
-        CreateDirectoryA(mFolder.c_str(), nullptr);
-        CreateDirectoryA((mFolder + "\\Resources").c_str(), nullptr);
-        mLayoutPrefix = mFolder + "\\Resources\\";
-#else
-        mFolder = ::testing::TempDir() + "FactoryTest" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        mkdir(mFolder.c_str(), 0700);
-        mkdir((mFolder + "/Resources").c_str(), 0700);
-        mLayoutPrefix = mFolder + "/Resources/";
-        const char* previous = std::getenv("ZENTRICE_REGISTRY");
-        mHadPrevious = previous != nullptr;
-        if (previous)
-            mPrevious = previous;
-        mRegistryFile = mFolder + "/registry.txt";
-        setenv("ZENTRICE_REGISTRY", mRegistryFile.c_str(), 1);
-#endif
-        ClearValues();
+        mFolder = FreshTempFolder();
+        MakeFolder(mFolder + "/Resources");
         WriteLayout("good.xml", kGoodLayout);
         WriteLayout("badid.xml", kBadIdLayout);
         WriteLayout("noresource.xml", kNoResourceLayout);
@@ -158,54 +106,25 @@ protected:
 
     void TearDown() override
     {
-        ClearValues();
         for (const std::string& path : mFiles)
             std::remove(path.c_str());
-#ifdef _WIN32
-        RemoveDirectoryA((mFolder + "\\Resources").c_str());
-        RemoveDirectoryA(mFolder.c_str());
-#else
-        std::remove(mRegistryFile.c_str());
-        rmdir((mFolder + "/Resources").c_str());
-        rmdir(mFolder.c_str());
-        if (mHadPrevious)
-            setenv("ZENTRICE_REGISTRY", mPrevious.c_str(), 1);
-        else
-            unsetenv("ZENTRICE_REGISTRY");
-#endif
+        RemoveFolder(mFolder + "/Resources");
+        RemoveFolder(mFolder);
     }
 
     void WriteLayout(const char* name, const char* text)
     {
-        mFiles.push_back(mLayoutPrefix + name);
+        mFiles.push_back(mFolder + "/Resources/" + name);
         WriteTextFile(mFiles.back(), text);
     }
 
     // Replaces any value set before.
     void SetValue(const char* name, const std::string& data)
     {
-#ifdef _WIN32
-        SetRaw(name, REG_SZ, data.c_str(), data.size() + 1);
-#else
-        mRegistryText = std::string("HKLM\\") + kTestKey + "\\\\" + name + "=" + data + "\n";
-        WriteTextFile(mRegistryFile, mRegistryText);
-#endif
+        mRegistry.SetString(RegistryRoot::LocalMachine, name, data);
     }
 
     void SetInstallDir() { SetValue(kTestValue, mFolder); }
-
-#ifdef _WIN32
-    void SetRaw(const char* name, DWORD type, const void* data, std::size_t size)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
-#endif
 
     // ResourcesFolder into a 256-byte buffer followed by guard bytes, which
     // must stay untouched; the result text in *text.
@@ -222,26 +141,10 @@ protected:
     }
 
     std::string mFolder;
-    std::string mLayoutPrefix;
+    TestRegistryKey mRegistry{kTestKey};
 
 private:
-    void ClearValues()
-    {
-#ifdef _WIN32
-        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kTestKey, KEY_WOW64_32KEY, 0);
-#else
-        mRegistryText = "# factory test values\n";
-        WriteTextFile(mRegistryFile, mRegistryText);
-#endif
-    }
-
     std::vector<std::string> mFiles;
-#ifndef _WIN32
-    std::string mRegistryFile;
-    std::string mRegistryText;
-    std::string mPrevious;
-    bool mHadPrevious = false;
-#endif
 };
 
 typedef IPlugFactoryImpl<FakePlug, kFakeId> FakeFactory;
@@ -417,14 +320,14 @@ TEST_F(Installation, ResourcesFolderRefusesWhatDoesNotFit)
 TEST_F(Installation, ResourcesFolderTakesOnlyStringValues)
 {
     const DWORD number = 5;
-    SetRaw(kTestValue, REG_DWORD, &number, sizeof number);
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, kTestValue, REG_DWORD, &number, sizeof number);
     IPlugResources resources(kTestKey, kTestValue, nullptr);
     std::string text;
     EXPECT_NE(0, Folder(resources, &text));
     EXPECT_EQ("", text);
 
     // A string stored without its terminator is still read as a string.
-    SetRaw(kTestValue, REG_SZ, "C:\\Zen", 6);
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, kTestValue, REG_SZ, "C:\\Zen", 6);
     EXPECT_EQ(0, Folder(resources, &text));
     EXPECT_EQ("C:\\Zen\\Resources\\", text);
 }

@@ -8,32 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/StateTestHelpers.h"
+
 namespace
 {
-using Bytes = std::vector<unsigned char>;
-
-Bytes ContentOf(const StateChunk& chunk)
-{
-    const unsigned char* data = chunk.Data();
-    return data ? Bytes(data, data + chunk.Size()) : Bytes();
-}
-
 void Load(StateChunk& chunk, const Bytes& bytes)
 {
     ASSERT_TRUE(chunk.Assign(bytes.data(), static_cast<int>(bytes.size())));
 }
-
-// The heap says no to every request while a test holds one of these.
-struct ExhaustedHeap
-{
-    ExhaustedHeap() : saved(gGrowBufferAllocator)
-    {
-        gGrowBufferAllocator = { [](void*, std::size_t) -> void* { return nullptr; },
-                                 [](std::size_t) -> void* { return nullptr; } };
-    }
-    ~ExhaustedHeap() { gGrowBufferAllocator = saved; }
-    GrowBufferAllocator saved;
-};
 } // namespace
 
 TEST(StateChunk, WritesHeaderValuesAndStringsLittleEndian)

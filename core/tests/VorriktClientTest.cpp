@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/TestEnvironment.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <climits>
-#include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,46 +72,6 @@ std::string ExecutableFolder()
     return slash == std::string::npos ? std::string(".") : result.substr(0, slash);
 }
 
-std::string MakeTempFolder(const std::string& name)
-{
-#ifdef _WIN32
-    static std::string root;
-    if (root.empty())
-    {
-        char temp[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, temp);
-        root = std::string(temp) + "VorriktTest" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(root.c_str(), nullptr);
-    }
-    std::string folder = root + "\\" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-#else
-    // Removed with everything in it when the test program ends (loaded
-    // libraries stay mapped).
-    struct Root
-    {
-        std::string path;
-        ~Root()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static Root root;
-    if (root.path.empty())
-    {
-        char pattern[] = "/tmp/VorriktTestXXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            root.path = made;
-    }
-    std::string folder = root.path + "/" + name;
-    mkdir(folder.c_str(), 0700);
-    return folder;
-#endif
-}
-
 bool CopyBytes(const std::string& from, const std::string& to)
 {
     FILE* in = std::fopen(from.c_str(), "rb");
@@ -130,85 +90,9 @@ bool CopyBytes(const std::string& from, const std::string& to)
 }
 
 // The server's registry key, set up by the tests (product code only reads).
-// Under Windows the real registry's 32-bit view; elsewhere the stand-in file.
-class ServerKeys
+struct ServerKeys : TestRegistryKey
 {
-public:
-    ServerKeys()
-    {
-#ifndef _WIN32
-        const char* previous = std::getenv("ZENTRICE_REGISTRY");
-        mHadPrevious = previous != nullptr;
-        if (previous)
-            mPrevious = previous;
-        mFile = MakeTempFolder("registry") + "/stand-in.txt";
-        setenv("ZENTRICE_REGISTRY", mFile.c_str(), 1);
-#endif
-        Remove(RegistryRoot::CurrentUser);
-        Remove(RegistryRoot::LocalMachine);
-    }
-    ~ServerKeys()
-    {
-        Remove(RegistryRoot::CurrentUser);
-        Remove(RegistryRoot::LocalMachine);
-#ifndef _WIN32
-        if (mHadPrevious)
-            setenv("ZENTRICE_REGISTRY", mPrevious.c_str(), 1);
-        else
-            unsetenv("ZENTRICE_REGISTRY");
-#endif
-    }
-
-    // Creates the key with value name = data.
-    void Set(RegistryRoot root, const char* valueName, const std::string& data)
-    {
-#ifdef _WIN32
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(Native(root), kServerKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                 static_cast<DWORD>(data.size() + 1)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-#else
-        mLines[root == RegistryRoot::CurrentUser ? 0 : 1] +=
-            std::string(root == RegistryRoot::CurrentUser ? "HKCU\\" : "HKLM\\") + kServerKey + "\\\\" + valueName +
-            "=" + data + "\n";
-        WriteFile();
-#endif
-    }
-
-    void Remove(RegistryRoot root)
-    {
-#ifdef _WIN32
-        RegDeleteKeyExA(Native(root), kServerKey, KEY_WOW64_32KEY, 0);
-#else
-        mLines[root == RegistryRoot::CurrentUser ? 0 : 1].clear();
-        WriteFile();
-#endif
-    }
-
-private:
-#ifdef _WIN32
-    static HKEY Native(RegistryRoot root)
-    {
-        return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    }
-#else
-    void WriteFile()
-    {
-        FILE* file = std::fopen(mFile.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fputs(("# test keys\n" + mLines[0] + mLines[1]).c_str(), file);
-        std::fclose(file);
-    }
-
-    std::string mFile;
-    std::string mLines[2];
-    std::string mPrevious;
-    bool mHadPrevious = false;
-#endif
+    ServerKeys() : TestRegistryKey(kServerKey) {}
 };
 
 std::string ClientPath(int outSize = 260)
@@ -272,15 +156,15 @@ TEST(ControllerClientPath, FromCurrentUserThenLocalMachine)
 
     EXPECT_EQ(ClientPath(), "") << "nothing installed";
 
-    keys.Set(RegistryRoot::LocalMachine, "VorriktDir", machine);
+    keys.SetString(RegistryRoot::LocalMachine, "VorriktDir", machine);
     EXPECT_EQ(ClientPath(), machine + kClientFile) << "machine-wide only";
 
-    keys.Set(RegistryRoot::CurrentUser, "VorriktDir", user);
+    keys.SetString(RegistryRoot::CurrentUser, "VorriktDir", user);
     EXPECT_EQ(ClientPath(), user + kClientFile) << "the user's folder wins";
 
     // The user's key opens but holds no folder: no fall-back to the machine.
     keys.Remove(RegistryRoot::CurrentUser);
-    keys.Set(RegistryRoot::CurrentUser, "Other", user);
+    keys.SetString(RegistryRoot::CurrentUser, "Other", user);
     EXPECT_EQ(ClientPath(), "");
 }
 
@@ -305,7 +189,7 @@ TEST(ControllerClientPath, FolderLeavingNoRoomGivesNoPath)
     for (const Case& c : cases)
     {
         const std::string folder(static_cast<size_t>(c.folderLength), 'd');
-        keys.Set(RegistryRoot::CurrentUser, "VorriktDir", folder);
+        keys.SetString(RegistryRoot::CurrentUser, "VorriktDir", folder);
         EXPECT_EQ(ClientPath(c.outSize), c.fits ? folder + kClientFile : "")
             << "folder " << c.folderLength << ", buffer " << c.outSize;
         keys.Remove(RegistryRoot::CurrentUser);
@@ -324,15 +208,15 @@ protected:
     {
 #ifdef _WIN32
         const std::string source = ExecutableFolder() + "\\VorriktTestClient" + std::to_string(version) + ".dll";
-        const std::string folder = MakeTempFolder(folderName);
+        const std::string folder = TestTempFolder(folderName);
         const std::string target = folder + kClientFile;
 #else
         const std::string source = ExecutableFolder() + "/VorriktTestClient" + std::to_string(version) + ".so";
-        const std::string folder = MakeTempFolder(folderName);
+        const std::string folder = TestTempFolder(folderName);
         const std::string target = folder + "/" + kClientFile.substr(1);
 #endif
         EXPECT_TRUE(CopyBytes(source, target)) << "test client library missing: " << source;
-        keys.Set(RegistryRoot::CurrentUser, "VorriktDir", folder);
+        keys.SetString(RegistryRoot::CurrentUser, "VorriktDir", folder);
         return target;
     }
 
@@ -377,7 +261,7 @@ TEST_F(ControllerLoader, DummyWhenTheLibraryGivesNoConnection)
 
     EXPECT_EQ(CreateControllerConnection(&client), TheDummyConnection()) << "not installed";
 
-    keys.Set(RegistryRoot::CurrentUser, "VorriktDir", MakeTempFolder("empty"));
+    keys.SetString(RegistryRoot::CurrentUser, "VorriktDir", TestTempFolder("empty"));
     EXPECT_EQ(CreateControllerConnection(&client), TheDummyConnection()) << "library missing";
     keys.Remove(RegistryRoot::CurrentUser);
 

@@ -10,123 +10,17 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/tests/TestEnvironment.h"
 
 namespace
 {
 const char* const kTestKey = "Software\\Zentrice Tests\\Registry";
 
-// A fresh folder per call, removed natively when the program ends.
-std::string MakeTempFolder()
-{
-    static int counter = 0;
-#ifdef _WIN32
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "PlatformTest" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++counter);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-#else
-    struct Root
-    {
-        std::string path;
-        ~Root()
-        {
-            std::error_code ignored;
-            if (!path.empty())
-                std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static Root root;
-    if (root.path.empty())
-    {
-        char pattern[] = "/tmp/PlatformTestXXXXXX";
-        if (const char* made = mkdtemp(pattern))
-            root.path = made;
-    }
-    std::string folder = root.path + "/" + std::to_string(++counter);
-    mkdir(folder.c_str(), 0700);
-    return folder;
-#endif
-}
-
-void WriteTextFile(const std::string& path, const std::string& text)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-}
-
-// Test values under kTestKey, written the way the platform keeps them: the
-// registry's 32-bit view under Windows, the stand-in file elsewhere.
+// Test values under kTestKey, written where the platform reads them.
 class RegistryValues : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-#ifndef _WIN32
-        const char* previous = std::getenv("ZENTRICE_REGISTRY");
-        mHadPrevious = previous != nullptr;
-        if (previous)
-            mPrevious = previous;
-        mFile = MakeTempFolder() + "/registry.txt";
-        setenv("ZENTRICE_REGISTRY", mFile.c_str(), 1);
-#endif
-        DeleteKeys();
-    }
-
-    void TearDown() override
-    {
-        DeleteKeys();
-#ifndef _WIN32
-        if (mHadPrevious)
-            setenv("ZENTRICE_REGISTRY", mPrevious.c_str(), 1);
-        else
-            unsetenv("ZENTRICE_REGISTRY");
-#endif
-    }
-
-    void SetString(RegistryRoot root, const char* name, const std::string& data)
-    {
-#ifdef _WIN32
-        SetRaw(root, name, REG_SZ, data.c_str(), data.size() + 1);
-#else
-        mText += std::string(root == RegistryRoot::CurrentUser ? "HKCU\\" : "HKLM\\") + kTestKey + "\\\\" + name + "=" +
-                 data + "\n";
-        WriteTextFile(mFile, mText);
-#endif
-    }
-
-#ifdef _WIN32
-    void SetRaw(RegistryRoot root, const char* name, DWORD type, const void* data, size_t size)
-    {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(Native(root), kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
-
-    static HKEY Native(RegistryRoot root)
-    {
-        return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-    }
-#else
-    std::string mFile;
-    std::string mText;
-    std::string mPrevious;
-    bool mHadPrevious = false;
-#endif
+    TestRegistryKey mRegistry{kTestKey};
 
     // Reads name into a buffer of outSize bytes followed by guard bytes;
     // checks the guard and returns the code, the text in *text.
@@ -144,18 +38,6 @@ protected:
         }
         return result;
     }
-
-private:
-    void DeleteKeys()
-    {
-#ifdef _WIN32
-        RegDeleteKeyExA(HKEY_CURRENT_USER, kTestKey, KEY_WOW64_32KEY, 0);
-        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, kTestKey, KEY_WOW64_32KEY, 0);
-#else
-        mText = "# test values\n";
-        WriteTextFile(mFile, mText);
-#endif
-    }
 };
 } // namespace
 
@@ -164,11 +46,11 @@ private:
 
 TEST_F(RegistryValues, StringValuesWithinTheBuffer)
 {
-    SetString(RegistryRoot::LocalMachine, "InstallDir", "C:\\Program Files\\Zentrice");
-    SetString(RegistryRoot::LocalMachine, "Five", "hello");
-    SetString(RegistryRoot::LocalMachine, "Empty", "");
-    SetString(RegistryRoot::LocalMachine, "Equals", "a=b c");
-    SetString(RegistryRoot::CurrentUser, "UserOnly", "user");
+    mRegistry.SetString(RegistryRoot::LocalMachine, "InstallDir", "C:\\Program Files\\Zentrice");
+    mRegistry.SetString(RegistryRoot::LocalMachine, "Five", "hello");
+    mRegistry.SetString(RegistryRoot::LocalMachine, "Empty", "");
+    mRegistry.SetString(RegistryRoot::LocalMachine, "Equals", "a=b c");
+    mRegistry.SetString(RegistryRoot::CurrentUser, "UserOnly", "user");
 
     struct Case
     {
@@ -207,7 +89,7 @@ TEST_F(RegistryValues, StringValuesWithinTheBuffer)
 
 TEST_F(RegistryValues, BadArgumentsWriteNothingOutside)
 {
-    SetString(RegistryRoot::LocalMachine, "Five", "hello");
+    mRegistry.SetString(RegistryRoot::LocalMachine, "Five", "hello");
     char out[4] = {'#', '#', '#', '#'};
     EXPECT_NE(RegistryReadString(RegistryRoot::LocalMachine, kTestKey, "Five", out, 0), 0);
     EXPECT_EQ(out[0], '#');
@@ -222,12 +104,12 @@ TEST_F(RegistryValues, BadArgumentsWriteNothingOutside)
 TEST_F(RegistryValues, OnlyTerminatedStringsComeOut)
 {
     const DWORD number = 0x41414141; // "AAAA" if it were taken as text
-    SetRaw(RegistryRoot::LocalMachine, "Number", REG_DWORD, &number, sizeof(number));
-    SetRaw(RegistryRoot::LocalMachine, "Binary", REG_BINARY, "abcd", 4);
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, "Number", REG_DWORD, &number, sizeof(number));
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, "Binary", REG_BINARY, "abcd", 4);
     // The setter counts a terminator the caller left out when one follows
     // the data: the byte after "abc" must not be one.
-    SetRaw(RegistryRoot::LocalMachine, "Unterminated", REG_SZ, "abcX", 3);
-    SetRaw(RegistryRoot::LocalMachine, "Expand", REG_EXPAND_SZ, "%TEMP%\\x", 9);
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, "Unterminated", REG_SZ, "abcX", 3);
+    mRegistry.SetRaw(RegistryRoot::LocalMachine, "Expand", REG_EXPAND_SZ, "%TEMP%\\x", 9);
 
     struct Case
     {
@@ -255,7 +137,7 @@ TEST_F(RegistryValues, OnlyTerminatedStringsComeOut)
 TEST_F(RegistryValues, StandInFile)
 {
     const std::string longData(5000, 'x');
-    WriteTextFile(mFile, "# comment\r\n"
+    WriteTextFile(mRegistry.StandInFile(), "# comment\r\n"
                          "\r\n"
                          "garbage line without a value\n"
                          "HKLM\\Software\\Zentrice Tests\\Registry\\\\Long=" + longData + "\n"
@@ -286,7 +168,7 @@ TEST_F(RegistryValues, StandInFile)
     }
 
     std::string text;
-    setenv("ZENTRICE_REGISTRY", (mFile + ".missing").c_str(), 1);
+    setenv("ZENTRICE_REGISTRY", (mRegistry.StandInFile() + ".missing").c_str(), 1);
     EXPECT_EQ(Read(RegistryRoot::LocalMachine, kTestKey, "Crlf", 16, &text), 2);
     unsetenv("ZENTRICE_REGISTRY");
     EXPECT_EQ(Read(RegistryRoot::LocalMachine, kTestKey, "Crlf", 16, &text), 2);
@@ -299,12 +181,8 @@ TEST_F(RegistryValues, StandInFile)
 
 TEST(OpenFileForRead, WindowsStylePaths)
 {
-    const std::string folder = MakeTempFolder();
-#ifdef _WIN32
-    CreateDirectoryA((folder + "\\Resources").c_str(), nullptr);
-#else
-    mkdir((folder + "/Resources").c_str(), 0700);
-#endif
+    const std::string folder = FreshTempFolder();
+    MakeFolder(folder + "/Resources");
     WriteTextFile(folder + "/Resources/gate.xml", "<gate/>");
 
     const std::string paths[] = {
@@ -345,7 +223,7 @@ TEST(Library, LoadsAndFindsSymbols)
     EXPECT_EQ(FindLibrarySymbol(handle, nullptr), nullptr);
     EXPECT_EQ(FindLibrarySymbol(nullptr, symbol), nullptr);
 
-    const std::string missing = MakeTempFolder() + "\\NoSuchLibrary.dll";
+    const std::string missing = FreshTempFolder() + "\\NoSuchLibrary.dll";
     EXPECT_EQ(LoadLibraryAt(missing.c_str()), nullptr);
     EXPECT_EQ(LoadLibraryAt(""), nullptr);
     EXPECT_EQ(LoadLibraryAt(nullptr), nullptr);
