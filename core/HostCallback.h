@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The VST 2 plug-in record; defined by the VST 2 adapter.
+// The VST 2 plug-in record; defined in platform/VstInterface.h.
 struct AEffect;
 
 #if defined(_WIN32) && !defined(_WIN64)

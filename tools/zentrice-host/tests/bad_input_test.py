@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Bad input to zentrice-host: every case must exit non-zero, print exactly
+one line on stderr and leave no file behind (no output, no temporary).
+
+usage: bad_input_test.py --work DIR --wrong-magic LIB [--plugin LIB] -- HOST-COMMAND...
+Cases that need a real plug-in to get as far as their fault are skipped
+without --plugin.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--wrong-magic", required=True)
+    parser.add_argument("--plugin")
+    parser.add_argument("host", nargs="+")
+    options = parser.parse_args()
+
+    work = options.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+
+    def path(name):
+        return os.path.join(work, name)
+
+    with open(path("in.f32"), "wb") as f:
+        f.write(b"\0" * 8 * 100)            # 100 silent stereo frames
+    with open(path("partial.f32"), "wb") as f:
+        f.write(b"\0" * 8 * 10 + b"\0" * 4)  # ten frames and half of one
+    with open(path("notaudio.wav"), "w") as f:
+        f.write("this is not a WAV file\n")
+    with open(path("notalib.so"), "w") as f:
+        f.write("this is not a library\n")
+
+    good = options.plugin or path("no-plugin-given.so")
+    wrong = options.wrong_magic
+    inp, out = path("in.f32"), path("out.f32")
+    R = ["render", good, inp, out]
+
+    # name, arguments, needs a loadable plug-in
+    cases = [
+        ("no command", [], False),
+        ("unknown command", ["play", good], False),
+        ("unknown option", ["info", good, "--fast"], False),
+        ("render-only option given to info", ["info", good, "--double"], False),
+        ("render without its output operand", ["render", good, inp], False),
+        ("option without its value", R + ["--block"], False),
+        ("missing plug-in file", ["render", path("missing.so"), inp, out], False),
+        ("plug-in that is not a library", ["render", path("notalib.so"), inp, out], False),
+        ("library without the entry point", ["render", wrong, inp, out, "--entry", "main"], False),
+        ("entry that is neither main nor VSTPluginMain", R + ["--entry", "start"], False),
+        ("record with a wrong magic", ["render", wrong, inp, out], False),
+        ("record with a wrong magic (info)", ["info", wrong], False),
+        ("missing input file", ["render", good, path("missing.f32"), out], False),
+        ("unreadable WAV", ["render", good, path("notaudio.wav"), path("out.wav")], False),
+        (".f32 with a partial frame", ["render", good, path("partial.f32"), out], False),
+        ("--set without =", R + ["--set", "1"], False),
+        ("--set with a negative index", R + ["--set", "-1=0.5"], False),
+        ("--set with a non-numeric index", R + ["--set", "one=0.5"], False),
+        ("--set value above 1", R + ["--set", "1=1.5"], False),
+        ("--set value below 0", R + ["--set", "1=-0.1"], False),
+        ("--set value not a number", R + ["--set", "1=loud"], False),
+        ("--set value nan", R + ["--set", "1=nan"], False),
+        ("--set value empty", R + ["--set", "1="], False),
+        ("--set value with trailing text", R + ["--set", "1=0.5dB"], False),
+        ("--block 0", R + ["--block", "0"], False),
+        ("--block not a number", R + ["--block", "12x"], False),
+        ("--announce-block 0", R + ["--announce-block", "0"], False),
+        ("--rate 0", R + ["--rate", "0"], False),
+        ("--rate negative", R + ["--rate", "-44100"], False),
+        ("bench --seconds 0", ["bench", good, "--seconds", "0"], False),
+        ("parameter index out of range", R + ["--set", "99=0.5"], True),
+        ("bench parameter index out of range", ["bench", good, "--set", "99=0.5", "--seconds", "0.01"], True),
+        ("output format not supported", ["render", good, inp, path("out.mp3")], True),
+        ("output folder missing", ["render", good, inp, path("nowhere/out.f32")], True),
+    ]
+
+    passed = failed = skipped = 0
+    before = sorted(os.listdir(work))
+    for name, args, needs_plugin in cases:
+        if needs_plugin and not options.plugin:
+            skipped += 1
+            print(f"skipped {name}")
+            continue
+        result = subprocess.run(options.host + args, capture_output=True, text=True, timeout=120)
+        lines = result.stderr.splitlines()
+        problems = []
+        if result.returncode == 0:
+            problems.append("exit 0")
+        if len(lines) != 1 or not lines[0].strip():
+            problems.append(f"stderr has {len(lines)} lines: {result.stderr!r}")
+        left = sorted(set(os.listdir(work)) - set(before))
+        if left:
+            problems.append(f"left behind {left}")
+            for name_left in left:
+                target = path(name_left)
+                shutil.rmtree(target) if os.path.isdir(target) else os.remove(target)
+        if problems:
+            failed += 1
+            print(f"FAILED  {name}: {'; '.join(problems)}")
+        else:
+            passed += 1
+            print(f"ok      {name}: {lines[0]}")
+
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,756 @@
+// VST 2 adapter: the record, its callbacks, the dispatcher and the
+// host-facing slots of the plug-in base.
+#include "vst/IPlugVST.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Helpers.h"
+
+namespace
+{
+constexpr std::int32_t kCurrentPresetVersionWithBank = 0x10000;
+
+// A pointer-sized request argument as an index; -1 when outside the int range.
+int IndexFrom(std::intptr_t v)
+{
+    return (v < INT_MIN || v > INT_MAX) ? -1 : static_cast<int>(v);
+}
+
+std::int16_t ToRectCoordinate(int v)
+{
+    return static_cast<std::int16_t>(v < 0 ? 0 : (v > INT16_MAX ? INT16_MAX : v));
+}
+
+// Exact, case-sensitive comparison with a host text that may be
+// unterminated: reads at most strlen(expected) + 1 bytes of it.
+bool SameText(const char* text, const char* expected)
+{
+    std::size_t i = 0;
+    for (; expected[i]; ++i)
+    {
+        if (text[i] != expected[i])
+            return false;
+    }
+    return text[i] == '\0';
+}
+
+// The host's vendor version v (decimal digits) in the packed form
+// major.minor.patch: (v / 10000) * 65536 + ((v % 10000) / 100) * 256 + v % 100.
+int PackHostVersion(std::intptr_t answer)
+{
+    const std::int64_t v = static_cast<std::int32_t>(answer);
+    const std::int64_t packed = (v / 10000) * 65536 + ((v % 10000) / 100) * 256 + v % 100;
+    return static_cast<int>(static_cast<std::int32_t>(static_cast<std::uint32_t>(packed)));
+}
+} // namespace
+
+IPlugVST::IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams,
+                   const char* channelIOString, int nPresets, const char* effectName,
+                   const char* productName, const char* makerName, const char* makerUrl,
+                   const char* makerEmail, int version, int uniqueId, int makerId,
+                   const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
+                   const char* category, bool controllerMapping)
+    : IPlugBase(resources, nParams, channelIOString, nPresets, effectName, productName, makerName,
+                makerUrl, makerEmail, version, uniqueId, makerId, identity, latency, doesMidi,
+                doesChunks, category, controllerMapping),
+      mHostCallback(hostCallback),
+      mInputArrangement(),
+      mOutputArrangement(),
+      mDoesMidi(doesMidi),
+      mEffect()
+{
+    mInputArrangement.numChannels = NInputs();
+    mOutputArrangement.numChannels = NOutputs();
+
+    mEffect.magic = kVstMagic;
+    mEffect.dispatcher = &VSTDispatcher;
+    mEffect.process = &VSTProcessAccumulate;
+    mEffect.setParameter = &VSTSetParameter;
+    mEffect.getParameter = &VSTGetParameter;
+    mEffect.processReplacing = &VSTProcessFloat;
+    mEffect.processDoubleReplacing = &VSTProcessDouble;
+    mEffect.numPrograms = PresetCount();
+    mEffect.numParams = NParams();
+    mEffect.numInputs = NInputs();
+    mEffect.numOutputs = NOutputs();
+    mEffect.flags = VstEffectFlags::CanReplacing | VstEffectFlags::CanDoubleReplacing;
+    if (DoesChunks())
+        mEffect.flags |= VstEffectFlags::ProgramChunks;
+    if (LegalIO(1, -1, -1))
+        mEffect.flags |= VstEffectFlags::CanMono;
+    if (Category() == kCategoryInstrument)
+        mEffect.flags |= VstEffectFlags::IsSynth;
+    mEffect.initialDelay = Latency();
+    mEffect.ioRatio = 1.0f;
+    mEffect.object = this;
+    mEffect.uniqueId = UniqueId();
+    mEffect.version = PluginVersion(true);
+
+    ConnectInputs(0, NInputs(), true);
+    ConnectOutputs(0, NOutputs(), true);
+    ConnectSidechainInputs(0, NSidechainInputs(), false);
+    ChangeBlockSize(1024);
+}
+
+// The two chunk buffers go with their members, then the base.
+IPlugVST::~IPlugVST() = default;
+
+IPlugVST* IPlugVST::FromRecord(AEffect* effect)
+{
+    return effect ? static_cast<IPlugVST*>(effect->object) : nullptr;
+}
+
+std::intptr_t IPlugVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float option)
+{
+    return mHostCallback ? mHostCallback(&mEffect, opcode, index, value, ptr, option) : 0;
+}
+
+const VstTimeInfo* IPlugVST::HostTimeInfo(std::int32_t wanted)
+{
+    return reinterpret_cast<const VstTimeInfo*>(
+        CallHost(VstHostOpcode::GetTime, 0, wanted, nullptr, 0.0f));
+}
+
+IEditorWindow* IPlugVST::EditorWindow() const
+{
+    return dynamic_cast<IEditorWindow*>(Editor());
+}
+
+void IPlugVST::SetEditorRect(int width, int height)
+{
+    mEditorRect.top = 0;
+    mEditorRect.left = 0;
+    mEditorRect.bottom = ToRectCoordinate(height);
+    mEditorRect.right = ToRectCoordinate(width);
+}
+
+// ---- host-facing slots ----
+
+void IPlugVST::BeginParamGesture(int index)
+{
+    const IPlugParam* param = ParamAt(index);
+    if (param && param->Automate())
+        CallHost(VstHostOpcode::BeginEdit, index, 0, nullptr, 0.0f);
+}
+
+void IPlugVST::NotifyHostParamChange(int index, double normalised)
+{
+    const IPlugParam* param = ParamAt(index);
+    if (param && param->Automate())
+        CallHost(VstHostOpcode::Automate, index, 0, nullptr, static_cast<float>(normalised));
+}
+
+void IPlugVST::EndParamGesture(int index)
+{
+    const IPlugParam* param = ParamAt(index);
+    if (param && param->Automate())
+        CallHost(VstHostOpcode::EndEdit, index, 0, nullptr, 0.0f);
+}
+
+void IPlugVST::RequestHostDisplayUpdate()
+{
+    CallHost(VstHostOpcode::UpdateDisplay, 0, 0, nullptr, 0.0f);
+}
+
+int IPlugVST::HostSamplePosition()
+{
+    const VstTimeInfo* info = HostTimeInfo(0);
+    // Saturates at the int range: positions beyond it (or NaN) never reach
+    // an out-of-range conversion.
+    return (info && info->samplePos >= 0.0) ? TruncateToInt(info->samplePos) : 0;
+}
+
+double IPlugVST::HostTempo()
+{
+    const VstTimeInfo* info = HostTimeInfo(VstTimeFlags::TempoValid);
+    return (info && (info->flags & VstTimeFlags::TempoValid) && info->tempo >= 0.0) ? info->tempo
+                                                                                   : 0.0;
+}
+
+double IPlugVST::HostBeatPosition()
+{
+    const VstTimeInfo* info = HostTimeInfo(0);
+    return (info && info->ppqPos >= 0.0) ? info->ppqPos : 0.0;
+}
+
+bool IPlugVST::HostIsPlaying()
+{
+    const VstTimeInfo* info = HostTimeInfo(0);
+    return info && (info->flags & VstTimeFlags::TransportPlaying);
+}
+
+void IPlugVST::HostTimeSignature(int* numerator, int* denominator)
+{
+    if (numerator)
+        *numerator = 0;
+    if (denominator)
+        *denominator = 0;
+    const VstTimeInfo* info = HostTimeInfo(VstTimeFlags::TimeSigValid);
+    if (info && (info->flags & VstTimeFlags::TimeSigValid) && info->timeSigNumerator >= 0 &&
+        info->timeSigDenominator >= 0)
+    {
+        if (numerator)
+            *numerator = info->timeSigNumerator;
+        if (denominator)
+            *denominator = info->timeSigDenominator;
+    }
+}
+
+int IPlugVST::HostId()
+{
+    if (HostKindValue() == kHostUnidentified)
+    {
+        char product[VstTextSize::HostProduct] = {};
+        CallHost(VstHostOpcode::GetProductString, 0, 0, product, 0.0f);
+        // The host may fill the whole buffer without a terminator.
+        product[sizeof product - 1] = '\0';
+        int version = 0;
+        if (product[0])
+            version = PackHostVersion(CallHost(VstHostOpcode::GetVendorVersion, 0, 0, nullptr, 0.0f));
+        SetHost(product, version);
+    }
+    return HostKindValue();
+}
+
+void IPlugVST::ResizeEditorArea(int width, int height)
+{
+    if (Editor())
+        SetEditorRect(width, height);
+}
+
+void IPlugVST::PrepareForHost()
+{
+    if (mPrepared)
+        return;
+    mPrepared = true;
+    switch (HostId())
+    {
+    case kHostForte:
+    case kHostAudition:
+    case kHostOrion:
+    case kHostSawStudio:
+        RestrictToStereoInputs();
+        break;
+    default:
+        break;
+    }
+}
+
+void IPlugVST::AttachEditor(IEditorInterface* canvas)
+{
+    if (!canvas)
+        return;
+    IPlugBase::AttachEditor(canvas);
+    mEffect.flags |= VstEffectFlags::HasEditor;
+    const IEditorWindow* window = EditorWindow();
+    SetEditorRect(window ? window->EditorWidth() : 0, window ? window->EditorHeight() : 0);
+}
+
+void IPlugVST::SetLatencyFrames(int frames)
+{
+    IPlugBase::SetLatencyFrames(frames);
+    mEffect.initialDelay = frames;
+}
+
+bool IPlugVST::SendMidiMessage(MidiMessage* message)
+{
+    if (!message)
+        return false;
+    VstMidiEvent event = {};
+    event.type = VstEventType::Midi;
+    event.byteSize = static_cast<std::int32_t>(sizeof event);
+    event.deltaFrames = message->offset;
+    event.midiData[0] = static_cast<char>(message->status);
+    event.midiData[1] = static_cast<char>(message->data1);
+    event.midiData[2] = static_cast<char>(message->data2);
+    VstEvents list = {};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    return CallHost(VstHostOpcode::ProcessEvents, 0, 0, &list, 0.0f) == 1;
+}
+
+bool IPlugVST::SendMidiMessages(PointerListOf<MidiMessage>* messages)
+{
+    bool all = true;
+    if (messages)
+    {
+        for (int i = 0; i < messages->Count(); ++i)
+            all = SendMidiMessage(messages->Get(i)) && all;
+    }
+    return all;
+}
+
+void IPlugVST::ForwardHostEvent(VstEvent* event)
+{
+    VstEvents list = {};
+    list.numEvents = 1;
+    list.events[0] = event;
+    CallHost(VstHostOpcode::ProcessEvents, 0, 0, &list, 0.0f);
+}
+
+// ---- processing ----
+
+void IPlugVST::BindHostFloatBuffers(float** in, float** out, int frames)
+{
+    if (mDoesMidi)
+        CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
+    BindInputsFloat(0, NInputs(), in, frames);
+    BindOutputsFloat(0, NOutputs(), out);
+}
+
+void IPlugVST::BindHostDoubleBuffers(double** in, double** out, int)
+{
+    if (mDoesMidi)
+        CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
+    BindInputsDouble(0, NInputs(), in);
+    BindOutputsDouble(0, NOutputs(), out);
+}
+
+// ---- dispatcher ----
+
+std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                 void* ptr, float option)
+{
+    LockGuard lock(InstanceLock());
+    char* text = static_cast<char*>(ptr);
+    IPlugParam* param = ParamAt(index);
+
+    switch (opcode)
+    {
+    case VstOpcode::Open:
+        PrepareForHost();
+        AnnounceAllParams();
+        return 0;
+
+    case VstOpcode::Close:
+    {
+        if (IEditorWindow* window = EditorWindow())
+            window->DestroyMessageWindow();
+        // The lock lives inside this instance: leave it before deleting,
+        // and touch nothing afterwards.
+        lock.Release();
+        delete this;
+        return 0;
+    }
+
+    case VstOpcode::SetProgram:
+        if (!DoesChunks())
+            StoreCurrentPreset(nullptr);
+        LoadPreset(IndexFrom(value));
+        return 0;
+
+    case VstOpcode::GetProgram:
+        return CurrentPresetIndex();
+
+    case VstOpcode::SetProgramName:
+        if (text)
+        {
+            // The host's name may be unterminated: read no more than its
+            // protocol size.
+            char name[VstTextSize::ProgramName];
+            CopyText(name, text, static_cast<int>(sizeof name));
+            StoreCurrentPreset(name);
+        }
+        return 0;
+
+    case VstOpcode::GetProgramName:
+        if (text)
+            CopyText(text, PresetName(CurrentPresetIndex()), VstTextSize::ProgramName);
+        return 0;
+
+    case VstOpcode::GetParamLabel:
+        if (text && param)
+            CopyText(text, param->UnitLabel(), VstTextSize::ParamText);
+        return 0;
+
+    case VstOpcode::GetParamDisplay:
+        if (text && param)
+            param->FormatValue(param->Value(), false, text, VstTextSize::ParamText);
+        return 0;
+
+    case VstOpcode::GetParamName:
+        if (text && param)
+            CopyText(text, param->Name(), VstTextSize::ParamText);
+        return 0;
+
+    case VstOpcode::SetSampleRate:
+        // A rate that is not a positive number would break every engine.
+        if (std::isfinite(option) && option > 0.0f)
+        {
+            ChangeSampleRate(option);
+            OnProcessingReset();
+        }
+        return 0;
+
+    case VstOpcode::SetBlockSize:
+        if (value > 0 && value <= INT32_MAX)
+        {
+            ChangeBlockSize(static_cast<int>(value));
+            OnProcessingReset();
+        }
+        return 0;
+
+    case VstOpcode::MainsChanged:
+        if (value != 0)
+        {
+            OnActiveChanged(true);
+        }
+        else
+        {
+            OnActiveChanged(false);
+            OnProcessingReset();
+        }
+        return 0;
+
+    case VstOpcode::EditGetRect:
+        if (ptr && Editor())
+        {
+            *static_cast<VstRect**>(ptr) = &mEditorRect;
+            return 1;
+        }
+        return 0;
+
+    case VstOpcode::EditOpen:
+        if (Editor())
+        {
+            IEditorWindow* window = EditorWindow();
+            if (window && window->OpenEditorWindow(ptr))
+                OnEditorOpened();
+            return 1;
+        }
+        return 0;
+
+    case VstOpcode::EditClose:
+        if (Editor())
+        {
+            OnEditorClosed();
+            if (IEditorWindow* window = EditorWindow())
+                window->CloseEditorWindow();
+            return 1;
+        }
+        return 0;
+
+    case VstOpcode::EditIdle:
+    case VstOpcode::Idle:
+        OnIdleTick();
+        return 0;
+
+    case VstOpcode::Identify:
+        return kVstIdentifyAnswer;
+
+    case VstOpcode::GetChunk:
+        return GetChunk(index, ptr);
+
+    case VstOpcode::SetChunk:
+        return SetChunk(index, value, ptr);
+
+    case VstOpcode::ProcessEvents:
+        return ptr ? ProcessHostEvents(static_cast<const VstEvents*>(ptr)) : 0;
+
+    case VstOpcode::CanBeAutomated:
+        return (param && param->Automate()) ? 1 : 0;
+
+    case VstOpcode::GetProgramNameIndexed:
+        if (text)
+        {
+            CopyText(text, PresetName(index), VstTextSize::ProgramName);
+            return text[0] ? 1 : 0;
+        }
+        return 0;
+
+    case VstOpcode::GetInputProperties:
+        return PinProperties(index, ptr, true);
+
+    case VstOpcode::GetOutputProperties:
+        return PinProperties(index, ptr, false);
+
+    case VstOpcode::GetPlugCategory:
+        return VstCategory::Effect;
+
+    case VstOpcode::ProcessVarIo:
+        return 0;
+
+    case VstOpcode::SetSpeakerArrangement:
+        SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
+                              static_cast<const VstSpeakerArrangement*>(ptr));
+        return 1;
+
+    case VstOpcode::GetEffectName:
+        if (!text)
+            return 0;
+        CopyText(text, EffectName(), VstTextSize::EffectName);
+        return 1;
+
+    case VstOpcode::GetVendorString:
+        if (!text)
+            return 0;
+        CopyText(text, MakerName(), VstTextSize::VendorString);
+        return 1;
+
+    case VstOpcode::GetProductString:
+        if (!text)
+            return 0;
+        CopyText(text, ProductName(), VstTextSize::ProductString);
+        return 1;
+
+    case VstOpcode::GetVendorVersion:
+        return PluginVersion(true);
+
+    case VstOpcode::VendorSpecific:
+        if (index == kVendorSpecificParamDisplay && text)
+        {
+            // Display text of a value the host has in mind, not the current one.
+            if (const IPlugParam* shown = ParamAt(IndexFrom(value)))
+                shown->FormatValue(option, true, text, VstTextSize::VendorSpecificText);
+            return kVendorSpecificAnswer;
+        }
+        return 0;
+
+    case VstOpcode::CanDo:
+        return text ? CanDo(text) : 0;
+
+    case VstOpcode::GetTailSize:
+        return kVstTailSize;
+
+    case VstOpcode::GetVstVersion:
+        return kVstVersionAnswer;
+
+    case VstOpcode::GetMidiKeyName:
+        if (ptr)
+        {
+            VstMidiKeyName* key = static_cast<VstMidiKeyName*>(ptr);
+            key->keyName[0] = '\0';
+            const bool named = NoteNameFor(key->thisKeyNumber, key->keyName);
+            key->keyName[sizeof key->keyName - 1] = '\0';
+            return named ? 1 : 0;
+        }
+        return 0;
+
+    case VstOpcode::GetSpeakerArrangement:
+        if (value)
+            *reinterpret_cast<VstSpeakerArrangement**>(value) = &mInputArrangement;
+        if (ptr)
+            *static_cast<VstSpeakerArrangement**>(ptr) = &mOutputArrangement;
+        return 1;
+
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t IPlugVST::GetChunk(std::int32_t index, void* ptr)
+{
+    if (!ptr)
+        return 0;
+    StateChunk& chunk = index == 0 ? mBankChunk : mProgramChunk;
+    if (!chunk.WriteChunkHeader())
+        return 0;
+    if (index == 0)
+        StoreCurrentPreset(nullptr);
+    if (!WriteState(&chunk, true) || chunk.Size() <= 0)
+        return 0;
+    *static_cast<void**>(ptr) = chunk.Data();
+    return chunk.Size();
+}
+
+std::intptr_t IPlugVST::SetChunk(std::int32_t index, std::intptr_t size, void* ptr)
+{
+    // The size is checked before it is narrowed to the chunk's int.
+    if (!ptr || size < 0 || size > INT32_MAX)
+        return 0;
+    StateChunk& chunk = index == 0 ? mBankChunk : mProgramChunk;
+    if (!chunk.Assign(ptr, static_cast<int>(size)))
+        return 0;
+    std::int32_t version = 0;
+    const int start = chunk.DataStartAfterHeader(&version);
+    const int pos = ReadState(&chunk, start, true);
+    if (!(index == 0 && version >= kCurrentPresetVersionWithBank))
+        StoreCurrentPreset(nullptr);
+    if (pos < 0)
+        return 0;
+    RefreshEditorParams();
+    return 1;
+}
+
+std::intptr_t IPlugVST::ProcessHostEvents(const VstEvents* events)
+{
+    for (std::int32_t i = 0; i < events->numEvents; ++i)
+    {
+        VstEvent* event = events->events[i];
+        if (!event)
+            continue;
+        if (event->type == VstEventType::Midi)
+        {
+            const VstMidiEvent* midi = reinterpret_cast<const VstMidiEvent*>(event);
+            MidiMessage message;
+            message.offset = midi->deltaFrames;
+            message.status = static_cast<std::uint8_t>(midi->midiData[0]);
+            message.data1 = static_cast<std::uint8_t>(midi->midiData[1]);
+            message.data2 = static_cast<std::uint8_t>(midi->midiData[2]);
+            OnMidiMessage(&message);
+        }
+        else
+        {
+            ForwardHostEvent(event);
+        }
+    }
+    return 1;
+}
+
+std::intptr_t IPlugVST::CanDo(const char* text) const
+{
+    if (SameText(text, "receiveVstTimeInfo"))
+        return 1;
+    if (mDoesMidi && (SameText(text, "sendVstEvents") || SameText(text, "sendVstMidiEvent") ||
+                      SameText(text, "receiveVstEvents") || SameText(text, "receiveVstMidiEvent")))
+        return 1;
+    if (SameText(text, "hasCockosExtensions") || SameText(text, "hasCockosViewAsConfig"))
+        return kCockosExtensionAnswer;
+    return 0;
+}
+
+std::intptr_t IPlugVST::PinProperties(std::int32_t index, void* ptr, bool input) const
+{
+    const int count = input ? NInputs() : NOutputs();
+    if (!ptr || index < 0 || index >= count)
+        return 0;
+    VstPinProperties* pin = static_cast<VstPinProperties*>(ptr);
+    std::snprintf(pin->label, sizeof pin->label, input ? "Input %d" : "Output %d",
+                  static_cast<int>(index) + 1);
+    pin->flags = VstPinFlags::IsActive;
+    if (index % 2 == 0)
+        pin->flags |= VstPinFlags::IsStereo;
+    return 1;
+}
+
+void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in,
+                                     const VstSpeakerArrangement* out)
+{
+    // The host's channel counts are clamped to ours, so the counts of the
+    // channels left over never overflow.
+    auto clamp = [](std::int32_t n, int most) { return n < 0 ? 0 : (n > most ? most : n); };
+    if (in)
+    {
+        const int n = clamp(in->numChannels, NInputs());
+        ConnectInputs(0, n, true);
+        ConnectInputs(n, NInputs() - n, false);
+    }
+    if (out)
+    {
+        const int n = clamp(out->numChannels, NOutputs());
+        ConnectOutputs(0, n, true);
+        ConnectOutputs(n, NOutputs() - n, false);
+    }
+}
+
+// ---- record callbacks ----
+// Each takes the instance lock for its whole call and lets no exception out.
+
+std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode,
+                                              std::int32_t index, std::intptr_t value, void* ptr,
+                                              float option)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        return plug ? plug->Dispatch(opcode, index, value, ptr, option) : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
+                                       std::int32_t frames)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        if (!plug || frames <= 0)
+            return;
+        LockGuard lock(plug->InstanceLock());
+        plug->BindHostFloatBuffers(in, out, frames);
+        plug->ProcessFloatChannels(frames);
+    }
+    catch (...)
+    {
+    }
+}
+
+void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
+                                            std::int32_t frames)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        if (!plug || frames <= 0)
+            return;
+        LockGuard lock(plug->InstanceLock());
+        plug->BindHostFloatBuffers(in, out, frames);
+        plug->AccumulateFloatChannels(frames);
+    }
+    catch (...)
+    {
+    }
+}
+
+void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
+                                        std::int32_t frames)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        if (!plug || frames <= 0)
+            return;
+        LockGuard lock(plug->InstanceLock());
+        plug->BindHostDoubleBuffers(in, out, frames);
+        plug->ProcessDoubleChannels(frames);
+    }
+    catch (...)
+    {
+    }
+}
+
+void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, float value)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        if (!plug)
+            return;
+        LockGuard lock(plug->InstanceLock());
+        IPlugParam* param = plug->ParamAt(index);
+        if (!param)
+            return;
+        param->SetFromNormalized(value);
+        plug->OnParameterChanged(index);
+        // The controls show the value as the law has quantised it.
+        if (IEditorInterface* editor = plug->Editor())
+            editor->UpdateControlsFromPlug(index, param->NormalizedValue(), true);
+    }
+    catch (...)
+    {
+    }
+}
+
+float ZENTRICE_VST_CALL VSTGetParameter(AEffect* effect, std::int32_t index)
+{
+    try
+    {
+        IPlugVST* plug = IPlugVST::FromRecord(effect);
+        if (!plug)
+            return 0.0f;
+        LockGuard lock(plug->InstanceLock());
+        const IPlugParam* param = plug->ParamAt(index);
+        return param ? static_cast<float>(param->NormalizedValue()) : 0.0f;
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
+}

@@ -1,0 +1,127 @@
+// VST 2 adapter: makes a plug-in instance a VST 2 plug-in. It holds the
+// plug-in record the entry point hands to the host, serves the host's calls
+// through the record's callbacks (all under the instance lock, none letting
+// an exception out) and implements the base's host-facing slots through the
+// host callback.
+#pragma once
+
+#include <cstdint>
+
+#include "core/HostCallback.h"
+#include "core/IPlugBase.h"
+#include "core/StateChunk.h"
+#include "platform/VstInterface.h"
+
+// The editor's window operations that the VST 2 requests reach. An editor
+// canvas attached to the plug-in may implement this beside IEditorInterface;
+// without it the editor has no window and a size of 0 x 0.
+class IEditorWindow
+{
+public:
+    virtual ~IEditorWindow() {}
+    virtual int EditorWidth() const = 0;
+    virtual int EditorHeight() const = 0;
+    // Opens the editor inside parent; the editor's window, or null.
+    virtual void* OpenEditorWindow(void* parent) = 0;
+    virtual void CloseEditorWindow() = 0;
+    virtual void DestroyMessageWindow() = 0;
+};
+
+class IPlugVST : public IPlugBase
+{
+public:
+    // The host callback, then the base's arguments. Allocation failures
+    // throw std::bad_alloc (the factory turns them into a null instance).
+    IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams,
+             const char* channelIOString, int nPresets, const char* effectName,
+             const char* productName, const char* makerName, const char* makerUrl,
+             const char* makerEmail, int version, int uniqueId, int makerId,
+             const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
+             const char* category, bool controllerMapping);
+    ~IPlugVST() override;
+
+    // The record handed to the host; it lives inside the instance.
+    AEffect* Record() { return &mEffect; }
+    // The instance behind a record, or null.
+    static IPlugVST* FromRecord(AEffect* effect);
+
+    bool DoesMidi() const { return mDoesMidi; }
+
+    // ---- host-facing slots of the base ----
+    void BeginParamGesture(int index) override;
+    void NotifyHostParamChange(int index, double normalised) override;
+    void EndParamGesture(int index) override;
+    void RequestHostDisplayUpdate() override;
+    int HostSamplePosition() override;
+    double HostTempo() override;
+    double HostBeatPosition() override;
+    bool HostIsPlaying() override;
+    void HostTimeSignature(int* numerator, int* denominator) override;
+    int HostId() override;
+    void ResizeEditorArea(int width, int height) override;
+    void PrepareForHost() override;
+    void AttachEditor(IEditorInterface* canvas) override;
+    void SetLatencyFrames(int frames) override;
+    bool SendMidiMessage(MidiMessage* message) override;
+    bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override;
+
+    // Passes one host event back to the host in an event list of one.
+    void ForwardHostEvent(VstEvent* event);
+
+    // ---- record callbacks' work, under the instance lock ----
+    void BindHostFloatBuffers(float** in, float** out, int frames);
+    void BindHostDoubleBuffers(double** in, double** out, int frames);
+    // The host's dispatcher request; the close request deletes this
+    // instance, after which nothing here may be touched.
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                           float option);
+
+private:
+    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                           float option);
+    // The host's time information for the wanted flags, or null.
+    const VstTimeInfo* HostTimeInfo(std::int32_t wanted);
+    IEditorWindow* EditorWindow() const;
+    void SetEditorRect(int width, int height);
+
+    std::intptr_t GetChunk(std::int32_t index, void* ptr);
+    std::intptr_t SetChunk(std::int32_t index, std::intptr_t size, void* ptr);
+    std::intptr_t ProcessHostEvents(const VstEvents* events);
+    std::intptr_t CanDo(const char* text) const;
+    std::intptr_t PinProperties(std::int32_t index, void* ptr, bool input) const;
+    void SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out);
+
+    VstRect mEditorRect = {0, 0, 0, 0};
+    HostCallback mHostCallback = nullptr;
+    VstSpeakerArrangement mInputArrangement;
+    VstSpeakerArrangement mOutputArrangement;
+    bool mPrepared = false;
+    bool mDoesMidi = false;
+    StateChunk mProgramChunk;
+    StateChunk mBankChunk;
+    AEffect mEffect;
+};
+
+// The record's callbacks (C calling convention). A null record or one
+// without an instance answers 0 and does nothing.
+std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode,
+                                              std::int32_t index, std::intptr_t value, void* ptr,
+                                              float option);
+void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
+                                       std::int32_t frames);
+void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
+                                            std::int32_t frames);
+void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
+                                        std::int32_t frames);
+void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, float value);
+float ZENTRICE_VST_CALL VSTGetParameter(AEffect* effect, std::int32_t index);
+
+// Answers of the dispatcher that hosts check.
+constexpr std::intptr_t kVstIdentifyAnswer = 0x4E764566; // 'NvEf'
+constexpr std::intptr_t kVstTailSize = 1024;
+constexpr std::intptr_t kVstVersionAnswer = 2400;
+constexpr std::intptr_t kVendorSpecificAnswer = 0xBEEF;
+// The bit pattern 0xBEEF0000 (negative as a 32-bit pointer-sized value).
+constexpr std::intptr_t kCockosExtensionAnswer =
+    static_cast<std::intptr_t>(static_cast<std::uint32_t>(0xBEEF0000u));
+constexpr int kVendorSpecificParamDisplay = 7;

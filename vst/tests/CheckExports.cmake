@@ -1,0 +1,36 @@
+# Fails unless LIBRARY exports exactly VSTPluginMain and main.
+# Windows DLLs: the export name table of "objdump -p"; elsewhere the defined
+# dynamic symbols of "nm -D --defined-only".
+if(WINDOWS)
+    execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
+    endif()
+    # The name table follows "[Ordinal/Name Pointer] Table" up to a blank
+    # line, one "[   n] name" per line. Brackets would confuse CMake lists,
+    # so they are dropped before splitting.
+    string(REGEX MATCH "Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]+\n)*)" table "${dump}")
+    string(REGEX REPLACE "[][]" " " table "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "[^\n]+" lines "${table}")
+    set(names "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*[0-9]+[ \t]+" "" name "${line}")
+        list(APPEND names ${name})
+    endforeach()
+else()
+    execute_process(COMMAND ${TOOL} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${TOOL} failed on ${LIBRARY}")
+    endif()
+    string(REGEX MATCHALL "[^\n]+" lines "${dump}")
+    set(names "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^.* " "" name "${line}")
+        list(APPEND names ${name})
+    endforeach()
+endif()
+list(SORT names)
+if(NOT names STREQUAL "VSTPluginMain;main")
+    message(FATAL_ERROR "${LIBRARY} exports [${names}], expected exactly VSTPluginMain and main")
+endif()
+message(STATUS "${LIBRARY} exports ${names}")
