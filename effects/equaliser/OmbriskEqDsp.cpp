@@ -1,0 +1,411 @@
+#include "effects/equaliser/OmbriskEqDsp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <emmintrin.h>
+
+namespace Zentrice
+{
+
+namespace
+{
+// Tables filled in this process; equalisers may be created on any thread.
+std::atomic<std::uint32_t> gFilledNoiseTables{ 0 };
+} // namespace
+
+EqNoiseTable::EqNoiseTable()
+{
+    // 32-bit linear congruential generator, scaled to about ±1e-7.
+    std::uint32_t state = static_cast<std::uint32_t>(mState);
+    for (float& value : mValues)
+    {
+        state = state * 1664525u + 1013904223u;
+        value = static_cast<float>(static_cast<std::int32_t>(state)) * 4.656612927e-17f;
+    }
+    mState = static_cast<std::int32_t>(state);
+
+    // Unsigned: the count may wrap after 2^32 tables and the start position
+    // stays (count × 256) mod 4096.
+    const std::uint32_t count = gFilledNoiseTables.fetch_add(1, std::memory_order_relaxed);
+    mReadIndex = static_cast<std::int32_t>((count * static_cast<std::uint32_t>(kStartSpacing)) % kSize);
+}
+
+BiquadStage::BiquadStage()
+{
+    ClearMemories();
+    mRamps[kInputGain].Start(1.0f);
+    mRamps[kOutputGain].Start(1.0f);
+    for (int r = kB0; r <= kA2; ++r)
+        mRamps[r].Start(0.0f);
+}
+
+void BiquadStage::SetCoefficients(const float coefficients[5])
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        if (!std::isfinite(coefficients[k]))
+            return;
+    }
+    for (int k = 0; k < 5; ++k)
+        mRamps[kB0 + k].Start(coefficients[k]);
+}
+
+void BiquadStage::StartRamp(int ramp, float target)
+{
+    if (ramp >= 0 && ramp < kRampCount)
+        mRamps[ramp].Start(target);
+}
+
+bool BiquadStage::MemoriesFinite() const
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (!std::isfinite(mX1[c]) || !std::isfinite(mX2[c]) || !std::isfinite(mY1[c]) || !std::isfinite(mY2[c]))
+            return false;
+    }
+    return true;
+}
+
+void BiquadStage::ClearMemories()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        mX1[c] = kMemoryStart;
+        mX2[c] = kMemoryStart;
+        mY1[c] = kMemoryStart;
+        mY2[c] = kMemoryStart;
+    }
+}
+
+// Runs N stages in series over a block in one pass. Left and right sit in
+// lanes 0 and 1 of each vector and every lane performs exactly the float
+// operations of the per-frame algorithm in the same order, so the result is
+// bit-identical to plain scalar code (no FMA: contraction is off).
+struct StageKernel
+{
+    template <int N>
+    static void Run(BiquadStage* const* stages, const float* inL, const float* inR, float* outL, float* outR,
+                    int frames)
+    {
+        int done = 0;
+        while (done < frames)
+        {
+            // A chunk ends where a glide ends or a noise read would wrap, so
+            // inside it every ramp is either gliding or holding its target.
+            int n = frames - done;
+            bool gliding = false;
+            for (int s = 0; s < N; ++s)
+            {
+                const BiquadStage& stage = *stages[s];
+                n = std::min(n, (EqNoiseTable::kSize - stage.mNoise.ReadIndex()) / 2);
+                for (const LinearRamp& ramp : stage.mRamps)
+                {
+                    if (ramp.remaining > 0)
+                    {
+                        gliding = true;
+                        n = std::min(n, static_cast<int>(ramp.remaining));
+                    }
+                }
+            }
+            if (gliding)
+                Chunk<N, true>(stages, inL + done, inR + done, outL + done, outR + done, n);
+            else
+                Chunk<N, false>(stages, inL + done, inR + done, outL + done, outR + done, n);
+            done += n;
+        }
+    }
+
+private:
+    // Ramp values as the kernel holds them: gains and b0 in every lane,
+    // b1|b2 and a1|a2 in lane pairs beside the memories they multiply.
+    enum PackedRamp
+    {
+        kPackedInGain = 0,
+        kPackedOutGain,
+        kPackedB0,
+        kPackedB12,
+        kPackedA12,
+        kPackedCount
+    };
+
+    template <int N, bool Glide>
+    static void Chunk(BiquadStage* const* stages, const float* inL, const float* inR, float* outL, float* outR,
+                      int n)
+    {
+        constexpr int P = kPackedCount;
+        __m128 value[N][P];
+        __m128 step[N][P];
+        __m128 xs[N]; // x1 left, x1 right, x2 left, x2 right
+        __m128 ys[N]; // y1 left, y1 right, y2 left, y2 right
+        const float* noise[N];
+        const __m128 zero = _mm_setzero_ps();
+
+        for (int s = 0; s < N; ++s)
+        {
+            BiquadStage& stage = *stages[s];
+            float v[BiquadStage::kRampCount];
+            float d[BiquadStage::kRampCount];
+            for (int r = 0; r < BiquadStage::kRampCount; ++r)
+            {
+                const LinearRamp& ramp = stage.mRamps[r];
+                // A holding ramp adds -0, which leaves every value unchanged.
+                v[r] = ramp.remaining > 0 ? ramp.current : ramp.target;
+                d[r] = ramp.remaining > 0 ? ramp.increment : -0.0f;
+            }
+            value[s][kPackedInGain] = _mm_set1_ps(v[BiquadStage::kInputGain]);
+            value[s][kPackedOutGain] = _mm_set1_ps(v[BiquadStage::kOutputGain]);
+            value[s][kPackedB0] = _mm_set1_ps(v[BiquadStage::kB0]);
+            value[s][kPackedB12] = _mm_set_ps(v[BiquadStage::kB2], v[BiquadStage::kB2], v[BiquadStage::kB1], v[BiquadStage::kB1]);
+            value[s][kPackedA12] = _mm_set_ps(v[BiquadStage::kA2], v[BiquadStage::kA2], v[BiquadStage::kA1], v[BiquadStage::kA1]);
+            step[s][kPackedInGain] = _mm_set1_ps(d[BiquadStage::kInputGain]);
+            step[s][kPackedOutGain] = _mm_set1_ps(d[BiquadStage::kOutputGain]);
+            step[s][kPackedB0] = _mm_set1_ps(d[BiquadStage::kB0]);
+            step[s][kPackedB12] = _mm_set_ps(d[BiquadStage::kB2], d[BiquadStage::kB2], d[BiquadStage::kB1], d[BiquadStage::kB1]);
+            step[s][kPackedA12] = _mm_set_ps(d[BiquadStage::kA2], d[BiquadStage::kA2], d[BiquadStage::kA1], d[BiquadStage::kA1]);
+            xs[s] = _mm_movelh_ps(LoadPair(stage.mX1), LoadPair(stage.mX2));
+            ys[s] = _mm_movelh_ps(LoadPair(stage.mY1), LoadPair(stage.mY2));
+            noise[s] = stage.mNoise.Values() + stage.mNoise.ReadIndex();
+        }
+
+        // Software pipeline: in pass t stage j works on frame t - j, taking
+        // what stage j - 1 gave out in pass t - 1. The stages of one pass do
+        // not wait on each other, so their filter recurrences overlap.
+        __m128 carry[N];
+        auto stageFrame = [&](int j, int frame, __m128 signal) __attribute__((always_inline)) {
+            if (Glide)
+            {
+#pragma GCC unroll 8
+                for (int r = 0; r < P; ++r)
+                    value[j][r] = _mm_add_ps(value[j][r], step[j][r]);
+            }
+            const __m128 noisePair = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(noise[j] + 2 * frame));
+            const __m128 x = _mm_add_ps(_mm_mul_ps(value[j][kPackedInGain], signal), noisePair);
+            // y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed left to right.
+            const __m128 bx = _mm_mul_ps(value[j][kPackedB12], xs[j]);
+            const __m128 ay = _mm_mul_ps(value[j][kPackedA12], ys[j]);
+            __m128 y = _mm_add_ps(_mm_mul_ps(value[j][kPackedB0], x), bx);
+            y = _mm_add_ps(y, _mm_movehl_ps(bx, bx));
+            y = _mm_sub_ps(y, ay);
+            y = _mm_sub_ps(y, _mm_movehl_ps(ay, ay));
+            xs[j] = _mm_movelh_ps(x, xs[j]);
+            ys[j] = _mm_movelh_ps(y, ys[j]);
+            const __m128 result = _mm_mul_ps(y, value[j][kPackedOutGain]);
+            if (j == N - 1)
+            {
+                _mm_store_ss(outL + frame, result);
+                _mm_store_ss(outR + frame, _mm_shuffle_ps(result, result, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+            else
+            {
+                carry[j] = result;
+            }
+        };
+        auto input = [&](int frame) { return _mm_unpacklo_ps(_mm_load_ss(inL + frame), _mm_load_ss(inR + frame)); };
+        // Stages from last to first, so each reads its carry before the stage
+        // before it replaces it.
+        auto partialPass = [&](int t) {
+#pragma GCC unroll 4
+            for (int j = N - 1; j >= 0; --j)
+            {
+                const int frame = t - j;
+                if (frame >= 0 && frame < n)
+                    stageFrame(j, frame, j == 0 ? input(frame) : carry[j - 1]);
+            }
+        };
+
+        int t = 0;
+        for (; t < N - 1; ++t)
+            partialPass(t);
+        for (; t < n; ++t)
+        {
+#pragma GCC unroll 4
+            for (int j = N - 1; j >= 0; --j)
+                stageFrame(j, t - j, j == 0 ? input(t) : carry[j - 1]);
+        }
+        for (; t < n + N - 1; ++t)
+            partialPass(t);
+
+        for (int s = 0; s < N; ++s)
+        {
+            BiquadStage& stage = *stages[s];
+            if (Glide)
+            {
+                alignas(16) float lanes[P][4];
+                for (int r = 0; r < P; ++r)
+                    _mm_store_ps(lanes[r], value[s][r]);
+                const float ends[BiquadStage::kRampCount] = {
+                    lanes[kPackedInGain][0], lanes[kPackedOutGain][0], lanes[kPackedB0][0], lanes[kPackedB12][0],
+                    lanes[kPackedB12][2],    lanes[kPackedA12][0],     lanes[kPackedA12][2],
+                };
+                for (int r = 0; r < BiquadStage::kRampCount; ++r)
+                {
+                    LinearRamp& ramp = stage.mRamps[r];
+                    if (ramp.remaining > 0)
+                    {
+                        ramp.current = ends[r];
+                        ramp.remaining -= n;
+                    }
+                }
+            }
+            StorePair(stage.mX1, xs[s]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(stage.mX2), xs[s]);
+            StorePair(stage.mY1, ys[s]);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(stage.mY2), ys[s]);
+            stage.mNoise.Advance(2 * n);
+        }
+    }
+
+    static __m128 LoadPair(const float* p)
+    {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    }
+    static void StorePair(float* p, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+};
+
+void BiquadStage::Process(const float* inL, const float* inR, float* outL, float* outR, int frames)
+{
+    if (!inL || !inR || !outL || !outR || frames <= 0)
+        return;
+    BiquadStage* const self[1] = { this };
+    StageKernel::Run<1>(self, inL, inR, outL, outR, frames);
+}
+
+OmbriskEqDsp::OmbriskEqDsp()
+{
+    mEnabled = true;
+    mSilentThreshold = 1e-4f;
+    mClipThreshold = 0.971628f;
+}
+
+bool OmbriskEqDsp::Init()
+{
+    // The equaliser's meter record holds {output, input}.
+    BindIndicators(1, 0);
+    return true;
+}
+
+int OmbriskEqDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
+{
+    if (!in || !out || nIn < 2 || nOut < 2 || frames <= 0)
+        return 0;
+    if (!in[0] || !in[1] || !out[0] || !out[1])
+        return 0;
+
+    RunSideIndicator(kInputSide, in[0], in[1], frames);
+
+    // High band first: the input gain (stage 0) acts last and the output
+    // gain (stage 3) first, as the ids are laid out.
+    BiquadStage* const order[kStageCount] = { &mStages[3], &mStages[2], &mStages[1], &mStages[0] };
+    StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames);
+
+    // A NaN or infinity that reached the filters would stay in their
+    // memories for good: start them afresh so the next finite block plays.
+    bool finite = true;
+    for (const BiquadStage& stage : mStages)
+        finite = finite && stage.MemoriesFinite();
+    if (!finite)
+    {
+        for (BiquadStage& stage : mStages)
+            stage.ClearMemories();
+    }
+
+    RunSideIndicator(kOutputSide, out[0], out[1], frames);
+    return frames;
+}
+
+void OmbriskEqDsp::RunSideIndicator(IndicatorSide side, const float* a, const float* b, int frames)
+{
+    if (mSuspended)
+        return;
+    Indicator& indicator = mIndicators[side];
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    int i = 0;
+    while (i < frames)
+    {
+        // Frames that do not complete the window only raise its peak; the
+        // completing frame goes through the base's indicator step.
+        const int run = std::min(MiniDsp::kWindowFrames - 1 - indicator.frames, frames - i);
+        if (run > 0)
+        {
+            // max(m, acc) keeps acc when m is NaN, as "if (m > peak)" does.
+            __m128 acc = _mm_setzero_ps();
+            int k = 0;
+            for (; k + 4 <= run; k += 4)
+            {
+                acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i + k), magnitudeMask), acc);
+                acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i + k), magnitudeMask), acc);
+            }
+            for (; k < run; ++k)
+            {
+                acc = _mm_max_ss(_mm_and_ps(_mm_load_ss(a + i + k), magnitudeMask), acc);
+                acc = _mm_max_ss(_mm_and_ps(_mm_load_ss(b + i + k), magnitudeMask), acc);
+            }
+            acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
+            acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
+            const float peak = _mm_cvtss_f32(acc);
+            if (peak > indicator.peak)
+                indicator.peak = peak;
+            indicator.frames += run;
+            i += run;
+        }
+        if (i < frames)
+        {
+            const float ma = std::fabs(a[i]);
+            const float mb = std::fabs(b[i]);
+            float x = 0.0f;
+            if (ma > x)
+                x = ma;
+            if (mb > x)
+                x = mb;
+            IndicatorFrame(side, x);
+            ++i;
+        }
+    }
+}
+
+void OmbriskEqDsp::SetParam(std::int16_t id, float value)
+{
+    if (id == kInputGainId)
+        mStages[0].StartRamp(BiquadStage::kInputGain, value);
+    else if (id == kOutputGainId)
+        mStages[kStageCount - 1].StartRamp(BiquadStage::kOutputGain, value);
+    else if (id >= kFirstCoefficientId && id <= kLastId)
+    {
+        const int k = id - kFirstCoefficientId;
+        mStages[k / 5].StartRamp(BiquadStage::kB0 + k % 5, value);
+    }
+}
+
+void OmbriskEqDsp::SetParams(int count, const DspParamPair* pairs)
+{
+    if (!pairs || count <= 0)
+        return;
+    // A stage's set starts from its current targets, so an id missing from
+    // the call keeps its designed value instead of an unset one.
+    float scratch[kStageCount][5];
+    for (int s = 0; s < kStageCount; ++s)
+    {
+        for (int k = 0; k < 5; ++k)
+            scratch[s][k] = mStages[s].Ramp(BiquadStage::kB0 + k).target;
+    }
+    for (int p = 0; p < count; ++p)
+    {
+        const std::int16_t id = pairs[p].id;
+        if (id < 0 || id > kLastId)
+            continue;
+        if (id < kFirstCoefficientId)
+        {
+            SetParam(id, pairs[p].value);
+            continue;
+        }
+        const int k = id - kFirstCoefficientId;
+        const int s = k / 5;
+        scratch[s][k % 5] = pairs[p].value;
+        if (k % 5 == 4)
+            mStages[s].SetCoefficients(scratch[s]);
+    }
+}
+
+} // namespace Zentrice

@@ -1,0 +1,715 @@
+#include "effects/equaliser/OmbriskEqDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Zentrice::BiquadStage;
+using Zentrice::EqNoiseTable;
+using Zentrice::LinearRamp;
+using Zentrice::OmbriskEqDsp;
+
+std::uint32_t Bits(float v)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Plain scalar model of the engine, frame by frame and stage by stage, as the
+// algorithm is described (four passes over the block, high band first). Its
+// indicators use the base's per-frame helper.
+
+struct RefRamp
+{
+    int remaining = 0;
+    float target = 0.0f, current = 0.0f, increment = 0.0f;
+    void Start(float t)
+    {
+        target = t;
+        remaining = 512;
+        increment = (target - current) / 512.0f;
+    }
+    float Step()
+    {
+        if (remaining > 0)
+        {
+            current += increment;
+            --remaining;
+            return current;
+        }
+        return target;
+    }
+};
+
+std::vector<float> RefNoiseValues()
+{
+    std::vector<float> values(4096);
+    std::uint32_t state = 0;
+    for (float& v : values)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(static_cast<std::int32_t>(state)) * 4.656612927e-17f;
+    }
+    return values;
+}
+
+struct RefStage
+{
+    RefRamp ramps[7]; // gIn, gOut, b0, b1, b2, a1, a2
+    float x1[2] = { 1e-10f, 1e-10f }, x2[2] = { 1e-10f, 1e-10f };
+    float y1[2] = { 1e-10f, 1e-10f }, y2[2] = { 1e-10f, 1e-10f };
+    std::vector<float> noise = RefNoiseValues();
+    long long index = 0;
+
+    explicit RefStage(int startIndex) : index(startIndex)
+    {
+        ramps[0].Start(1.0f);
+        ramps[1].Start(1.0f);
+        for (int r = 2; r < 7; ++r)
+            ramps[r].Start(0.0f);
+    }
+
+    void Process(const float* inL, const float* inR, float* outL, float* outR, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            float v[7];
+            for (int r = 0; r < 7; ++r)
+                v[r] = ramps[r].Step();
+            const float in[2] = { inL[i], inR[i] };
+            float out[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = v[0] * in[c] + noise[static_cast<std::size_t>(index % 4096)];
+                ++index;
+                const float y = v[2] * x + v[3] * x1[c] + v[4] * x2[c] - v[5] * y1[c] - v[6] * y2[c];
+                x2[c] = x1[c];
+                x1[c] = x;
+                y2[c] = y1[c];
+                y1[c] = y;
+                out[c] = y * v[1];
+            }
+            outL[i] = out[0];
+            outR[i] = out[1];
+        }
+    }
+};
+
+class RefEq : public MiniDsp
+{
+public:
+    explicit RefEq(const OmbriskEqDsp& twin)
+    {
+        for (int s = 0; s < 4; ++s)
+            stages.emplace_back(twin.Stage(s).Noise().ReadIndex());
+        mEnabled = true;
+    }
+    bool Init() override
+    {
+        BindIndicators(1, 0);
+        return true;
+    }
+    int Process(float** in, int, float** out, int, int frames) override
+    {
+        RunIndicator(kInputSide, in, 2, frames);
+        stages[3].Process(in[0], in[1], out[0], out[1], frames);
+        for (int s = 2; s >= 0; --s)
+            stages[static_cast<std::size_t>(s)].Process(out[0], out[1], out[0], out[1], frames);
+        RunIndicator(kOutputSide, out, 2, frames);
+        return frames;
+    }
+    void SetParam(std::int16_t id, float value) override
+    {
+        if (id == 0)
+            stages[0].ramps[0].Start(value);
+        else if (id == 1)
+            stages[3].ramps[1].Start(value);
+        else if (id >= 2 && id <= 21)
+            stages[static_cast<std::size_t>((id - 2) / 5)].ramps[2 + (id - 2) % 5].Start(value);
+    }
+    std::vector<RefStage> stages;
+};
+
+// A peak biquad (normalised so a0 = 1), designed in double.
+std::vector<DspParamPair> PeakBand(std::int16_t baseId, double freq, double gainDb, double q)
+{
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double w = 2.0 * 3.14159265358979 * freq / 44100.0;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double a0 = 1.0 + alpha / a;
+    const double c[5] = { (1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0,
+                          -2.0 * std::cos(w) / a0, (1.0 - alpha / a) / a0 };
+    std::vector<DspParamPair> pairs;
+    for (int k = 0; k < 5; ++k)
+        pairs.push_back({ static_cast<std::int16_t>(baseId + k), static_cast<float>(c[k]) });
+    return pairs;
+}
+
+// Deterministic test signal in about ±1.1 (some frames clip).
+float Signal(int i, int channel)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + static_cast<std::uint32_t>(channel) * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return (static_cast<float>(h % 20001u) - 10000.0f) / 9000.0f;
+}
+
+// Drives the engine and its scalar twin with the same calls.
+struct Twins
+{
+    DspMeterRecord record{};
+    DspMeterRecord refRecord{};
+    OmbriskEqDsp dsp;
+    RefEq ref{ dsp };
+
+    Twins()
+    {
+        dsp.SetMeterRecord(&record);
+        dsp.Init();
+        ref.SetMeterRecord(&refRecord);
+        ref.Init();
+        Both([](MiniDsp& e) {
+            e.SetParam(0, 0.0f);
+            e.SetParam(1, 0.0f);
+        });
+    }
+    template <typename F> void Both(F f)
+    {
+        f(dsp);
+        f(ref);
+    }
+    void SendBand(const std::vector<DspParamPair>& pairs)
+    {
+        dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
+        for (const DspParamPair& p : pairs)
+            ref.SetParam(p.id, p.value);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The vectorised engine against the scalar model: every output sample and
+// every published indicator state must be identical, for block sizes that hit
+// the pipeline's short and long paths, in place and out of place, across
+// glides that start, overlap and end inside blocks and across noise wraps.
+
+struct BlockPattern
+{
+    const char* name;
+    std::vector<int> sizes; // repeated until the run is long enough
+    bool inPlace;
+};
+
+class EngineMatchesScalarModel : public testing::TestWithParam<BlockPattern>
+{
+};
+
+TEST_P(EngineMatchesScalarModel, EveryFrame)
+{
+    const BlockPattern& pattern = GetParam();
+    Twins t;
+    t.Both([](MiniDsp& e) {
+        e.SetParam(0, 0.8f);
+        e.SetParam(1, 1.25f);
+    });
+    t.SendBand(PeakBand(2, 120.0, 4.0, 0.7));
+    t.SendBand(PeakBand(7, 900.0, -6.0, 1.5));
+    t.SendBand(PeakBand(12, 3000.0, 3.0, 2.0));
+    t.SendBand(PeakBand(17, 9000.0, -2.0, 0.9));
+
+    const int total = 5200;
+    int done = 0;
+    std::size_t next = 0;
+    int changes = 0;
+    while (done < total)
+    {
+        const int n = std::min(pattern.sizes[next++ % pattern.sizes.size()], total - done);
+        // Changes at block starts: new designs, a retarget in mid-glide, a
+        // lone coefficient, gains. Long blocks take several at once.
+        const int when[4] = { 700, 1000, 2500, 3100 };
+        while (changes < 4 && done >= when[changes])
+        {
+            switch (changes++)
+            {
+            case 0:
+                t.SendBand(PeakBand(7, 1500.0, 9.0, 3.0));
+                t.SendBand(PeakBand(17, 6000.0, 5.0, 0.8));
+                break;
+            case 1:
+                t.SendBand(PeakBand(7, 400.0, -9.0, 1.0));
+                t.Both([](MiniDsp& e) { e.SetParam(0, 1.5f); });
+                break;
+            case 2:
+                t.Both([](MiniDsp& e) { e.SetParam(14, 0.1f); });
+                break;
+            default:
+                t.Both([](MiniDsp& e) { e.SetParam(1, 0.5f); });
+                t.SendBand(PeakBand(2, 80.0, -3.0, 0.67));
+                break;
+            }
+        }
+
+        std::vector<float> inL(n), inR(n), outL(n), outR(n), refL(n), refR(n);
+        for (int i = 0; i < n; ++i)
+        {
+            inL[static_cast<std::size_t>(i)] = Signal(done + i, 0);
+            inR[static_cast<std::size_t>(i)] = Signal(done + i, 1);
+        }
+        std::vector<float> workL = inL, workR = inR;
+        float* refIn[2] = { inL.data(), inR.data() };
+        float* refOut[2] = { refL.data(), refR.data() };
+        t.ref.Process(refIn, 2, refOut, 2, n);
+        if (pattern.inPlace)
+        {
+            float* io[2] = { workL.data(), workR.data() };
+            t.dsp.Process(io, 2, io, 2, n);
+            outL = workL;
+            outR = workR;
+        }
+        else
+        {
+            float* in[2] = { workL.data(), workR.data() };
+            float* out[2] = { outL.data(), outR.data() };
+            t.dsp.Process(in, 2, out, 2, n);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const std::size_t k = static_cast<std::size_t>(i);
+            ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left, frame " << done + i;
+            ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right, frame " << done + i;
+        }
+        ASSERT_EQ(t.record.state[0], t.refRecord.state[0]) << "output indicator after frame " << done + n;
+        ASSERT_EQ(t.record.state[1], t.refRecord.state[1]) << "input indicator after frame " << done + n;
+        done += n;
+    }
+    EXPECT_EQ(changes, 4);
+    // The signal clips at the input, so the input indicator must have risen.
+    EXPECT_EQ(t.record.state[1], MiniDsp::kClip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, EngineMatchesScalarModel,
+                         testing::Values(BlockPattern{ "host512", { 512 }, true },
+                                         BlockPattern{ "quantum32", { 32 }, false },
+                                         BlockPattern{ "single", { 1 }, true },
+                                         BlockPattern{ "three", { 3 }, false },
+                                         BlockPattern{ "mixed", { 7, 1, 64, 5, 600, 2, 4, 333 }, true },
+                                         BlockPattern{ "large", { 4100, 1500 }, false }),
+                         [](const testing::TestParamInfo<BlockPattern>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// One stage against the independent float32 model in tests/reference.
+
+// Printed by tests/reference/eq_stage.py (independent float32 model).
+// noise table values 0, 1, 4095: 0x334AC7E5u, 0x336F4982u, 0x31E54061u
+const std::uint32_t kStageExpected[16][6][2] = {
+    { { 0xB195FED0u, 0xB115FD32u }, { 0x32A1AAB1u, 0x3221A5AEu }, { 0xBF056EEAu, 0xBE856EE9u }, { 0x3E26F5CEu, 0x3DA6F5D3u }, { 0x3F030403u, 0x3E830405u }, { 0xBF212429u, 0xBEA1242Au } },
+    { { 0xB1960076u, 0xB116024Eu }, { 0x32A1AEB9u, 0x3221B595u }, { 0xBF056EEBu, 0xBE856EECu }, { 0x3E26F5D2u, 0x3DA6F5D6u }, { 0x3F030403u, 0x3E830400u }, { 0xBF21242Au, 0xBEA12426u } },
+    { { 0xB1960215u, 0xB115FBC1u }, { 0x32A1AF0Cu, 0x3221A2B0u }, { 0xBF056EE9u, 0xBE856EEBu }, { 0x3E26F5CFu, 0x3DA6F5D2u }, { 0x3F030405u, 0x3E830407u }, { 0xBF212428u, 0xBEA12427u } },
+    { { 0xB195FE55u, 0xB115FF92u }, { 0x32A1AAFFu, 0x3221B184u }, { 0xBF056EEAu, 0xBE856EEAu }, { 0x3E26F5CDu, 0x3DA6F5D3u }, { 0x3F030404u, 0x3E830405u }, { 0xBF212426u, 0xBEA12428u } },
+    { { 0xB195FEF6u, 0xB115FB80u }, { 0x32A1AAE9u, 0x3221A9DBu }, { 0xBF056EEBu, 0xBE856EE9u }, { 0x3E26F5CAu, 0x3DA6F5CEu }, { 0x3F030403u, 0x3E830405u }, { 0xBF212427u, 0xBEA12424u } },
+    { { 0xB195FEA0u, 0xB115FB81u }, { 0x32A1A913u, 0x3221A1F9u }, { 0xBF056EEAu, 0xBE856EEBu }, { 0x3E26F5C9u, 0x3DA6F5C4u }, { 0x3F030406u, 0x3E830404u }, { 0xBF212428u, 0xBEA12428u } },
+    { { 0xB1960208u, 0xB1160177u }, { 0x32A1AFDDu, 0x3221B425u }, { 0xBF056EECu, 0xBE856EEAu }, { 0x3E26F5C1u, 0x3DA6F5C6u }, { 0x3F030403u, 0x3E830403u }, { 0xBF212427u, 0xBEA1242Au } },
+    { { 0xB195FED0u, 0xB115FB24u }, { 0x32A1AC7Fu, 0x3221A82Bu }, { 0xBF056EEAu, 0xBE856EEAu }, { 0x3E26F5D4u, 0x3DA6F5E1u }, { 0x3F030405u, 0x3E830408u }, { 0xBF212424u, 0xBEA12425u } },
+    { { 0xB195FEB7u, 0xB115FE8Eu }, { 0x32A1AC56u, 0x3221AE72u }, { 0xBF056EEBu, 0xBE856EEDu }, { 0x3E26F5D3u, 0x3DA6F5D4u }, { 0x3F030404u, 0x3E830401u }, { 0xBF212429u, 0xBEA12428u } },
+    { { 0xB196016Cu, 0xB1160384u }, { 0x32A1B1B9u, 0x3221B2FAu }, { 0xBF056EEAu, 0xBE856EEFu }, { 0x3E26F5D0u, 0x3DA6F5CFu }, { 0x3F030403u, 0x3E830400u }, { 0xBF212428u, 0xBEA12428u } },
+    { { 0xB1960196u, 0xB11601DCu }, { 0x32A1B1E7u, 0x3221ABD9u }, { 0xBF056EEAu, 0xBE856EECu }, { 0x3E26F5D7u, 0x3DA6F5D6u }, { 0x3F030408u, 0x3E830403u }, { 0xBF212429u, 0xBEA12428u } },
+    { { 0xB195FEE5u, 0xB115FB76u }, { 0x32A1AA2Du, 0x3221A949u }, { 0xBF056EECu, 0xBE856EE9u }, { 0x3E26F5CDu, 0x3DA6F5CDu }, { 0x3F030402u, 0x3E830402u }, { 0xBF212427u, 0xBEA12424u } },
+    { { 0xB195FE12u, 0xB115FC49u }, { 0x32A1A9F3u, 0x3221A357u }, { 0xBF056EE9u, 0xBE856EEBu }, { 0x3E26F5D2u, 0x3DA6F5CEu }, { 0x3F030403u, 0x3E830400u }, { 0xBF21242Cu, 0xBEA1242Bu } },
+    { { 0xB195FECAu, 0xB115FC25u }, { 0x32A1A97Bu, 0x3221A436u }, { 0xBF056EEAu, 0xBE856EEBu }, { 0x3E26F5D0u, 0x3DA6F5C7u }, { 0x3F030405u, 0x3E830406u }, { 0xBF212426u, 0xBEA1242Bu } },
+    { { 0xB19600BEu, 0xB115FCEFu }, { 0x32A1B020u, 0x3221A802u }, { 0xBF056EEAu, 0xBE856EE7u }, { 0x3E26F5CAu, 0x3DA6F5D7u }, { 0x3F030404u, 0x3E830402u }, { 0xBF21242Au, 0xBEA1242Au } },
+    { { 0xB195FE95u, 0xB1160088u }, { 0x32A1A915u, 0x3221AAD0u }, { 0xBF056EECu, 0xBE856EEAu }, { 0x3E26F5CDu, 0x3DA6F5C5u }, { 0x3F030403u, 0x3E830405u }, { 0xBF212429u, 0xBEA1242Au } },
+};
+
+TEST(BiquadStage, MatchesFloat32Model)
+{
+    const int checkpoints[6] = { 0, 1, 511, 512, 513, 699 };
+    BiquadStage stage;
+    const int row = stage.Noise().ReadIndex() / EqNoiseTable::kStartSpacing;
+    ASSERT_EQ(stage.Noise().ReadIndex() % EqNoiseTable::kStartSpacing, 0);
+    const float coefficients[5] = { 0.75f, -1.2f, 0.5f, -1.1f, 0.35f };
+    stage.SetCoefficients(coefficients);
+    std::vector<float> left(700), right(700);
+    for (int i = 0; i < 700; ++i)
+    {
+        left[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 101 - 50) / 64.0f;
+        right[static_cast<std::size_t>(i)] = left[static_cast<std::size_t>(i)] * 0.5f;
+    }
+    // In place, in uneven blocks.
+    int done = 0;
+    for (int n : { 1, 100, 411, 188 })
+    {
+        stage.Process(left.data() + done, right.data() + done, left.data() + done, right.data() + done, n);
+        done += n;
+    }
+    ASSERT_EQ(done, 700);
+    for (int c = 0; c < 6; ++c)
+    {
+        const std::size_t i = static_cast<std::size_t>(checkpoints[c]);
+        EXPECT_EQ(Bits(left[i]), kStageExpected[row][c][0]) << "left, frame " << i;
+        EXPECT_EQ(Bits(right[i]), kStageExpected[row][c][1]) << "right, frame " << i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// LinearRamp
+
+TEST(LinearRamp, GlidesIn512StepsAndLandsExactlyOnStep513)
+{
+    LinearRamp ramp;
+    ramp.Start(0.3f);
+    // Increment 0.3 / 512; the running sum drifts from the exact target by
+    // rounding, which the 513th step removes.
+    float last = 0.0f;
+    for (int k = 1; k <= 512; ++k)
+    {
+        const float v = ramp.Step();
+        EXPECT_GT(v, last);
+        EXPECT_NEAR(v, 0.3f * static_cast<float>(k) / 512.0f, 1e-5f) << "step " << k;
+        last = v;
+    }
+    EXPECT_FALSE(ramp.Gliding());
+    EXPECT_EQ(Bits(ramp.Step()), Bits(0.3f));
+    EXPECT_EQ(Bits(ramp.Step()), Bits(0.3f));
+
+    // A new glide starts from the running value, not from the target.
+    ramp.Start(-1.0f);
+    EXPECT_EQ(ramp.increment, (-1.0f - last) / 512.0f);
+}
+
+TEST(LinearRamp, RefusesNonFiniteTargetsAndNeverLatchesNaN)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (float target : bad)
+    {
+        LinearRamp ramp;
+        ramp.Start(1.0f);
+        for (int k = 0; k < 100; ++k)
+            ramp.Step();
+        const LinearRamp before = ramp;
+        ramp.Start(target);
+        EXPECT_EQ(ramp.remaining, before.remaining);
+        EXPECT_EQ(ramp.target, before.target);
+        EXPECT_EQ(ramp.increment, before.increment);
+        ramp.Start(0.5f);
+        float v = 0.0f;
+        for (int k = 0; k < 513; ++k)
+            v = ramp.Step();
+        EXPECT_EQ(v, 0.5f);
+        EXPECT_TRUE(std::isfinite(ramp.current));
+    }
+
+    // A distance too large for a float lands at once instead of running to
+    // infinity (from which the next glide would be NaN).
+    LinearRamp ramp;
+    ramp.Start(-3e38f);
+    for (int k = 0; k < 600; ++k)
+        ramp.Step();
+    ramp.Start(3e38f);
+    EXPECT_EQ(ramp.Step(), 3e38f);
+    ramp.Start(1.0f);
+    for (int k = 0; k < 513; ++k)
+        ASSERT_TRUE(std::isfinite(ramp.Step()));
+    EXPECT_EQ(ramp.Step(), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Noise tables
+
+TEST(EqNoiseTable, ValuesMatchTheGeneratorModel)
+{
+    EqNoiseTable table;
+    // From tests/reference/eq_stage.py.
+    EXPECT_EQ(Bits(table.Values()[0]), 0x334AC7E5u);
+    EXPECT_EQ(Bits(table.Values()[1]), 0x336F4982u);
+    EXPECT_EQ(Bits(table.Values()[4095]), 0x31E54061u);
+    // Hand check of the first value: state 1013904223 × 4.656612927e-17.
+    EXPECT_NEAR(table.Values()[0], 1013904223.0 * 4.656612927e-17, 1e-14);
+    for (int i = 0; i < EqNoiseTable::kSize; ++i)
+        ASSERT_LE(std::fabs(table.Values()[i]), 1.0001e-7f);
+}
+
+TEST(EqNoiseTable, SuccessiveTablesAndEnginesStart256ValuesApart)
+{
+    EqNoiseTable a;
+    EqNoiseTable b;
+    EXPECT_EQ((a.ReadIndex() + 256) % 4096, b.ReadIndex());
+
+    OmbriskEqDsp first;
+    OmbriskEqDsp second;
+    for (int s = 0; s < 4; ++s)
+    {
+        EXPECT_EQ((first.Stage(0).Noise().ReadIndex() + 256 * s) % 4096, first.Stage(s).Noise().ReadIndex());
+        EXPECT_EQ((first.Stage(s).Noise().ReadIndex() + 1024) % 4096, second.Stage(s).Noise().ReadIndex());
+    }
+}
+
+TEST(EqNoiseTable, EnginesCreatedOnTwoThreadsGetDistinctStarts)
+{
+    // Eight consecutive counts give eight different starts; a counter that
+    // lost an increment between the threads would repeat one.
+    std::vector<int> starts[2];
+    auto create = [&starts](int t) {
+        for (int k = 0; k < 4; ++k)
+        {
+            EqNoiseTable table;
+            starts[t].push_back(table.ReadIndex());
+        }
+    };
+    std::thread one(create, 0);
+    std::thread two(create, 1);
+    one.join();
+    two.join();
+    std::set<int> all(starts[0].begin(), starts[0].end());
+    all.insert(starts[1].begin(), starts[1].end());
+    EXPECT_EQ(all.size(), 8u);
+}
+
+TEST(EqNoiseTable, ReadPositionWrapsWithinTheTable)
+{
+    BiquadStage stage;
+    const int start = stage.Noise().ReadIndex();
+    std::vector<float> l(3000, 0.1f), r(3000, -0.1f);
+    // 3000 frames read 6000 values: one wrap, and the position is taken mod
+    // 4096 after every block.
+    for (int block = 0; block < 10; ++block)
+        stage.Process(l.data(), r.data(), l.data(), r.data(), 3000);
+    EXPECT_EQ(stage.Noise().ReadIndex(), static_cast<int>((start + 10LL * 6000) % 4096));
+}
+
+// ---------------------------------------------------------------------------
+// Parameter ids
+
+TEST(OmbriskEqDsp, ParameterIdsReachTheirRamps)
+{
+    struct Case
+    {
+        std::int16_t id;
+        int stage;
+        int ramp;
+    };
+    const Case cases[] = {
+        { 0, 0, BiquadStage::kInputGain }, { 1, 3, BiquadStage::kOutputGain }, { 2, 0, BiquadStage::kB0 },
+        { 6, 0, BiquadStage::kA2 },        { 7, 1, BiquadStage::kB0 },         { 10, 1, BiquadStage::kA1 },
+        { 14, 2, BiquadStage::kB2 },       { 17, 3, BiquadStage::kB0 },        { 21, 3, BiquadStage::kA2 },
+    };
+    for (const Case& c : cases)
+    {
+        OmbriskEqDsp dsp;
+        dsp.SetParam(c.id, 0.625f);
+        for (int s = 0; s < 4; ++s)
+        {
+            for (int r = 0; r < BiquadStage::kRampCount; ++r)
+            {
+                const bool hit = s == c.stage && r == c.ramp;
+                const float expected = hit ? 0.625f : (r <= BiquadStage::kOutputGain ? 1.0f : 0.0f);
+                EXPECT_EQ(dsp.Stage(s).Ramp(r).target, expected) << "id " << c.id << " stage " << s << " ramp " << r;
+            }
+        }
+    }
+    // Ids outside 0..21 do nothing.
+    OmbriskEqDsp dsp;
+    for (std::int16_t id : { -1, 22, 300, -32768 })
+        dsp.SetParam(id, 5.0f);
+    for (int s = 0; s < 4; ++s)
+        for (int r = 0; r < BiquadStage::kRampCount; ++r)
+            EXPECT_NE(dsp.Stage(s).Ramp(r).target, 5.0f);
+}
+
+TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
+{
+    OmbriskEqDsp dsp;
+    const std::vector<DspParamPair> band = PeakBand(7, 1000.0, 6.0, 1.0);
+    // An ignored id in between and a gain in the same call.
+    std::vector<DspParamPair> pairs = band;
+    pairs.insert(pairs.begin() + 2, DspParamPair{ 40, 9.0f });
+    pairs.insert(pairs.begin() + 3, DspParamPair{ 0, 0.5f });
+    dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
+    for (int k = 0; k < 5; ++k)
+    {
+        const LinearRamp& ramp = dsp.Stage(1).Ramp(BiquadStage::kB0 + k);
+        EXPECT_EQ(ramp.target, band[static_cast<std::size_t>(k)].value);
+        EXPECT_EQ(ramp.remaining, 512);
+    }
+    EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kInputGain).target, 0.5f);
+
+    // The first four ids alone start nothing.
+    OmbriskEqDsp partial;
+    partial.SetParams(4, band.data());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(partial.Stage(1).Ramp(BiquadStage::kB0 + k).target, 0.0f);
+}
+
+TEST(OmbriskEqDsp, AFifthCoefficientAloneKeepsTheOtherFourTargets)
+{
+    OmbriskEqDsp dsp;
+    const std::vector<DspParamPair> band = PeakBand(12, 2000.0, -4.0, 2.0);
+    dsp.SetParams(5, band.data());
+    const DspParamPair last{ 16, 0.25f };
+    dsp.SetParams(1, &last);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(dsp.Stage(2).Ramp(BiquadStage::kB0 + k).target, band[static_cast<std::size_t>(k)].value);
+    EXPECT_EQ(dsp.Stage(2).Ramp(BiquadStage::kA2).target, 0.25f);
+
+    // Nothing happens for an empty or missing list.
+    dsp.SetParams(0, band.data());
+    dsp.SetParams(-3, band.data());
+    dsp.SetParams(5, nullptr);
+}
+
+TEST(OmbriskEqDsp, ACoefficientSetWithANonFiniteValueIsRefusedWhole)
+{
+    OmbriskEqDsp dsp;
+    const std::vector<DspParamPair> band = PeakBand(2, 100.0, 3.0, 1.0);
+    dsp.SetParams(5, band.data());
+    std::vector<DspParamPair> broken = PeakBand(2, 5000.0, -3.0, 1.0);
+    broken[1].value = std::numeric_limits<float>::quiet_NaN();
+    dsp.SetParams(5, broken.data());
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kB0 + k).target, band[static_cast<std::size_t>(k)].value);
+}
+
+// ---------------------------------------------------------------------------
+// Audio behaviour
+
+// Identity bands (b0 = 1, the rest 0) stand for shelves and peaks at 0 dB.
+struct FlatEngine
+{
+    DspMeterRecord record{};
+    OmbriskEqDsp dsp;
+    FlatEngine(float inGain, float outGain)
+    {
+        dsp.SetMeterRecord(&record);
+        dsp.Init();
+        dsp.SetParam(0, inGain);
+        dsp.SetParam(1, outGain);
+        for (std::int16_t base : { 2, 7, 12, 17 })
+        {
+            const DspParamPair unity[5] = { { base, 1.0f },
+                                            { static_cast<std::int16_t>(base + 1), 0.0f },
+                                            { static_cast<std::int16_t>(base + 2), 0.0f },
+                                            { static_cast<std::int16_t>(base + 3), 0.0f },
+                                            { static_cast<std::int16_t>(base + 4), 0.0f } };
+            dsp.SetParams(5, unity);
+        }
+    }
+    void Run(std::vector<float>& l, std::vector<float>& r)
+    {
+        float* io[2] = { l.data(), r.data() };
+        dsp.Process(io, 2, io, 2, static_cast<int>(l.size()));
+    }
+};
+
+TEST(OmbriskEqDsp, FlatBandsPassTheSignalTimesTheGainsPlusNoise)
+{
+    FlatEngine eq(0.5f, 3.0f);
+    std::vector<float> l(1024), r(1024);
+    eq.Run(l, r); // glides over
+    for (int block = 0; block < 3; ++block)
+    {
+        for (int i = 0; i < 1024; ++i)
+        {
+            l[static_cast<std::size_t>(i)] = Signal(i + block * 1024, 0) * 0.5f;
+            r[static_cast<std::size_t>(i)] = Signal(i + block * 1024, 1) * 0.5f;
+        }
+        const std::vector<float> inL = l, inR = r;
+        eq.Run(l, r);
+        for (std::size_t i = 0; i < l.size(); ++i)
+        {
+            // Four stages each add noise of at most 1e-7, scaled by the
+            // gains after it (at most 3), plus float rounding of the signal.
+            ASSERT_NEAR(l[i], inL[i] * 1.5f, 2e-6f);
+            ASSERT_NEAR(r[i], inR[i] * 1.5f, 2e-6f);
+        }
+    }
+    // Silent input gives noise only.
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    eq.Run(l, r);
+    for (std::size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_LE(std::fabs(l[i]), 2e-6f);
+        ASSERT_GT(std::fabs(l[i]) + std::fabs(r[i]), 0.0f);
+    }
+}
+
+TEST(OmbriskEqDsp, RecoversAfterNonFiniteInput)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 3e38f };
+    for (float poison : bad)
+    {
+        FlatEngine eq(1.0f, 1.0f);
+        // A resonant band, so a stuck NaN could not die out by itself.
+        const std::vector<DspParamPair> band = PeakBand(7, 500.0, 12.0, 4.0);
+        eq.dsp.SetParams(5, band.data());
+        std::vector<float> l(600, 0.25f), r(600, -0.25f);
+        eq.Run(l, r);
+        std::fill(l.begin(), l.end(), 0.25f);
+        l[300] = poison;
+        r[300] = poison;
+        eq.Run(l, r);
+        EXPECT_FALSE(std::isfinite(l[599]) && std::fabs(l[599]) < 1e30f) << poison;
+        for (int block = 0; block < 4; ++block)
+        {
+            std::fill(l.begin(), l.end(), 0.25f);
+            std::fill(r.begin(), r.end(), -0.25f);
+            eq.Run(l, r);
+            for (std::size_t i = 0; i < l.size(); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << poison << " frame " << i;
+                ASSERT_LT(std::fabs(l[i]), 10.0f);
+            }
+        }
+        // Settled again on the band's DC gain (1: a peak band passes DC).
+        EXPECT_NEAR(l.back(), 0.25f, 1e-3f);
+        EXPECT_NEAR(r.back(), -0.25f, 1e-3f);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_TRUE(eq.dsp.Stage(s).MemoriesFinite());
+    }
+}
+
+TEST(OmbriskEqDsp, IndicatorsGoToTheRecordInOutputInputOrder)
+{
+    FlatEngine eq(1.0f, 0.0f); // loud in, silent out
+    std::vector<float> l(2048, 0.99f), r(2048, 0.0f);
+    eq.Run(l, r);
+    EXPECT_EQ(eq.record.state[1], MiniDsp::kClip);
+    EXPECT_EQ(eq.record.state[0], MiniDsp::kSilent);
+    eq.dsp.SetEnabled(false);
+    EXPECT_EQ(eq.record.state[0], MiniDsp::kSilent);
+    EXPECT_EQ(eq.record.state[1], MiniDsp::kSilent);
+}
+
+TEST(OmbriskEqDsp, RejectsMissingBuffersAndEmptyBlocks)
+{
+    OmbriskEqDsp dsp;
+    std::vector<float> l(16, 0.5f), r(16, 0.5f);
+    float* io[2] = { l.data(), r.data() };
+    float* half[2] = { l.data(), nullptr };
+    const int before = dsp.Stage(0).Noise().ReadIndex();
+    EXPECT_EQ(dsp.Process(nullptr, 2, io, 2, 16), 0);
+    EXPECT_EQ(dsp.Process(io, 2, nullptr, 2, 16), 0);
+    EXPECT_EQ(dsp.Process(io, 1, io, 2, 16), 0);
+    EXPECT_EQ(dsp.Process(io, 2, io, 1, 16), 0);
+    EXPECT_EQ(dsp.Process(half, 2, io, 2, 16), 0);
+    EXPECT_EQ(dsp.Process(io, 2, half, 2, 16), 0);
+    EXPECT_EQ(dsp.Process(io, 2, io, 2, 0), 0);
+    EXPECT_EQ(dsp.Process(io, 2, io, 2, -5), 0);
+    EXPECT_EQ(dsp.Stage(0).Noise().ReadIndex(), before);
+    EXPECT_EQ(l[0], 0.5f);
+    EXPECT_EQ(dsp.Process(io, 2, io, 2, 16), 16);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// The audio path must not allocate: this program replaces the global
+// allocation functions with counting ones, so it runs on its own.
+#include "effects/equaliser/OmbriskEqDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<long> gAllocations{ 0 };
+
+void* Allocate(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace
+{
+using Zentrice::OmbriskEqDsp;
+
+TEST(OmbriskEqDspAudioPath, ProcessAndParameterChangesAllocateNothing)
+{
+    DspMeterRecord record{};
+    auto* dsp = new OmbriskEqDsp;
+    dsp->SetMeterRecord(&record);
+    dsp->Init();
+    std::vector<float> l(4096), r(4096);
+    for (std::size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = static_cast<float>(static_cast<int>(i % 200) - 100) / 80.0f;
+        r[i] = -l[i];
+    }
+    float* io[2] = { l.data(), r.data() };
+    dsp->Process(io, 2, io, 2, 512);
+
+    const long before = gAllocations.load();
+    const int sizes[] = { 32, 512, 1, 7, 4096, 64 };
+    for (int round = 0; round < 200; ++round)
+    {
+        const std::int16_t base = static_cast<std::int16_t>(2 + 5 * (round % 4));
+        const DspParamPair band[5] = { { base, 1.01f },
+                                       { static_cast<std::int16_t>(base + 1), -1.5f },
+                                       { static_cast<std::int16_t>(base + 2), 0.6f },
+                                       { static_cast<std::int16_t>(base + 3), -1.49f },
+                                       { static_cast<std::int16_t>(base + 4), 0.6f } };
+        dsp->SetParams(5, band);
+        dsp->SetParam(0, 0.9f);
+        dsp->SetEnabled(round % 50 != 0);
+        dsp->Process(io, 2, io, 2, sizes[round % 6]);
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    dsp->Release();
+}
+} // namespace
