@@ -1,0 +1,180 @@
+#include "effects/EffectPlugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/IPlugResources.h"
+#include "core/IPlugXML.h"
+
+namespace Zentrice
+{
+
+namespace
+{
+// The base copies the identity; the temporary lives until it has.
+const PluginIdentity* AddressOf(const PluginIdentity& identity)
+{
+    return &identity;
+}
+
+constexpr int kStageChannels = 2;
+
+// The meters read these without a lock; they must never take one.
+static_assert(std::atomic<float>::is_always_lock_free, "meter values are lock-free");
+} // namespace
+
+EffectPlugin::EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
+                           const char* category, bool handsOverGainReduction)
+    : IPlugVST(hostCallback, resources, LayoutParameterCount(resources), kEffectChannelIO, 1,
+               effect.displayName, "", kMakerName, kMakerUrl, kMakerEmail, kEffectVersion,
+               static_cast<int>(effect.id), kMakerId,
+               AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false,
+               false, category, false),
+      mHandsOverGainReduction(handsOverGainReduction)
+{
+    // The adapter sized the channels for its block size while it was being
+    // built, before this class could hear of it.
+    if (!GrowScratch(BlockSize()))
+        throw std::bad_alloc();
+}
+
+EffectPlugin::~EffectPlugin() = default;
+
+int EffectPlugin::LayoutParameterCount(IPlugResources* resources)
+{
+    IPlugXML* layout = resources ? resources->LayoutDocument() : nullptr;
+    return layout ? layout->ParameterCount() : 0;
+}
+
+void EffectPlugin::BindEngine(MiniDsp* engine)
+{
+    mEngine = engine;
+    if (engine)
+        engine->SetMeterRecord(&mMeterRecord);
+}
+
+void EffectPlugin::DeclareLayoutParameters()
+{
+    IPlugXML* layout = Resources() ? Resources()->LayoutDocument() : nullptr;
+    if (!layout || !layout->Loaded())
+        throw LayoutError(kResourceErrorText);
+    layout->DeclareParameters(this);
+}
+
+bool EffectPlugin::GrowScratch(int frames)
+{
+    if (frames <= mScratchFrames)
+        return true;
+    try
+    {
+        std::vector<float> scratch(static_cast<std::size_t>(frames) * 2 * kStageChannels);
+        mScratch.swap(scratch);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    float* base = mScratch.data();
+    const std::size_t n = static_cast<std::size_t>(frames);
+    for (int c = 0; c < kStageChannels; ++c)
+    {
+        mFloatIn[c] = base + n * static_cast<std::size_t>(c);
+        mFloatOut[c] = base + n * static_cast<std::size_t>(kStageChannels + c);
+    }
+    mScratchFrames = frames;
+    return true;
+}
+
+void EffectPlugin::OnBlockSizeChanged()
+{
+    // Under the instance lock, so no block runs meanwhile. When the heap
+    // refuses, blocks are sliced to the buffers already held.
+    GrowScratch(BlockSize());
+}
+
+void EffectPlugin::OnSampleRateChanged(double rate)
+{
+    SampleRateChanged(rate);
+}
+
+void EffectPlugin::SampleRateChanged(double)
+{
+    mFollower.SetSampleRate(SampleRate());
+}
+
+void EffectPlugin::FollowLevel(const float* a, const float* b, int frames)
+{
+    mPublishedLevel.store(mFollower.Process(a, b, frames), std::memory_order_relaxed);
+}
+
+void EffectPlugin::GainReductionHandOver()
+{
+    const float smallest = mMeterRecord.smallestGain;
+    mMeterRecord.smallestGain = 2.0f;
+    // 2.0 marks a value already handed over; a NaN is handed over too.
+    if (!(smallest == 2.0f))
+        mGainReduction.store(smallest, std::memory_order_relaxed);
+}
+
+void EffectPlugin::ProcessBlock(double** in, double** out, int frames)
+{
+    if (mScratchFrames <= 0)
+    {
+        // No scratch was ever obtained: pass the audio through unchanged.
+        IPlugVST::ProcessBlock(in, out, frames);
+    }
+    else
+    {
+        for (int offset = 0; offset < frames; offset += mScratchFrames)
+        {
+            const int rest = frames - offset;
+            RunSlice(in, out, offset, rest < mScratchFrames ? rest : mScratchFrames);
+        }
+    }
+    if (mHandsOverGainReduction)
+        GainReductionHandOver();
+}
+
+void EffectPlugin::RunSlice(double** in, double** out, int offset, int frames)
+{
+    for (int c = 0; c < kStageChannels; ++c)
+    {
+        const double* source = in && c < NInputs() ? in[c] : nullptr;
+        float* destination = mFloatIn[c];
+        if (source)
+        {
+            source += offset;
+            for (int i = 0; i < frames; ++i)
+                destination[i] = static_cast<float>(source[i]);
+        }
+        else
+        {
+            std::memset(destination, 0, static_cast<std::size_t>(frames) * sizeof(float));
+        }
+    }
+
+    if (mEngine && mEngine->Enabled())
+    {
+        ProcessStage(mFloatIn, mFloatOut, frames);
+    }
+    else
+    {
+        mPublishedLevel.store(mFollower.Decay(frames), std::memory_order_relaxed);
+        for (int c = 0; c < kStageChannels; ++c)
+            std::memcpy(mFloatOut[c], mFloatIn[c], static_cast<std::size_t>(frames) * sizeof(float));
+    }
+
+    for (int c = 0; c < kStageChannels; ++c)
+    {
+        double* destination = out && c < NOutputs() ? out[c] : nullptr;
+        if (!destination)
+            continue;
+        destination += offset;
+        const float* source = mFloatOut[c];
+        for (int i = 0; i < frames; ++i)
+            destination[i] = static_cast<double>(source[i]);
+    }
+}
+
+} // namespace Zentrice

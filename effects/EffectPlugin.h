@@ -1,0 +1,102 @@
+// The pattern the suite's four effect classes share: construction on the
+// VST 2 adapter with the effect's identity, the engine run on 32-bit copies
+// of each block (or bypassed while the effect is off), the level follower
+// that feeds the editor's level meter, the compressor's and gate's
+// gain-reduction hand-over, and the reaction to the host's sample rate.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/IPlugFactory.h"
+#include "core/MiniDsp.h"
+#include "effects/LevelFollower.h"
+#include "vst/IPlugVST.h"
+
+namespace Zentrice
+{
+
+// Maker of the suite, as every effect hands it to the base.
+constexpr char kMakerName[] = "Morvantic";
+constexpr char kMakerUrl[] = "https://www.morvantic.com";
+constexpr char kMakerEmail[] = "support@morvantic.com";
+constexpr std::int32_t kMakerId = static_cast<std::int32_t>(FourCharCode('M', 'R', 'V', 'T'));
+constexpr int kEffectVersion = 262;
+constexpr char kEffectChannelIO[] = "1-1+0 2-2+0";
+// Shown when the layout file cannot be read, i.e. the installation is broken.
+constexpr char kResourceErrorText[] = "There was an error loading a resource, please re-install this software";
+
+class EffectPlugin : public IPlugVST
+{
+public:
+    // Constructs the base with the effect's identity (effect's display name,
+    // code, category) and the parameter count of the layout document's
+    // "parameter" declarations. handsOverGainReduction: the compressor and
+    // the gate, whose engines report their smallest gain.
+    EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
+                 const char* category, bool handsOverGainReduction);
+    ~EffectPlugin() override;
+
+    // Runs the block on float copies: ProcessStage while the engine is
+    // enabled, otherwise input channels 0 and 1 pass to outputs 0 and 1
+    // (rounded to float) and the level falls. Blocks longer than the scratch
+    // buffers run in slices. Then the gain-reduction hand-over, when kept.
+    void ProcessBlock(double** in, double** out, int frames) override;
+    // Grows the float scratch buffers to the new block size (never on the
+    // audio path).
+    void OnBlockSizeChanged() override;
+    // Runs SampleRateChanged with the stored rate.
+    void OnSampleRateChanged(double rate) override;
+
+    // The engine's smallest gain since the last hand-over becomes the
+    // gain-reduction value, unless the engine has not run since (2.0).
+    virtual void GainReductionHandOver();
+    // Follows the host's rate: the level follower's coefficients here; the
+    // effects add their own time constants and designs.
+    virtual void SampleRateChanged(double rate);
+
+    // Read by the editor's meters on their own thread.
+    const std::atomic<float>& PublishedLevel() const { return mPublishedLevel; }
+    const std::atomic<float>& GainReductionValue() const { return mGainReduction; }
+
+    const LevelFollower& Follower() const { return mFollower; }
+    DspMeterRecord* MeterRecord() { return &mMeterRecord; }
+    // Frames the float scratch buffers hold.
+    int ScratchFrames() const { return mScratchFrames; }
+
+protected:
+    // The engine's part of one block, on float buffers of two channels each.
+    virtual void ProcessStage(float** in, float** out, int frames) = 0;
+
+    // Lends the engine the meter record; ProcessBlock runs it from now on.
+    // The caller runs the engine's Init afterwards.
+    void BindEngine(MiniDsp* engine);
+    // Sets up the parameters from the layout's declarations. A layout that
+    // did not load throws LayoutError with kResourceErrorText (the editor's
+    // background image will be the first thing to fail then); layout faults
+    // throw LayoutError with their own text.
+    void DeclareLayoutParameters();
+    // Runs the level follower over two channels and publishes the level.
+    void FollowLevel(const float* a, const float* b, int frames);
+
+private:
+    static int LayoutParameterCount(IPlugResources* resources);
+    // False when memory ran out; the buffers then stay as they were.
+    bool GrowScratch(int frames);
+    void RunSlice(double** in, double** out, int offset, int frames);
+
+    LevelFollower mFollower;
+    DspMeterRecord mMeterRecord = {{0, 0}, 0.0f};
+    MiniDsp* mEngine = nullptr;
+    std::atomic<float> mPublishedLevel{0.0f};
+    std::atomic<float> mGainReduction{0.0f};
+    bool mHandsOverGainReduction;
+    // Two input and two output channels of mScratchFrames floats each.
+    std::vector<float> mScratch;
+    float* mFloatIn[2] = {nullptr, nullptr};
+    float* mFloatOut[2] = {nullptr, nullptr};
+    int mScratchFrames = 0;
+};
+
+} // namespace Zentrice

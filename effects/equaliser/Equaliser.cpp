@@ -1,0 +1,219 @@
+#include "effects/equaliser/Equaliser.h"
+
+#include <cmath>
+#include <new>
+
+#include "core/Helpers.h"
+#include "effects/Factories.h"
+
+namespace Zentrice
+{
+
+namespace
+{
+// Which band and which field a band parameter (3 to 16) sets.
+enum class Field
+{
+    None,
+    Shape,
+    Gain,
+    Frequency,
+    Q
+};
+
+struct BandParam
+{
+    int band;
+    Field field;
+};
+
+BandParam BandParamOf(int index)
+{
+    switch (index)
+    {
+    case Equaliser::kLowShape:
+        return {Equaliser::kLowBand, Field::Shape};
+    case Equaliser::kHighShape:
+        return {Equaliser::kHighBand, Field::Shape};
+    case Equaliser::kLowGain:
+    case Equaliser::kLowFrequency:
+    case Equaliser::kLowQ:
+        return {Equaliser::kLowBand, static_cast<Field>(static_cast<int>(Field::Gain) + index - Equaliser::kLowGain)};
+    case Equaliser::kHighGain:
+    case Equaliser::kHighFrequency:
+    case Equaliser::kHighQ:
+        return {Equaliser::kHighBand,
+                static_cast<Field>(static_cast<int>(Field::Gain) + index - Equaliser::kHighGain)};
+    default:
+        break;
+    }
+    if (index >= Equaliser::kPeak1Gain && index <= Equaliser::kPeak2Q)
+    {
+        const int k = index - Equaliser::kPeak1Gain;
+        return {Equaliser::kPeak1Band + k / 3, static_cast<Field>(static_cast<int>(Field::Gain) + k % 3)};
+    }
+    return {-1, Field::None};
+}
+
+// Parameters whose law the class sets: the four frequencies.
+const int kLogLawParams[] = {Equaliser::kLowFrequency, Equaliser::kPeak1Frequency, Equaliser::kPeak2Frequency,
+                             Equaliser::kHighFrequency};
+} // namespace
+
+Equaliser::Equaliser(HostCallback hostCallback, IPlugResources* resources)
+    : EffectPlugin(hostCallback, resources, kEqualiserEffect, "Eq", false)
+{
+    // EDITOR: the editor canvas is created here, at the layout's size,
+    // before the band sections; its background, the controls, the level
+    // meter's source and the message box for layout errors follow the
+    // parameter declarations below, then the editor is attached.
+
+    const float rate = static_cast<float>(SampleRate());
+    for (int band = 0; band < kBandCount; ++band)
+        mSections[band] = MakeSection(band, rate);
+
+    BindEngine(&mEngine);
+    mEngine.Init();
+    // Both gains glide up from silence once the host announces the values.
+    mEngine.SetParam(OmbriskEqDsp::kInputGainId, 0.0f);
+    mEngine.SetParam(OmbriskEqDsp::kOutputGainId, 0.0f);
+
+    DeclareLayoutParameters();
+    for (int index : kLogLawParams)
+    {
+        if (index < NParams())
+            ParamAt(index)->SetLaw(kLawLog);
+    }
+}
+
+Equaliser::~Equaliser() = default;
+
+std::unique_ptr<OmbriskEqSection> Equaliser::MakeSection(int band, float sampleRate)
+{
+    switch (band)
+    {
+    case kLowBand:
+        return std::make_unique<OmbriskLF>(1, band, sampleRate);
+    case kHighBand:
+        return std::make_unique<OmbriskHF>(1, band, sampleRate);
+    default:
+        return std::make_unique<OmbriskParametric>(2, band, sampleRate);
+    }
+}
+
+void Equaliser::OnParameterChanged(int index)
+{
+    LockGuard lock(InstanceLock());
+    EffectPlugin::OnParameterChanged(index);
+    // An index the layout declared nothing for maps onto nothing.
+    const IPlugParam* param = ParamAt(index);
+    if (!param || param->Kind() == kParamUnset)
+        return;
+    const float v = static_cast<float>(param->Value());
+    const double n = param->NormalizedValue();
+
+    switch (index)
+    {
+    case kPower:
+        mEngine.SetEnabled(n >= 0.5);
+        return;
+    case kInputGain:
+        mEngine.SetParam(OmbriskEqDsp::kInputGainId, DbToGain(v));
+        return;
+    case kOutputGain:
+        mEngine.SetParam(OmbriskEqDsp::kOutputGainId, DbToGain(v));
+        return;
+    default:
+        break;
+    }
+
+    const BandParam target = BandParamOf(index);
+    if (target.band < 0)
+        return;
+    OmbriskEqSection& section = *mSections[target.band];
+    switch (target.field)
+    {
+    case Field::Shape:
+        section.SetShape(v < 0.5f ? 0 : 1);
+        break;
+    case Field::Gain:
+        section.SetGain(v);
+        mFieldsSet[target.band] |= kGainSet;
+        break;
+    case Field::Frequency:
+        section.SetFrequency(v);
+        mFieldsSet[target.band] |= kFrequencySet;
+        break;
+    case Field::Q:
+        section.SetQ(BandQ(n));
+        mFieldsSet[target.band] |= kQSet;
+        break;
+    case Field::None:
+        return;
+    }
+    UpdateBand(target.band);
+}
+
+void Equaliser::UpdateBand(int band)
+{
+    mSections[band]->Update();
+    SendSectionCoefficients(BandBaseId(band), *mSections[band]);
+}
+
+void Equaliser::SendSectionCoefficients(std::int16_t baseId, const OmbriskEqSection& section)
+{
+    const DspParamPair pairs[5] = {{baseId, section.b0},
+                                   {static_cast<std::int16_t>(baseId + 1), section.b1},
+                                   {static_cast<std::int16_t>(baseId + 2), section.b2},
+                                   {static_cast<std::int16_t>(baseId + 3), section.a1},
+                                   {static_cast<std::int16_t>(baseId + 4), section.a2}};
+    mEngine.SetParams(5, pairs);
+}
+
+void Equaliser::SampleRateChanged(double rate)
+{
+    EffectPlugin::SampleRateChanged(rate);
+    const float newRate = static_cast<float>(SampleRate());
+    if (!(newRate > 0.0f) || !std::isfinite(newRate))
+        return;
+    for (int band = 0; band < kBandCount; ++band)
+    {
+        // A section takes its rate when it is made: make it anew and give
+        // it the fields the parameters have set.
+        const OmbriskEqSection& old = *mSections[band];
+        std::unique_ptr<OmbriskEqSection> section;
+        try
+        {
+            section = MakeSection(band, newRate);
+        }
+        catch (...)
+        {
+            continue;  // the band keeps its design at the previous rate
+        }
+        section->SetShape(old.Shape());
+        if (mFieldsSet[band] & kFrequencySet)
+            section->SetFrequency(old.Frequency());
+        if (mFieldsSet[band] & kGainSet)
+            section->SetGain(old.Gain());
+        if (mFieldsSet[band] & kQSet)
+            section->SetQ(old.Q());
+        mSections[band] = std::move(section);
+        // A band the parameters have not yet fully set keeps its glide
+        // towards what it has.
+        if (mFieldsSet[band] == kAllSet)
+            UpdateBand(band);
+    }
+}
+
+void Equaliser::ProcessStage(float** in, float** out, int frames)
+{
+    mEngine.Process(in, 2, out, 2, frames);
+    FollowLevel(out[0], out[1], frames);
+}
+
+IPlugFactory* EqualiserFactory()
+{
+    return SuiteFactory<Equaliser, kEqualiserId>(kEqualiserEffect);
+}
+
+} // namespace Zentrice

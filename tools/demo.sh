@@ -1,0 +1,135 @@
+#!/bin/sh
+# The equaliser at work: sets the machine up, builds what the demo needs
+# (the plug-in and zentrice-host, natively optimised and for 64-bit
+# Windows), installs both builds of "Zentrice EQ 64" the way users do, and
+# renders a generated test signal, and every WAV file given as an argument,
+# through the equaliser at a few settings: natively, and through the Windows
+# DLL under Wine. Results go to demo-output/ as WAV files.
+#
+# usage: ./tools/demo.sh [FILE.wav ...]
+# Environment: ZENTRICE_BUILD_ROOT (default build/) and ZENTRICE_DEMO_OUTPUT
+# (default demo-output/) move the build trees and the results elsewhere.
+set -eu
+
+# The user's files by absolute path, before leaving the caller's folder.
+n=$#
+for file in "$@"; do
+    [ -f "$file" ] || { echo "demo.sh: no file $file" >&2; exit 2; }
+    set -- "$@" "$(cd "$(dirname "$file")" && pwd)/$(basename "$file")"
+done
+shift "$n"
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ "$(id -u)" = 0 ]; then
+    sh tools/setup.sh
+else
+    sudo sh tools/setup.sh
+fi
+
+build=${ZENTRICE_BUILD_ROOT:-$root/build}
+out=${ZENTRICE_DEMO_OUTPUT:-$root/demo-output}
+mkdir -p "$build" "$out"
+build=$(cd "$build" && pwd)
+out=$(cd "$out" && pwd)
+
+echo "=== building (native-release, win64)"
+for preset in native-release win64; do
+    cmake --preset "$preset" -B "$build/$preset" >/dev/null
+    cmake --build "$build/$preset" --target ZentriceEQ64 zentrice-host
+done
+native_host="$build/native-release/tools/zentrice-host"
+native_plugin="$build/native-release/effects/equaliser/ZentriceEQ64.so"
+wine_run="$build/win64/wine-run"
+windows_host="$build/win64/tools/zentrice-host.exe"
+windows_plugin="$build/win64/effects/equaliser/Zentrice EQ 64.dll"
+
+echo "=== installing"
+rm -rf "$out/native" "$out/win64" "$out/input"
+mkdir -p "$out/native" "$out/win64" "$out/input"
+"$build/win64/wine-start"
+trap '"$build/win64/wine-stop"' EXIT
+registry=$(sh tools/install.sh "$native_plugin" "$out/install-native")
+eval "$registry"
+export ZENTRICE_REGISTRY
+sh tools/install.sh --wine "$wine_run" "$windows_plugin" "$out/install-win64"
+
+echo "=== rendering"
+/usr/bin/python3 - "$out" "$out/install-native/ZentriceEQ64.so" \
+    "$out/install-win64/Zentrice EQ 64.dll" "$native_host" "$wine_run" "$windows_host" "$@" <<'PY'
+import os, subprocess, sys, warnings
+import numpy as np
+from scipy.io import wavfile
+
+out, native_plugin, windows_plugin, native_host, wine_run, windows_host = sys.argv[1:7]
+user_files = sys.argv[7:]
+warnings.simplefilter("ignore")  # WAV chunks scipy does not know are skipped
+
+# Settings as normalised positions of the equaliser's parameters (the layout
+# file's ranges: gains -18..+18 dB, frequencies on a log scale).
+SETTINGS = {
+    "flat": [],
+    "warm": ["4=0.625", "5=0.35", "14=0.375", "15=0.5"],          # low shelf +4.5 dB, high shelf -4.5 dB
+    "presence": ["10=0.6667", "11=0.6", "12=0.2", "7=0.4"],         # +6 dB near 3.4 kHz, -3.6 dB near 270 Hz
+    "band-pass": ["3=1", "5=0.5", "13=1", "15=0.3", "16=0.05"],    # high-pass 141 Hz, low-pass 2.5 kHz
+    "off": ["0=0"],
+}
+
+def test_signal(rate=48000, seconds=4.0):
+    t = np.arange(int(rate * seconds)) / rate
+    rng = np.random.default_rng(1)
+    # A logarithmic sweep 20 Hz .. 20 kHz on the left, pink-ish noise on the right.
+    f0, f1 = 20.0, 20000.0
+    sweep = np.sin(2 * np.pi * f0 * seconds / np.log(f1 / f0) * (np.exp(t / seconds * np.log(f1 / f0)) - 1))
+    white = rng.standard_normal(t.size)
+    pink = np.cumsum(white) * 0.02
+    pink -= np.convolve(pink, np.ones(256) / 256, mode="same")
+    stereo = np.stack([0.25 * sweep, 0.25 * pink / np.max(np.abs(pink))], axis=1)
+    return rate, stereo.astype(np.float32)
+
+def as_float(data):
+    # As libsndfile reads PCM: full scale is 2^(bits-1); 8-bit WAV is unsigned.
+    if data.dtype.kind == "f":
+        x = data.astype(np.float32)
+    elif data.dtype == np.uint8:
+        x = ((data.astype(np.float64) - 128.0) / 128.0).astype(np.float32)
+    else:
+        x = (data / -float(np.iinfo(data.dtype).min)).astype(np.float32)
+    return x if x.ndim == 2 else x[:, None]
+
+sources = []
+rate, x = test_signal()
+path = os.path.join(out, "input", "test-signal.wav")
+wavfile.write(path, rate, x)
+sources.append(("test-signal", path, rate, x))
+for f in user_files:
+    r, data = wavfile.read(f)
+    sources.append((os.path.splitext(os.path.basename(f))[0], f, r, as_float(data)))
+
+def run(command):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        sys.exit("render failed: " + result.stderr.strip())
+
+for name, path, rate, x in sources:
+    stereo = x if x.shape[1] >= 2 else np.repeat(x, 2, axis=1)
+    raw = os.path.join(out, "input", name + ".f32")
+    np.ascontiguousarray(stereo[:, :2], dtype="<f4").tofile(raw)
+    for setting, values in SETTINGS.items():
+        sets = [a for v in values for a in ("--set", v)]
+        native_out = os.path.join(out, "native", "%s-%s.wav" % (name, setting))
+        run([native_host, "render", native_plugin, path, native_out] + sets)
+        raw_out = os.path.join(out, "win64", "%s-%s.f32" % (name, setting))
+        run([wine_run, windows_host, "render", windows_plugin, raw, raw_out, "--rate", str(rate)] + sets)
+        y = np.fromfile(raw_out, dtype="<f4").reshape(-1, 2)
+        os.remove(raw_out)
+        wavfile.write(raw_out[:-4] + ".wav", rate, y)
+        _, native = wavfile.read(native_out)
+        native = as_float(native)
+        difference = float(np.max(np.abs(native[:, :2] - y))) if native.shape == y.shape else float("nan")
+        level = 20 * np.log10(max(float(np.sqrt(np.mean(y ** 2))), 1e-12))
+        print("%-14s %-10s rms %6.1f dBFS   native vs win64 largest difference %.2g"
+              % (name, setting, level, difference))
+    os.remove(raw)
+PY
+echo "=== results in $out (native/ and win64/ hold one WAV per input and setting)"
