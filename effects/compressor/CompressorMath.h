@@ -1,0 +1,117 @@
+// The compressor's bit-level arithmetic, one frame at a time: the truncating
+// float-to-int conversion, the leading-zero count and the power-of-two
+// helpers it is built from, the level detector (a fast log2) and the gain
+// computer's exponential (a fast exp2). Every helper is defined for every
+// input (no undefined behaviour), and gives the same result in every build.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace Zentrice
+{
+namespace CompressorMath
+{
+
+constexpr std::int32_t kInt32Min = -2147483647 - 1;
+constexpr float kTwoPow31 = 2147483648.0f; // 2^31
+constexpr float kTwoPowMinus31 = 0x1p-31f;
+// Level returned for a peak below kSilentPeak (about -96 dBFS).
+constexpr float kSilentPeak = 1e-18f;
+constexpr float kSilentLevel = -0.4978245f;
+// Stored values round through (v + kDenormalGuard) - kDenormalGuard.
+constexpr float kDenormalGuard = 1e-18f;
+// From this magnitude on, that rounding gives v back unchanged (v + 1e-18
+// lies within half a unit in the last place of v), so it can be skipped.
+constexpr float kGuardNeutral = 0x1p-33f;
+
+// Truncates towards zero; a value outside [-2^31, 2^31) and NaN give -2^31,
+// as the x86 conversion instruction does.
+inline std::int32_t TruncToInt32(float x)
+{
+    if (x >= -kTwoPow31 && x < kTwoPow31)
+        return static_cast<std::int32_t>(x);
+    return kInt32Min;
+}
+
+// The 32 bits taken as a two's complement number.
+inline std::int32_t BitsToInt32(std::uint32_t bits)
+{
+    std::int32_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Leading zero bits of c, counted in steps of 16, 8, 4, 2 and 1: 0 for a
+// negative c, 31 for c = 0 and for c = 1.
+inline int LeadingZeroSteps(std::int32_t c)
+{
+    std::uint32_t v = static_cast<std::uint32_t>(c);
+    int e = 0;
+    for (int width = 16; width > 0; width /= 2)
+    {
+        if ((v >> (32 - width)) == 0)
+        {
+            e += width;
+            v <<= width;
+        }
+    }
+    return e;
+}
+
+// 2^n as a 32-bit signed integer (2^31 wraps to -2^31); n is taken mod 32.
+inline std::int32_t PowerOfTwoInt32(int n)
+{
+    return BitsToInt32(1u << (static_cast<unsigned>(n) & 31u));
+}
+
+// v shifted right by n (taken mod 32), copying the sign bit in.
+inline std::int32_t ShiftRightArithmetic(std::int32_t v, int n)
+{
+    const unsigned count = static_cast<unsigned>(n) & 31u;
+    std::uint32_t bits = static_cast<std::uint32_t>(v) >> count;
+    if (v < 0)
+        bits |= ~(0xFFFFFFFFu >> count);
+    return BitsToInt32(bits);
+}
+
+// (v + 1e-18) - 1e-18, skipped where it cannot change v.
+inline float RoundDenormal(float v)
+{
+    if (v >= kGuardNeutral || v <= -kGuardNeutral)
+        return v;
+    return (v + kDenormalGuard) - kDenormalGuard;
+}
+
+// Peak K capped at 1 (0 dBFS); a NaN stays.
+inline float CapPeak(float k)
+{
+    return k > 1.0f ? 1.0f : k;
+}
+
+// Level of a capped peak in log units: about 0.015615 * log2(K^2), the level
+// in dBFS divided by about 192.
+inline float LevelFromPeak(float k)
+{
+    if (k < kSilentPeak)
+        return kSilentLevel;
+    const float square = k * k;
+    const std::int32_t c = TruncToInt32(square * kTwoPow31);
+    const int e = LeadingZeroSteps(c);
+    const std::int32_t w = PowerOfTwoInt32(e);
+    return (static_cast<float>(w) * square) * 0.014945003f
+           + (static_cast<float>(e) * -0.015614955f - 0.013760858f);
+}
+
+// Gain 2^(-128 * E) of an envelope E, from a shift and a quadratic term.
+inline float GainFromEnvelope(float envelope)
+{
+    const std::int32_t q = TruncToInt32(envelope * kTwoPow31);
+    const int h = ShiftRightArithmetic(q, 24) & 31;
+    // At most 2^31 - 128: the shift stays inside the int32 range.
+    const float t = static_cast<float>((q & 0xFFFFFF) << 7) * kTwoPowMinus31;
+    return (1.0f / static_cast<float>(PowerOfTwoInt32(h))) * ((t * 0.171573f - 0.671573f) * t + 1.0f);
+}
+
+} // namespace CompressorMath
+} // namespace Zentrice
