@@ -79,6 +79,10 @@ protected:
     void DeclareLayoutParameters();
     // Runs the level follower over two channels and publishes the level.
     void FollowLevel(const float* a, const float* b, int frames);
+    // For engines that run the follower in their own loop: the follower to
+    // hand them, then PublishLevel with its state.
+    LevelFollower& EngineFollower() { return mFollower; }
+    void PublishLevel() { mPublishedLevel.store(mFollower.State(), std::memory_order_relaxed); }
 
 private:
     static int LayoutParameterCount(IPlugResources* resources);

@@ -207,8 +207,10 @@ void Equaliser::SampleRateChanged(double rate)
 
 void Equaliser::ProcessStage(float** in, float** out, int frames)
 {
-    mEngine.Process(in, 2, out, 2, frames);
-    FollowLevel(out[0], out[1], frames);
+    // The level follows the output: run inside the engine's loop, which
+    // gives the state of the follower run over out afterwards.
+    mEngine.ProcessFollowing(in, 2, out, 2, frames, &EngineFollower());
+    PublishLevel();
 }
 
 IPlugFactory* EqualiserFactory()

@@ -85,9 +85,10 @@ void BiquadStage::ClearMemories()
 // bit-identical to plain scalar code (no FMA: contraction is off).
 struct StageKernel
 {
+    // follow, when given, steps over every output frame in order.
     template <int N>
     static void Run(BiquadStage* const* stages, const float* inL, const float* inR, float* outL, float* outR,
-                    int frames)
+                    int frames, FollowerRun* follow = nullptr)
     {
         int done = 0;
         while (done < frames)
@@ -109,10 +110,22 @@ struct StageKernel
                     }
                 }
             }
-            if (gliding)
-                Chunk<N, true>(stages, inL + done, inR + done, outL + done, outR + done, n);
+            const float* l = inL + done;
+            const float* r = inR + done;
+            if (follow)
+            {
+                if (gliding)
+                    Chunk<N, true, true>(stages, l, r, outL + done, outR + done, n, follow);
+                else
+                    Chunk<N, false, true>(stages, l, r, outL + done, outR + done, n, follow);
+            }
             else
-                Chunk<N, false>(stages, inL + done, inR + done, outL + done, outR + done, n);
+            {
+                if (gliding)
+                    Chunk<N, true, false>(stages, l, r, outL + done, outR + done, n, nullptr);
+                else
+                    Chunk<N, false, false>(stages, l, r, outL + done, outR + done, n, nullptr);
+            }
             done += n;
         }
     }
@@ -120,6 +133,23 @@ struct StageKernel
 private:
     // Ramp values as the kernel holds them: gains and b0 in every lane,
     // b1|b2 and a1|a2 in lane pairs beside the memories they multiply.
+    // Stage outputs a later stage has still to take: at most 4 passes old.
+    static constexpr int kRing = 8;
+    static constexpr int kRingMask = kRing - 1;
+
+    // Frames stage j runs behind the first stage. Four stages run two to a
+    // vector (0 with 1, 2 with 3); a stage that shares the vector of the
+    // stage feeding it runs 3 frames behind it, so the vector's passes do
+    // not wait on each other's whole filter latency.
+    template <int N>
+    static constexpr int Lag(int j)
+    {
+        if constexpr (N == 4)
+            return j == 0 ? 0 : j == 1 ? 3 : j == 2 ? 4 : 7;
+        else
+            return j;
+    }
+
     enum PackedRamp
     {
         kPackedInGain = 0,
@@ -130,9 +160,9 @@ private:
         kPackedCount
     };
 
-    template <int N, bool Glide>
+    template <int N, bool Glide, bool Follow>
     static void Chunk(BiquadStage* const* stages, const float* inL, const float* inR, float* outL, float* outR,
-                      int n)
+                      int n, FollowerRun* follow)
     {
         constexpr int P = kPackedCount;
         __m128 value[N][P];
@@ -169,11 +199,16 @@ private:
             noise[s] = stage.mNoise.Values() + stage.mNoise.ReadIndex();
         }
 
-        // Software pipeline: in pass t stage j works on frame t - j, taking
-        // what stage j - 1 gave out in pass t - 1. The stages of one pass do
-        // not wait on each other, so their filter recurrences overlap.
-        __m128 carry[N];
-        auto stageFrame = [&](int j, int frame, __m128 signal) __attribute__((always_inline)) {
+        // Software pipeline: in pass t stage j works on frame t - Lag(j),
+        // taking stage j - 1's output of that frame from a ring of its
+        // recent outputs. The stages of one pass do not wait on each other,
+        // so their filter recurrences overlap.
+        alignas(16) float ring[N][kRing][2];
+        FollowerRun run = Follow ? *follow : FollowerRun();
+        auto stageFrame = [&](int j, int frame) __attribute__((always_inline)) {
+            const __m128 signal =
+                j == 0 ? _mm_unpacklo_ps(_mm_load_ss(inL + frame), _mm_load_ss(inR + frame))
+                       : _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(ring[j > 0 ? j - 1 : 0][frame & kRingMask]));
             if (Glide)
             {
 #pragma GCC unroll 8
@@ -194,38 +229,52 @@ private:
             const __m128 result = _mm_mul_ps(y, value[j][kPackedOutGain]);
             if (j == N - 1)
             {
+                const __m128 right = _mm_shuffle_ps(result, result, _MM_SHUFFLE(1, 1, 1, 1));
                 _mm_store_ss(outL + frame, result);
-                _mm_store_ss(outR + frame, _mm_shuffle_ps(result, result, _MM_SHUFFLE(1, 1, 1, 1)));
+                _mm_store_ss(outR + frame, right);
+                if (Follow)
+                    run.Frame(result, right);
             }
             else
             {
-                carry[j] = result;
+                StorePair(ring[j][frame & kRingMask], result);
             }
         };
-        auto input = [&](int frame) { return _mm_unpacklo_ps(_mm_load_ss(inL + frame), _mm_load_ss(inR + frame)); };
-        // Stages from last to first, so each reads its carry before the stage
-        // before it replaces it.
+        // Stages from last to first, as in every pass.
         auto partialPass = [&](int t) {
 #pragma GCC unroll 4
             for (int j = N - 1; j >= 0; --j)
             {
-                const int frame = t - j;
+                const int frame = t - Lag<N>(j);
                 if (frame >= 0 && frame < n)
-                    stageFrame(j, frame, j == 0 ? input(frame) : carry[j - 1]);
+                    stageFrame(j, frame);
             }
         };
 
+        constexpr int depth = Lag<N>(N - 1);
         int t = 0;
-        for (; t < N - 1; ++t)
+        for (; t < depth; ++t)
             partialPass(t);
-        for (; t < n; ++t)
+        // Gliding values would not stay in registers two stages to a vector:
+        // glides (512 frames after a change) take the one-stage passes.
+        if constexpr (N == 4 && !Glide)
         {
-#pragma GCC unroll 4
-            for (int j = N - 1; j >= 0; --j)
-                stageFrame(j, t - j, j == 0 ? input(t) : carry[j - 1]);
+            if (t < n)
+                t = PairedPasses<Follow>(value, xs, ys, ring, noise, run, inL, inR, outL, outR, t, n);
         }
-        for (; t < n + N - 1; ++t)
+        else
+        {
+            for (; t < n; ++t)
+            {
+#pragma GCC unroll 4
+                for (int j = N - 1; j >= 0; --j)
+                    stageFrame(j, t - Lag<N>(j));
+            }
+        }
+        for (; t < n + depth; ++t)
             partialPass(t);
+        if (Follow)
+            *follow = run;
 
         for (int s = 0; s < N; ++s)
         {
@@ -255,6 +304,112 @@ private:
             _mm_storeh_pi(reinterpret_cast<__m64*>(stage.mY2), ys[s]);
             stage.mNoise.Advance(2 * n);
         }
+    }
+
+    // The full passes of four stages with two stages per vector: stages 0
+    // and 1 in the first (lanes 0-1 and 2-3), stages 2 and 3 in the second,
+    // each lane doing the per-stage operations of its stage and channel in
+    // the same order. In pass t stage j works on frame t - Lag(j), as above.
+    // Only for holding ramps, whose values stay as they are; the memories
+    // are packed on entry and unpacked on return, ready for the final
+    // partial passes. Returns n.
+    template <bool Follow>
+    static int PairedPasses(const __m128 (&value)[4][kPackedCount], __m128 (&xs)[4], __m128 (&ys)[4],
+                            float (&ring)[4][kRing][2], const float* const (&noise)[4], FollowerRun& follow, const float* inL, const float* inR, float* outL, float* outR,
+                            int t, int n)
+    {
+        // In registers for the loop: the follower's state is a serial chain.
+        FollowerRun run = follow;
+        enum Coefficient
+        {
+            kIn = 0,
+            kOut,
+            kB0,
+            kB1,
+            kB2,
+            kA1,
+            kA2,
+            kCount
+        };
+        __m128 v[2][kCount];
+        __m128 x1[2], x2[2], y1[2], y2[2];
+        // Broadcast values: a's lanes 0-1 beside b's; pairs: the low half
+        // of a and b for the first of the pair, the high half for the second.
+        auto pack = [](__m128(&out)[kCount], const __m128(&a)[kPackedCount], const __m128(&b)[kPackedCount]) {
+            out[kIn] = _mm_movelh_ps(a[kPackedInGain], b[kPackedInGain]);
+            out[kOut] = _mm_movelh_ps(a[kPackedOutGain], b[kPackedOutGain]);
+            out[kB0] = _mm_movelh_ps(a[kPackedB0], b[kPackedB0]);
+            out[kB1] = _mm_movelh_ps(a[kPackedB12], b[kPackedB12]);
+            out[kB2] = _mm_movehl_ps(b[kPackedB12], a[kPackedB12]);
+            out[kA1] = _mm_movelh_ps(a[kPackedA12], b[kPackedA12]);
+            out[kA2] = _mm_movehl_ps(b[kPackedA12], a[kPackedA12]);
+        };
+        for (int p = 0; p < 2; ++p)
+        {
+            const int a = 2 * p;
+            const int b = a + 1;
+            pack(v[p], value[a], value[b]);
+            x1[p] = _mm_movelh_ps(xs[a], xs[b]);
+            x2[p] = _mm_movehl_ps(xs[b], xs[a]);
+            y1[p] = _mm_movelh_ps(ys[a], ys[b]);
+            y2[p] = _mm_movehl_ps(ys[b], ys[a]);
+        }
+        const __m128 zero = _mm_setzero_ps();
+        auto slot = [&](int stage, int frame) { return reinterpret_cast<__m64*>(ring[stage][frame & kRingMask]); };
+        constexpr int lag1 = Lag<4>(1);
+        constexpr int lag2 = Lag<4>(2);
+        constexpr int lag3 = Lag<4>(3);
+
+        for (; t < n; ++t)
+        {
+            const __m128 input = _mm_unpacklo_ps(_mm_load_ss(inL + t), _mm_load_ss(inR + t));
+            const __m128 signal[2] = {
+                _mm_loadh_pi(input, slot(0, t - lag1)),
+                _mm_loadh_pi(_mm_loadl_pi(zero, slot(1, t - lag2)), slot(2, t - lag3)),
+            };
+            __m128 result[2];
+#pragma GCC unroll 2
+            for (int p = 0; p < 2; ++p)
+            {
+                const int a = 2 * p;
+                const __m128 noisePair = _mm_loadh_pi(
+                    _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(noise[a] + 2 * (t - Lag<4>(a)))),
+                    reinterpret_cast<const __m64*>(noise[a + 1] + 2 * (t - Lag<4>(a + 1))));
+                const __m128 x = _mm_add_ps(_mm_mul_ps(v[p][kIn], signal[p]), noisePair);
+                // y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed left to right.
+                __m128 y = _mm_add_ps(_mm_mul_ps(v[p][kB0], x), _mm_mul_ps(v[p][kB1], x1[p]));
+                y = _mm_add_ps(y, _mm_mul_ps(v[p][kB2], x2[p]));
+                y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA1], y1[p]));
+                y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA2], y2[p]));
+                x2[p] = x1[p];
+                x1[p] = x;
+                y2[p] = y1[p];
+                y1[p] = y;
+                result[p] = _mm_mul_ps(y, v[p][kOut]);
+            }
+            _mm_storel_pi(slot(0, t), result[0]);
+            _mm_storeh_pi(slot(1, t - lag1), result[0]);
+            _mm_storel_pi(slot(2, t - lag2), result[1]);
+            // Stage 3's frame sits in the second vector's high half.
+            const __m128 left = _mm_movehl_ps(result[1], result[1]);
+            const __m128 right = _mm_shuffle_ps(result[1], result[1], _MM_SHUFFLE(3, 3, 3, 3));
+            _mm_store_ss(outL + t - lag3, left);
+            _mm_store_ss(outR + t - lag3, right);
+            if (Follow)
+                run.Frame(left, right);
+        }
+
+        for (int p = 0; p < 2; ++p)
+        {
+            const int a = 2 * p;
+            const int b = a + 1;
+            xs[a] = _mm_movelh_ps(x1[p], x2[p]);
+            xs[b] = _mm_movehl_ps(x2[p], x1[p]);
+            ys[a] = _mm_movelh_ps(y1[p], y2[p]);
+            ys[b] = _mm_movehl_ps(y2[p], y1[p]);
+        }
+        follow = run;
+        return t;
     }
 
     static __m128 LoadPair(const float* p)
@@ -288,6 +443,11 @@ bool OmbriskEqDsp::Init()
 
 int OmbriskEqDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
 {
+    return ProcessFollowing(in, nIn, out, nOut, frames, nullptr);
+}
+
+int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
+{
     if (!in || !out || nIn < 2 || nOut < 2 || frames <= 0)
         return 0;
     if (!in[0] || !in[1] || !out[0] || !out[1])
@@ -298,7 +458,16 @@ int OmbriskEqDsp::Process(float** in, int nIn, float** out, int nOut, int frames
     // High band first: the input gain (stage 0) acts last and the output
     // gain (stage 3) first, as the ids are laid out.
     BiquadStage* const order[kStageCount] = { &mStages[3], &mStages[2], &mStages[1], &mStages[0] };
-    StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames);
+    if (follower)
+    {
+        FollowerRun run(*follower);
+        StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames, &run);
+        follower->Finish(run.State(), out[0], out[1], frames);
+    }
+    else
+    {
+        StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames);
+    }
 
     // A NaN or infinity that reached the filters would stay in their
     // memories for good: start them afresh so the next finite block plays.

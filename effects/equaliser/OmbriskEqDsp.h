@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/MiniDsp.h"
+#include "effects/LevelFollower.h"
 #include "effects/LinearRamp.h"
 
 namespace Zentrice
@@ -103,6 +104,10 @@ public:
 
     bool Init() override;
     int Process(float** in, int nIn, float** out, int nOut, int frames) override;
+    // Process, with follower (if not null) run over the two output channels
+    // inside the engine's own loop: the state it ends with is bit-identical
+    // to follower->Process(out[0], out[1], frames) after Process.
+    int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void SetParam(std::int16_t id, float value) override;
     void SetParams(int count, const DspParamPair* pairs) override;
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -32,53 +35,97 @@ TEST(LevelFollowerTest, CoefficientsFollowTheRate)
     }
 }
 
-// The follower steps per group of 16 frames on the group's loudest sample,
-// as the per-frame follower would on that peak held for the group.
-TEST(LevelFollowerTest, RisesWithAttackAndFallsWithRelease)
+std::uint32_t Bits(float v)
 {
-    const struct
-    {
-        int frames;     // a peak of 0.8 at frame 0, silence after it
-        float expected; // by hand, a = exp(-1/441), r = exp(-1/8820)
-    } cases[] = {
-        {3, 0.0054237080f},   // one group of 3: 0.8 (1 - a^3)
-        {16, 0.028504724f},   // one group of 16: 0.8 (1 - a^16)
-        {17, 0.028501492f},   // then one frame of release: x r
-        {116, 0.028183366f},  // 0.8 (1 - a^16) r^100
-    };
-    // Float coefficients this close to 1 carry about 1e-4 of 1 - a^k.
-    for (const auto& c : cases)
-    {
-        LevelFollower follower;
-        std::vector<float> left(static_cast<std::size_t>(c.frames), 0.0f);
-        std::vector<float> right(left.size(), 0.0f);
-        right[0] = -0.8f;
-        left[0] = 0.5f;
-        EXPECT_NEAR(follower.Process(left.data(), right.data(), c.frames), c.expected, 1e-4f * c.expected)
-            << c.frames;
-    }
-    // A 40-frame peak of 0.8 rises as 0.8 (1 - a^40), in three groups.
-    LevelFollower follower;
-    const std::vector<float> loud(40, 0.8f);
-    EXPECT_NEAR(follower.Process(loud.data(), loud.data(), 40), 0.069368828f, 1e-4f * 0.069368828f);
-    // Decay: 100 frames of release, r^100 = 0.98872616.
-    const float before = follower.State();
-    EXPECT_NEAR(follower.Decay(100) / before, 0.98872616f, 1e-5f);
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
 }
 
-// Samples that are not numbers: a NaN counts as silence, an infinity
-// restarts the meter from silence, and the level stays a number.
-TEST(LevelFollowerTest, NonFiniteSamplesLeaveALevel)
+float FromBits(std::uint32_t b)
+{
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+#include "tests/reference/level_follower_table.inc"
+
+// Per frame against the independent float32 model: a burst it rises
+// towards, steps, silence it falls in; whole, in uneven blocks and frame by
+// frame, every state bit for bit.
+TEST(LevelFollowerTest, MatchesTheFloat32ModelEveryFrame)
+{
+    std::vector<float> left(kFollowerFrames), right(kFollowerFrames);
+    for (int i = 0; i < kFollowerFrames; ++i)
+    {
+        left[static_cast<std::size_t>(i)] = FromBits(kFollowerTable[i][0]);
+        right[static_cast<std::size_t>(i)] = FromBits(kFollowerTable[i][1]);
+    }
+    {
+        LevelFollower follower;
+        ASSERT_EQ(Bits(follower.Attack()), kFollowerAttackBits);
+        ASSERT_EQ(Bits(follower.Release()), kFollowerReleaseBits);
+        EXPECT_EQ(Bits(follower.Process(left.data(), right.data(), kFollowerFrames)),
+                  kFollowerTable[kFollowerFrames - 1][2]);
+    }
+    for (int blockSize : {1, 7, 16, 33})
+    {
+        LevelFollower follower;
+        for (int done = 0; done < kFollowerFrames; done += blockSize)
+        {
+            const int n = std::min(blockSize, kFollowerFrames - done);
+            const float state = follower.Process(left.data() + done, right.data() + done, n);
+            ASSERT_EQ(Bits(state), kFollowerTable[done + n - 1][2]) << "block " << blockSize << ", frame " << done + n - 1;
+            ASSERT_EQ(Bits(follower.State()), Bits(state));
+        }
+    }
+}
+
+TEST(LevelFollowerTest, DecayStepsWithTheReleaseEveryFrame)
 {
     LevelFollower follower;
+    const std::vector<float> loud(40, 0.8f);
+    follower.Process(loud.data(), loud.data(), 40);
+    // Per frame: (state - 0) * release + 0, i.e. state * release.
+    float expected = follower.State();
+    for (int i = 0; i < 100; ++i)
+        expected *= follower.Release();
+    EXPECT_EQ(Bits(follower.Decay(100)), Bits(expected));
+    // Nothing to run: the state stays.
+    EXPECT_EQ(Bits(follower.Process(nullptr, loud.data(), 5)), Bits(expected));
+    EXPECT_EQ(Bits(follower.Process(loud.data(), loud.data(), 0)), Bits(expected));
+}
+
+// Samples that are not numbers: a NaN counts as silence, and an infinity
+// restarts the level at 0 from the frame after it.
+TEST(LevelFollowerTest, NonFiniteSamplesLeaveALevel)
+{
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float quiet[2] = {0.0f, 0.0f};
-    const float nans[2] = {nan, nan};
-    EXPECT_EQ(follower.Process(nans, quiet, 2), 0.0f);
-    const float loud[2] = {1.0f, inf};
-    EXPECT_TRUE(std::isfinite(follower.Process(loud, quiet, 2)));
-    EXPECT_TRUE(std::isfinite(follower.Process(quiet, quiet, 2)));
+    const float quietPeak[4] = {0.5f, 0.25f, 0.0f, 0.125f};
+    LevelFollower reference;
+    reference.Process(quietPeak, quietPeak, 4);
+    {
+        // NaN in either channel is the other channel's magnitude.
+        LevelFollower follower;
+        const float a[4] = {nan, 0.25f, nan, 0.125f};
+        const float b[4] = {-0.5f, nan, nan, nan};
+        EXPECT_EQ(Bits(follower.Process(a, b, 4)), Bits(reference.State()));
+    }
+    {
+        // An infinity, then the same frames: as if from silence.
+        LevelFollower follower;
+        const float a[6] = {0.9f, inf, 0.5f, 0.25f, 0.0f, 0.125f};
+        const float b[6] = {0.0f, 0.0f, 0.5f, 0.25f, 0.0f, -0.125f};
+        EXPECT_EQ(Bits(follower.Process(a, b, 6)), Bits(reference.State()));
+        // An infinity on the block's last frame leaves 0, and the next block
+        // follows as from silence.
+        const float c[2] = {0.3f, 0.0f};
+        const float d[2] = {0.0f, -inf};
+        EXPECT_EQ(follower.Process(c, d, 2), 0.0f);
+        EXPECT_EQ(Bits(follower.Process(quietPeak, quietPeak, 4)), Bits(reference.State()));
+    }
 }
 
 // An engine that doubles its input and reports a smallest gain.

@@ -15,6 +15,7 @@ namespace
 {
 using Zentrice::BiquadStage;
 using Zentrice::EqNoiseTable;
+using Zentrice::LevelFollower;
 using Zentrice::LinearRamp;
 using Zentrice::OmbriskEqDsp;
 
@@ -166,13 +167,16 @@ float Signal(int i, int channel)
     return (static_cast<float>(h % 20001u) - 10000.0f) / 9000.0f;
 }
 
-// Drives the engine and its scalar twin with the same calls.
+// Drives the engine, its scalar twin and a copy of the engine that runs a
+// level follower inside its loop (ProcessFollowing) with the same calls.
 struct Twins
 {
     DspMeterRecord record{};
     DspMeterRecord refRecord{};
+    DspMeterRecord fusedRecord{};
     OmbriskEqDsp dsp;
     RefEq ref{ dsp };
+    OmbriskEqDsp fused{ dsp };  // same noise read position as dsp
 
     Twins()
     {
@@ -180,6 +184,8 @@ struct Twins
         dsp.Init();
         ref.SetMeterRecord(&refRecord);
         ref.Init();
+        fused.SetMeterRecord(&fusedRecord);
+        fused.Init();
         Both([](MiniDsp& e) {
             e.SetParam(0, 0.0f);
             e.SetParam(1, 0.0f);
@@ -189,10 +195,12 @@ struct Twins
     {
         f(dsp);
         f(ref);
+        f(fused);
     }
     void SendBand(const std::vector<DspParamPair>& pairs)
     {
         dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
+        fused.SetParams(static_cast<int>(pairs.size()), pairs.data());
         for (const DspParamPair& p : pairs)
             ref.SetParam(p.id, p.value);
     }
@@ -203,6 +211,8 @@ struct Twins
 // every published indicator state must be identical, for block sizes that hit
 // the pipeline's short and long paths, in place and out of place, across
 // glides that start, overlap and end inside blocks and across noise wraps.
+// The engine with the level follower in its loop gives the same samples, and
+// the follower's state equals the follower run over the engine's output.
 
 struct BlockPattern
 {
@@ -228,6 +238,8 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
     t.SendBand(PeakBand(12, 3000.0, 3.0, 2.0));
     t.SendBand(PeakBand(17, 9000.0, -2.0, 0.9));
 
+    LevelFollower separate;
+    LevelFollower inside;
     const int total = 5200;
     int done = 0;
     std::size_t next = 0;
@@ -283,17 +295,39 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
             float* out[2] = { outL.data(), outR.data() };
             t.dsp.Process(in, 2, out, 2, n);
         }
+        // The follower inside the engine's loop (in place when the engine
+        // ran out of place) against the engine, then the follower.
+        separate.Process(outL.data(), outR.data(), n);
+        std::vector<float> fusedL = inL, fusedR = inR;
+        if (pattern.inPlace)
+        {
+            float* in[2] = { inL.data(), inR.data() };
+            float* out[2] = { fusedL.data(), fusedR.data() };
+            t.fused.ProcessFollowing(in, 2, out, 2, n, &inside);
+        }
+        else
+        {
+            float* io[2] = { fusedL.data(), fusedR.data() };
+            t.fused.ProcessFollowing(io, 2, io, 2, n, &inside);
+        }
         for (int i = 0; i < n; ++i)
         {
             const std::size_t k = static_cast<std::size_t>(i);
             ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left, frame " << done + i;
             ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right, frame " << done + i;
+            ASSERT_EQ(Bits(fusedL[k]), Bits(refL[k])) << "following, left, frame " << done + i;
+            ASSERT_EQ(Bits(fusedR[k]), Bits(refR[k])) << "following, right, frame " << done + i;
         }
         ASSERT_EQ(t.record.state[0], t.refRecord.state[0]) << "output indicator after frame " << done + n;
         ASSERT_EQ(t.record.state[1], t.refRecord.state[1]) << "input indicator after frame " << done + n;
+        ASSERT_EQ(t.fusedRecord.state[0], t.refRecord.state[0]) << "following, after frame " << done + n;
+        ASSERT_EQ(t.fusedRecord.state[1], t.refRecord.state[1]) << "following, after frame " << done + n;
+        ASSERT_EQ(Bits(inside.State()), Bits(separate.State())) << "level after frame " << done + n;
         done += n;
     }
     EXPECT_EQ(changes, 4);
+    // The level has followed a signal that clips: it has risen well above 0.
+    EXPECT_GT(separate.State(), 0.5f);
     // The signal clips at the input, so the input indicator must have risen.
     EXPECT_EQ(t.record.state[1], MiniDsp::kClip);
 }
