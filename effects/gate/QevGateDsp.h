@@ -1,0 +1,137 @@
+// The gate's engine: a look-ahead noise gate working in decibels. The audio
+// is delayed by 10 samples while the key is measured undelayed; the gate
+// opens above the open threshold and closes below the close threshold after
+// a hold time; its gain moves linearly in dB between 0 dB and the range.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MiniDsp.h"
+
+namespace Zentrice
+{
+
+// Engine parameter ids (others are ignored).
+enum GateParamId : std::int16_t
+{
+    kGateOpenThreshold = 0, // dB
+    kGateCloseThreshold = 1, // dB
+    kGateRange = 2,         // dB, the gain floor
+    kGateAttackStep = 3,    // dB per sample
+    kGateHoldLength = 4,    // samples, rounded to a whole number
+    kGateReleaseStep = 5,   // dB per sample
+    kGateKeyMode = 6,       // a GateMode, rounded to a whole number
+};
+
+// Which channel keys the gate and which outputs it gates. Any other value
+// behaves as KeyRightMono.
+enum class GateMode : std::int32_t
+{
+    Linked = 0,       // key max(|L|, |R|); both channels gated
+    KeyLeftMono = 1,  // key |L|; both outputs are the gated right channel
+    KeyLeft = 2,      // key |L|; left passes ungated, right is gated
+    KeyRightMono = 3, // key |R|; both outputs are the gated left channel
+    KeyRight = 4,     // key |R|; left is gated, right passes ungated
+};
+
+// Float to int32, truncated toward zero. NaN and values outside the int32
+// range give -2^31 (what the x86 conversion gives), without undefined
+// behaviour, so every build agrees.
+std::int32_t TruncateToInt32(float x);
+
+// Nearest whole number; exact halves stay at the value truncated toward
+// zero (2.5 gives 2, -2.5 gives -2).
+float RoundNearest(float x);
+// floor(x + 0.5).
+float RoundHalfUp(float x);
+
+// About log2(x) / 32 for 0 < x < 1: -1 at or below 0, 0 from 1 up.
+float FastLog2(float x);
+// About 2^(32 y) for -1 < y < 0: 1 from 0 up, 0 at or below -1.
+float FastExp2(float y);
+
+// The plug-in's mapping of its parameter values onto engine values. The
+// time mappings take the sample rate the plug-in has stored, so they are
+// simply run again after a rate change.
+// Close threshold: threshold - 6 dB, but not below the parameter's minimum.
+float GateCloseThresholdFor(double threshold, double minimum);
+// Attack or release step in dB per sample from ms per 10 dB: (10000 / v)
+// in single precision, divided by the rate in double.
+float GateStepFor(double msPer10dB, double rate);
+// Hold length in samples from ms: v * rate / 1000 in double.
+float GateHoldFor(double ms, double rate);
+// Key mode from the normalised value 0, 0.25, .. 1: floor(n * 4 + 0.5) in
+// single precision.
+float GateModeFor(double normalised);
+
+class QevGateDsp : public MiniDsp
+{
+public:
+    static constexpr int kDelay = 10;  // look-ahead, samples
+    static constexpr int kHistory = 4; // frames in the level average
+    static constexpr float kDbPerUnit = 192.6592f;     // 32 * 20 log10(2)
+    static constexpr float kUnitPerDb = 0.0051905126f; // 1 / 192.6592
+    enum State
+    {
+        kOpen = 0,
+        kClosed = 1,
+    };
+
+    QevGateDsp();
+
+    // Takes the meter record set before (SetMeterRecord), sets its smallest
+    // gain to 1 and binds the indicators {input, output}. Allocates nothing.
+    bool Init() override;
+    // Smallest gain back to 1, indicators cleared and suspended; the gate's
+    // own state (gain, hold, level history, delay lines) is kept.
+    void Reset() override;
+    // Two inputs and two outputs (outputs may be the inputs); returns the
+    // frames processed, 0 when the channels are missing.
+    int Process(float** in, int nIn, float** out, int nOut, int frames) override;
+    void SetParam(std::int16_t id, float value) override;
+
+    // One frame of the gain computer on a key magnitude: updates the level
+    // average and the state machine, returns the linear gain.
+    float GateGainComputer(float key);
+
+    float GainDb() const { return mGainDb; }
+    bool IsOpen() const { return mGateState == kOpen; }
+    std::int32_t HoldCounter() const { return mHoldCounter; }
+    float OpenThreshold() const { return mOpenThreshold; }
+    float CloseThreshold() const { return mCloseThreshold; }
+    float AttackStep() const { return mAttackStep; }
+    float ReleaseStep() const { return mReleaseStep; }
+    float Range() const { return mRange; }
+    std::int32_t HoldLength() const { return mHoldLength; }
+    std::int32_t KeyMode() const { return mKeyMode; }
+
+private:
+    struct Run;
+    void LoadRun(Run& run) const;
+    void StoreRun(const Run& run);
+    // Runs an indicator over frames that end at or before the end of its
+    // window, given their largest magnitude.
+    void AdvanceIndicator(IndicatorSide side, int frames, float peak);
+    // Clears whatever part of the running state is no longer finite.
+    void ClearNonFiniteState();
+
+    float mGainDb = 0.0f;
+    std::int32_t mHoldCounter = 0;
+    float mOpenThreshold = -192.6592f;
+    float mCloseThreshold = -192.6592f;
+    float mAttackStep = 192.6592f;
+    float mReleaseStep = 0.0f;
+    float mRange = -80.0f;
+    std::int32_t mHoldLength = 0;
+    float mLevelHistory[kHistory] = {};
+    float mLevelSum = 0.0f;
+    std::int32_t mHistoryIndex = 0;
+    float mDelayLeft[kDelay] = {};
+    float mDelayRight[kDelay] = {};
+    std::int32_t mDelayIndex = 0;
+    std::int32_t mGateState = kClosed;
+    DspMeterRecord* mRecord = nullptr;
+    std::int32_t mKeyMode = 0;
+};
+
+} // namespace Zentrice

@@ -1,0 +1,84 @@
+// The audio path must not allocate: this program replaces the global
+// allocation functions with counting ones, so it runs on its own.
+#include "effects/gate/QevGateDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<long> gAllocations{ 0 };
+
+void* Allocate(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace
+{
+using namespace Zentrice;
+
+// Init and the whole audio road (Process in every mode and block size,
+// parameter changes, switching off and on, the gain computer) allocate
+// nothing.
+TEST(QevGateDspAudioPath, InitProcessAndParameterChangesAllocateNothing)
+{
+    DspMeterRecord record{};
+    std::vector<float> l(4096), r(4096);
+    for (std::size_t i = 0; i < l.size(); ++i)
+    {
+        const float a = (i / 700) % 2 == 0 ? 0.8f : 1e-4f;
+        l[i] = a * static_cast<float>(static_cast<int>(i % 200) - 100) / 100.0f;
+        r[i] = -0.5f * l[i];
+    }
+    float* io[2] = { l.data(), r.data() };
+
+    const long before = gAllocations.load();
+    QevGateDsp dsp;
+    dsp.SetMeterRecord(&record);
+    ASSERT_TRUE(dsp.Init());
+    const int sizes[] = { 32, 512, 1, 7, 4096, 64 };
+    for (int round = 0; round < 300; ++round)
+    {
+        const DspParamPair pairs[7] = {
+            { kGateCloseThreshold, GateCloseThresholdFor(-40.0 - round % 7, -80.0) },
+            { kGateOpenThreshold, -40.0f - static_cast<float>(round % 7) },
+            { kGateAttackStep, GateStepFor(1.0 + round % 5, 48000.0) },
+            { kGateHoldLength, GateHoldFor(10.0, 48000.0) },
+            { kGateReleaseStep, GateStepFor(10.0, 48000.0) },
+            { kGateRange, -80.0f },
+            { kGateKeyMode, GateModeFor((round % 5) * 0.25) },
+        };
+        dsp.SetParams(7, pairs);
+        dsp.SetEnabled(round % 50 != 0);
+        dsp.Process(io, 2, io, 2, sizes[round % 6]);
+        dsp.GateGainComputer(l[round]);
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+}
+} // namespace
