@@ -95,9 +95,10 @@ void Connect(PointerListOf<Channel>& channels, int first, int count, bool connec
 template <class Channel>
 void Unbind(PointerListOf<Channel>& channels)
 {
-    for (int c = 0; c < channels.Count(); ++c)
+    const int n = channels.CountInline();
+    for (int c = 0; c < n; ++c)
     {
-        Channel* channel = channels.Get(c);
+        Channel* channel = channels.At(c);
         channel->source = kChannelUnbound;
         channel->hostDouble = nullptr;
         channel->hostFloat = nullptr;
@@ -108,9 +109,10 @@ void Unbind(PointerListOf<Channel>& channels)
 // Points every input at its samples for frames offset .. offset + n - 1.
 void PrepareInputs(PointerListOf<InputChannel>& channels, int offset, int n)
 {
-    for (int c = 0; c < channels.Count(); ++c)
+    const int count = channels.CountInline();
+    for (int c = 0; c < count; ++c)
     {
-        InputChannel* channel = channels.Get(c);
+        InputChannel* channel = channels.At(c);
         double* scratch = ScratchOf(channel->scratch);
         if (channel->connected && channel->source == kChannelHostDouble)
         {
@@ -319,12 +321,12 @@ void BindConnected(PointerListOf<Channel>& channels, int first, int count, Sampl
 {
     int begin = 0;
     int end = 0;
-    if (!host || !ClipRange(first, count, channels.Count(), &begin, &end))
+    if (!host || !ClipRange(first, count, channels.CountInline(), &begin, &end))
         return;
     int next = 0;
     for (int c = begin; c < end; ++c)
     {
-        Channel* channel = channels.Get(c);
+        Channel* channel = channels.At(c);
         if (channel->connected)
             bind(channel, host[next++]);
     }
@@ -404,9 +406,10 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
         {
             // No block size prepared, so nothing can run: replace with
             // silence rather than leave the host's buffers as they were.
-            for (int c = 0; c < NOutputs(); ++c)
+            const int outputs = mOutputChannels.CountInline();
+            for (int c = 0; c < outputs; ++c)
             {
-                OutputChannel* channel = mOutputChannels.Get(c);
+                OutputChannel* channel = mOutputChannels.At(c);
                 if (!channel->connected)
                     continue;
                 if (channel->source == kChannelHostDouble)
@@ -422,18 +425,20 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
 void IPlugBase::RunSlice(int offset, int frames, OutputMode mode)
 {
     PrepareInputs(mInputChannels, offset, frames);
-    PrepareInputs(mSidechainChannels, offset, frames);
-    for (int c = 0; c < NOutputs(); ++c)
+    if (mHasSidechain)
+        PrepareInputs(mSidechainChannels, offset, frames);
+    const int outputs = mOutputChannels.CountInline();
+    for (int c = 0; c < outputs; ++c)
     {
-        OutputChannel* channel = mOutputChannels.Get(c);
+        OutputChannel* channel = mOutputChannels.At(c);
         if (channel->connected && channel->source == kChannelHostDouble)
             *channel->entry = channel->hostDouble + offset;
         else
             *channel->entry = ScratchOf(channel->scratch);
     }
 
-    double** in = NInputs() > 0 ? static_cast<double**>(mInputPointers.Data()) : nullptr;
-    double** out = NOutputs() > 0 ? static_cast<double**>(mOutputPointers.Data()) : nullptr;
+    double** in = mInputChannels.CountInline() > 0 ? static_cast<double**>(mInputPointers.Data()) : nullptr;
+    double** out = outputs > 0 ? static_cast<double**>(mOutputPointers.Data()) : nullptr;
     if (mHasSidechain)
         ProcessWithSidechain(in, out, static_cast<double**>(mSidechainPointers.Data()), frames);
     else
@@ -441,9 +446,9 @@ void IPlugBase::RunSlice(int offset, int frames, OutputMode mode)
 
     if (mode == kOutputDouble)
         return;
-    for (int c = 0; c < NOutputs(); ++c)
+    for (int c = 0; c < outputs; ++c)
     {
-        OutputChannel* channel = mOutputChannels.Get(c);
+        OutputChannel* channel = mOutputChannels.At(c);
         if (!channel->connected || channel->source != kChannelHostFloat)
             continue;
         const double* source = ScratchOf(channel->scratch);
@@ -466,7 +471,8 @@ void IPlugBase::EndBlock()
     // Host buffers are only valid for the block that bound them.
     Unbind(mInputChannels);
     Unbind(mOutputChannels);
-    Unbind(mSidechainChannels);
+    if (mHasSidechain)
+        Unbind(mSidechainChannels);
 }
 
 void IPlugBase::ProcessWithSidechain(double** in, double** out, double**, int frames)

@@ -56,6 +56,10 @@ public:
     // Null when index is out of range.
     void* Get(int index) const;
     int Count() const;
+    // Unchecked, inline forms for per-block loops: index must lie in
+    // 0 .. Count() - 1.
+    int CountInline() const { return mBuffer.Size() / static_cast<int>(sizeof(void*)); }
+    void* At(int index) const { return static_cast<void* const*>(mBuffer.Data())[index]; }
     // Moves the following pointers down by one; out of range does nothing.
     void DeleteAt(int index);
 
@@ -70,6 +74,7 @@ class PointerListOf : public PointerList
 public:
     bool Append(T* p) { return PointerList::Append(p); }
     T* Get(int index) const { return static_cast<T*>(PointerList::Get(index)); }
+    T* At(int index) const { return static_cast<T*>(PointerList::At(index)); }
 };
 
 // NUL-terminated text; an empty buffer reads as "".

@@ -126,21 +126,24 @@ void EffectPlugin::ProcessBlock(double** in, double** out, int frames)
     }
     else
     {
+        // The stage's channels that the base has: counted once per block.
+        const int inputs = in ? (NInputs() < kStageChannels ? NInputs() : kStageChannels) : 0;
+        const int outputs = out ? (NOutputs() < kStageChannels ? NOutputs() : kStageChannels) : 0;
         for (int offset = 0; offset < frames; offset += mScratchFrames)
         {
             const int rest = frames - offset;
-            RunSlice(in, out, offset, rest < mScratchFrames ? rest : mScratchFrames);
+            RunSlice(in, inputs, out, outputs, offset, rest < mScratchFrames ? rest : mScratchFrames);
         }
     }
     if (mHandsOverGainReduction)
         GainReductionHandOver();
 }
 
-void EffectPlugin::RunSlice(double** in, double** out, int offset, int frames)
+void EffectPlugin::RunSlice(double** in, int inputs, double** out, int outputs, int offset, int frames)
 {
     for (int c = 0; c < kStageChannels; ++c)
     {
-        const double* source = in && c < NInputs() ? in[c] : nullptr;
+        const double* source = c < inputs ? in[c] : nullptr;
         float* destination = mFloatIn[c];
         if (source)
         {
@@ -165,9 +168,9 @@ void EffectPlugin::RunSlice(double** in, double** out, int offset, int frames)
             std::memcpy(mFloatOut[c], mFloatIn[c], static_cast<std::size_t>(frames) * sizeof(float));
     }
 
-    for (int c = 0; c < kStageChannels; ++c)
+    for (int c = 0; c < outputs; ++c)
     {
-        double* destination = out && c < NOutputs() ? out[c] : nullptr;
+        double* destination = out[c];
         if (!destination)
             continue;
         destination += offset;

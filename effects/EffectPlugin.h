@@ -88,7 +88,9 @@ private:
     static int LayoutParameterCount(IPlugResources* resources);
     // False when memory ran out; the buffers then stay as they were.
     bool GrowScratch(int frames);
-    void RunSlice(double** in, double** out, int offset, int frames);
+    // One slice; inputs and outputs: how many of the stage's two channels
+    // the base's arrays hold (0 for a null array).
+    void RunSlice(double** in, int inputs, double** out, int outputs, int offset, int frames);
 
     LevelFollower mFollower;
     DspMeterRecord mMeterRecord = {{0, 0}, 0.0f};

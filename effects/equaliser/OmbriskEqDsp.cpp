@@ -130,6 +130,24 @@ struct StageKernel
         }
     }
 
+    // True when every filter memory of the n stages is finite: one test of
+    // the exponent bits per vector of memories, once per block.
+    static bool MemoriesFinite(const BiquadStage* stages, int n)
+    {
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        __m128i special = _mm_setzero_si128();
+        for (int s = 0; s < n; ++s)
+        {
+            const BiquadStage& stage = stages[s];
+            const __m128 x = _mm_movelh_ps(LoadPair(stage.mX1), LoadPair(stage.mX2));
+            const __m128 y = _mm_movelh_ps(LoadPair(stage.mY1), LoadPair(stage.mY2));
+            // All exponent bits set: an infinity or a NaN.
+            special = _mm_or_si128(special, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), exponent), exponent));
+            special = _mm_or_si128(special, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(y), exponent), exponent));
+        }
+        return _mm_movemask_epi8(special) == 0;
+    }
+
 private:
     // Ramp values as the kernel holds them: gains and b0 in every lane,
     // b1|b2 and a1|a2 in lane pairs beside the memories they multiply.
@@ -471,10 +489,7 @@ int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, i
 
     // A NaN or infinity that reached the filters would stay in their
     // memories for good: start them afresh so the next finite block plays.
-    bool finite = true;
-    for (const BiquadStage& stage : mStages)
-        finite = finite && stage.MemoriesFinite();
-    if (!finite)
+    if (!StageKernel::MemoriesFinite(mStages, kStageCount))
     {
         for (BiquadStage& stage : mStages)
             stage.ClearMemories();
