@@ -521,14 +521,20 @@ void OmbriskEqDsp::RunSideIndicator(IndicatorSide side, const float* a, const fl
                 acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i + k), magnitudeMask), acc);
                 acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i + k), magnitudeMask), acc);
             }
-            for (; k < run; ++k)
-            {
-                acc = _mm_max_ss(_mm_and_ps(_mm_load_ss(a + i + k), magnitudeMask), acc);
-                acc = _mm_max_ss(_mm_and_ps(_mm_load_ss(b + i + k), magnitudeMask), acc);
-            }
             acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
             acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
-            const float peak = _mm_cvtss_f32(acc);
+            float peak = _mm_cvtss_f32(acc);
+            // The frames left over after the groups of four, one by one
+            // (a NaN never compares greater, so it is skipped).
+            for (; k < run; ++k)
+            {
+                const float ma = std::fabs(a[i + k]);
+                const float mb = std::fabs(b[i + k]);
+                if (ma > peak)
+                    peak = ma;
+                if (mb > peak)
+                    peak = mb;
+            }
             if (peak > indicator.peak)
                 indicator.peak = peak;
             indicator.frames += run;

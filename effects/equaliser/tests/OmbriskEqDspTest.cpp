@@ -726,6 +726,24 @@ TEST(OmbriskEqDsp, IndicatorsGoToTheRecordInOutputInputOrder)
     EXPECT_EQ(eq.record.state[1], MiniDsp::kSilent);
 }
 
+TEST(OmbriskEqDsp, IndicatorKeepsAPeakFromAnyFrameOfShortBlocks)
+{
+    // Blocks of 6 frames: four frames at a time, then two single ones. A
+    // clipping sample in each position of the block must reach the window.
+    for (int at = 0; at < 6; ++at)
+    {
+        FlatEngine eq(1.0f, 1.0f);
+        for (int block = 0; block < 11; ++block) // 66 frames: one whole window
+        {
+            std::vector<float> l(6, 0.0f), r(6, 0.0f);
+            if (block == 0)
+                l[static_cast<std::size_t>(at)] = 0.99f;
+            eq.Run(l, r);
+        }
+        EXPECT_EQ(eq.record.state[1], MiniDsp::kClip) << "peak at frame " << at;
+    }
+}
+
 TEST(OmbriskEqDsp, RejectsMissingBuffersAndEmptyBlocks)
 {
     OmbriskEqDsp dsp;
