@@ -1,0 +1,127 @@
+#include "effects/gate/Gate.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "effects/Factories.h"
+
+namespace Zentrice
+{
+
+Gate::Gate(HostCallback hostCallback, IPlugResources* resources)
+    : EffectPlugin(hostCallback, resources, kGateEffect, "Dynamics", true)
+{
+    // EDITOR: the editor canvas is created here, at the layout's size,
+    // before the engine; its background, the controls (with the key mode's
+    // GateModeSwitch), the input level meter and the gain-reduction meter,
+    // and the message box for layout errors follow the parameter
+    // declarations below, then the editor is attached.
+
+    BindEngine(&mEngine);
+    // An engine that cannot start must not reach the host.
+    if (!mEngine.Init())
+        throw std::runtime_error("the gate's engine did not start");
+
+    DeclareLayoutParameters();
+    const struct
+    {
+        int index;
+        ParamLaw law;
+    } laws[] = {{kThreshold, kLawDb}, {kRange, kLawDb}, {kAttack, kLawLog10}, {kRelease, kLawLog10}, {kHold, kLawLog}};
+    for (const auto& entry : laws)
+    {
+        if (entry.index < NParams())
+            ParamAt(entry.index)->SetLaw(entry.law);
+    }
+}
+
+Gate::~Gate() = default;
+
+void Gate::OnParameterChanged(int index)
+{
+    LockGuard lock(InstanceLock());
+    EffectPlugin::OnParameterChanged(index);
+    // An index the layout declared nothing for maps onto nothing.
+    const IPlugParam* param = ParamAt(index);
+    if (!param || param->Kind() == kParamUnset)
+        return;
+    const double v = param->Value();
+
+    switch (index)
+    {
+    case kPower:
+        mEngine.SetEnabled(param->NormalizedValue() >= 0.5);
+        return;
+    case kThreshold:
+        // The close threshold first, 6 dB below but not under the minimum.
+        mEngine.SetParam(kGateCloseThreshold, GateCloseThresholdFor(v, param->Min()));
+        mEngine.SetParam(kGateOpenThreshold, static_cast<float>(v));
+        return;
+    case kAttack:
+    case kHold:
+    case kRelease:
+        MapTimeParameter(index, v);
+        mTimesMapped = static_cast<std::uint8_t>(mTimesMapped | (1u << index));
+        return;
+    case kRange:
+        mEngine.SetParam(kGateRange, static_cast<float>(v));
+        return;
+    case kKeyMode:
+        mEngine.SetParam(kGateKeyMode, GateModeFor(param->NormalizedValue()));
+        return;
+    default:
+        return;
+    }
+}
+
+void Gate::MapTimeParameter(int index, double value)
+{
+    const double rate = SampleRate();
+    switch (index)
+    {
+    case kAttack:
+        mEngine.SetParam(kGateAttackStep, GateStepFor(value, rate));
+        return;
+    case kHold:
+        mEngine.SetParam(kGateHoldLength, GateHoldFor(value, rate));
+        return;
+    case kRelease:
+        mEngine.SetParam(kGateReleaseStep, GateStepFor(value, rate));
+        return;
+    default:
+        return;
+    }
+}
+
+void Gate::SampleRateChanged(double rate)
+{
+    LockGuard lock(InstanceLock());
+    EffectPlugin::SampleRateChanged(rate);
+    const double stored = SampleRate();
+    if (!(stored > 0.0) || !std::isfinite(stored))
+        return;
+    // Steps per sample and the hold in samples depend on the rate: map the
+    // time parameters again from their current values.
+    for (int index : {kAttack, kHold, kRelease})
+    {
+        const IPlugParam* param = ParamAt(index);
+        if (param && param->Kind() != kParamUnset && (mTimesMapped & (1u << index)))
+            MapTimeParameter(index, param->Value());
+    }
+    // EDITOR: push the normalised values of parameters 2, 3 and 4 to the
+    // controls bound to them (UpdateControlsNormalized).
+}
+
+void Gate::ProcessStage(float** in, float** out, int frames)
+{
+    // The level meter follows the input, before the engine.
+    FollowLevel(in[0], in[1], frames);
+    mEngine.Process(in, 2, out, 2, frames);
+}
+
+IPlugFactory* GateFactory()
+{
+    return SuiteFactory<Gate, kGateId>(kGateEffect);
+}
+
+} // namespace Zentrice

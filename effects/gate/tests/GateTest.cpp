@@ -1,0 +1,390 @@
+// The gate plug-in end to end: created by its factory from a test
+// installation and driven through its VST 2 record like a host does.
+#include "effects/gate/tests/GateTestHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+using GateTesting::HostedGate;
+using GateTesting::TestInstall;
+using Zentrice::Gate;
+using Zentrice::QevGateDsp;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<float> Sine(double hz, double amplitude, double rate, std::size_t frames)
+{
+    std::vector<float> signal(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        signal[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
+    return signal;
+}
+
+// Uniform noise in [-amplitude, amplitude), our own generator.
+std::vector<float> Noise(double amplitude, std::size_t frames, std::uint32_t seed)
+{
+    std::vector<float> signal(frames);
+    for (float& v : signal)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(amplitude * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0));
+    }
+    return signal;
+}
+
+float PeakOf(const std::vector<float>& x, std::size_t from = 0)
+{
+    float peak = 0.0f;
+    for (std::size_t i = from; i < x.size(); ++i)
+    {
+        if (!std::isfinite(x[i]))
+            return std::numeric_limits<float>::infinity();
+        peak = std::max(peak, std::fabs(x[i]));
+    }
+    return peak;
+}
+
+class GateTest : public ::testing::Test
+{
+protected:
+    TestInstall install;
+};
+
+TEST_F(GateTest, CreatedFromTheInstalledLayoutWithItsIdentity)
+{
+    HostedGate gate;
+    ASSERT_TRUE(gate.Created());
+    AEffect* effect = gate.Effect();
+    EXPECT_EQ(effect->numParams, Gate::kParamCount);
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+    // The 10-sample look-ahead is not reported.
+    EXPECT_EQ(effect->initialDelay, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(effect->uniqueId), FourCharCode('m', 'z', 'g', 't'));
+    EXPECT_STREQ(gate.Plug().EffectName(), "Zentrice Gate");
+    EXPECT_STREQ(gate.Plug().MakerName(), "Morvantic");
+    EXPECT_EQ(gate.Plug().Category(), kCategoryDynamics);
+    const struct
+    {
+        int index;
+        ParamLaw law;
+    } laws[] = {{Gate::kThreshold, kLawDb}, {Gate::kAttack, kLawLog10}, {Gate::kHold, kLawLog},
+                {Gate::kRelease, kLawLog10}, {Gate::kRange, kLawDb}};
+    for (const auto& c : laws)
+        EXPECT_EQ(gate.Plug().ParamAt(c.index)->Law(), c.law) << c.index;
+    // The five key modes, one enum step each.
+    const IPlugParam* mode = gate.Plug().ParamAt(Gate::kKeyMode);
+    EXPECT_EQ(mode->Kind(), kParamEnum);
+    EXPECT_EQ(mode->Min(), 0.0);
+    EXPECT_EQ(mode->Max(), 4.0);
+    for (int index = 0; index < Gate::kParamCount; ++index)
+        EXPECT_LE(std::string(gate.Plug().ParamAt(index)->Name()).size(), 7u) << index;
+}
+
+// Normalised position -> parameter value (law) -> engine value, at 48 kHz.
+// Expected values by hand:
+//   db law on -80..0 (a = 1/9): v(x) = -80 + 90 (1 - 9^-x); v(0.5) = -20,
+//     v(0.25) = -80 + 90 (1 - 0.577350) = -41.961524.
+//   attack, log10 on 0.01..100: v(x) = 10^(4x - 2); 0.01, 1, 100 ms.
+//   hold, log on 0.1..2000: v(x) = 0.1 * 20000^x; 0.1, 14.142136, 2000 ms.
+//   release, log10 on 1..1000: v(x) = 10^(3x); 1, 31.622777, 1000 ms.
+//   step = 10000 / v / 48000: 1e6/48000 = 20.833333, 10000/48000 = 0.20833333,
+//     100/48000 = 0.0020833333, 316.22777/48000 = 0.0065880788,
+//     10/48000 = 0.00020833333.
+//   hold = v * 48: 0.1 -> 4.8 -> 5; 14.142136 -> 678.82 -> 679; 2000 -> 96000.
+TEST_F(GateTest, ParametersMapOntoTheEngine)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    const QevGateDsp& engine = gate.Engine();
+    auto value = [&](int index) { return gate.Plug().ParamAt(index)->Value(); };
+
+    const struct
+    {
+        float n;
+        float open;
+        float close;
+    } thresholds[] = {{0.5f, -20.0f, -26.0f}, {0.25f, -41.961524f, -47.961524f},
+                      // At the minimum the close threshold stays there too.
+                      {0.0f, -80.0f, -80.0f}, {1.0f, 0.0f, -6.0f}};
+    for (const auto& c : thresholds)
+    {
+        gate.Set(Gate::kThreshold, c.n);
+        EXPECT_NEAR(engine.OpenThreshold(), c.open, 1e-4f) << c.n;
+        EXPECT_NEAR(engine.CloseThreshold(), c.close, 1e-4f) << c.n;
+        EXPECT_EQ(engine.CloseThreshold(), Zentrice::GateCloseThresholdFor(value(Gate::kThreshold), -80.0)) << c.n;
+    }
+
+    const struct
+    {
+        int index;
+        float n;
+        float expected;
+    } steps[] = {{Gate::kAttack, 0.0f, 20.833333f},      {Gate::kAttack, 0.5f, 0.20833333f},
+                 {Gate::kAttack, 1.0f, 0.0020833333f},   {Gate::kRelease, 0.0f, 0.20833333f},
+                 {Gate::kRelease, 0.5f, 0.0065880788f},  {Gate::kRelease, 1.0f, 0.00020833333f}};
+    for (const auto& c : steps)
+    {
+        gate.Set(c.index, c.n);
+        const float got = c.index == Gate::kAttack ? engine.AttackStep() : engine.ReleaseStep();
+        EXPECT_NEAR(got, c.expected, c.expected * 1e-5f) << c.index << " at " << c.n;
+        EXPECT_EQ(got, Zentrice::GateStepFor(value(c.index), 48000.0)) << c.index << " at " << c.n;
+    }
+
+    const struct
+    {
+        float n;
+        int samples;
+    } holds[] = {{0.0f, 5}, {0.5f, 679}, {1.0f, 96000}};
+    for (const auto& c : holds)
+    {
+        gate.Set(Gate::kHold, c.n);
+        EXPECT_EQ(engine.HoldLength(), c.samples) << c.n;
+    }
+
+    const struct
+    {
+        float n;
+        float range;
+    } ranges[] = {{0.0f, -80.0f}, {0.25f, -41.961524f}, {0.5f, -20.0f}, {1.0f, 0.0f}};
+    for (const auto& c : ranges)
+    {
+        gate.Set(Gate::kRange, c.n);
+        EXPECT_NEAR(engine.Range(), c.range, 1e-4f) << c.n;
+    }
+
+    // The mode switch writes 0, 0.25 .. 1; a host may write anything between.
+    const struct
+    {
+        float n;
+        int mode;
+    } modes[] = {{0.0f, 0}, {0.25f, 1}, {0.5f, 2}, {0.75f, 3}, {1.0f, 4}, {0.6f, 2}, {0.1f, 0}, {0.9f, 4}};
+    for (const auto& c : modes)
+    {
+        gate.Set(Gate::kKeyMode, c.n);
+        EXPECT_EQ(engine.KeyMode(), c.mode) << c.n;
+    }
+
+    gate.Set(Gate::kPower, 0.4f);
+    EXPECT_FALSE(engine.Enabled());
+    gate.Set(Gate::kPower, 0.5f);
+    EXPECT_TRUE(engine.Enabled());
+}
+
+// The time constants follow every rate change, not only the next change of
+// their parameters. Attack 1 ms and release 1 ms per 10 dB, hold 14.142136
+// ms (positions 0.5, 0.5, 0): at 96 kHz steps of 10000/96000 = 0.10416667 dB
+// and 14.142136 * 96 = 1357.6 -> 1358 samples; at 44.1 kHz 0.22675737 dB
+// and 623.67 -> 624 samples.
+TEST_F(GateTest, TimeConstantsFollowTheSampleRate)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    gate.Set(Gate::kAttack, 0.5f);
+    gate.Set(Gate::kHold, 0.5f);
+    gate.Set(Gate::kRelease, 0.0f);
+    const struct
+    {
+        float rate;
+        float step;
+        int hold;
+    } rates[] = {{96000.0f, 0.10416667f, 1358}, {44100.0f, 0.22675737f, 624}};
+    for (const auto& c : rates)
+    {
+        gate.Dispatch(VstOpcode::SetSampleRate, 0, 0, c.rate);
+        EXPECT_NEAR(gate.Engine().AttackStep(), c.step, 1e-6f) << c.rate;
+        EXPECT_NEAR(gate.Engine().ReleaseStep(), c.step, 1e-6f) << c.rate;
+        EXPECT_EQ(gate.Engine().HoldLength(), c.hold) << c.rate;
+    }
+    // Thresholds and range do not depend on the rate.
+    EXPECT_NEAR(gate.Engine().OpenThreshold(), gate.Plug().ParamAt(Gate::kThreshold)->Value(), 1e-5);
+}
+
+// Before the host announces the parameters, a rate change leaves the engine
+// at its construction values.
+TEST_F(GateTest, SampleRateChangeBeforeTheAnnouncementMapsNothing)
+{
+    HostedGate gate(48000.0f, 512, false);
+    ASSERT_TRUE(gate.Created());
+    gate.Dispatch(VstOpcode::SetSampleRate, 0, 0, 96000.0f);
+    EXPECT_EQ(gate.Engine().AttackStep(), 192.6592f);
+    EXPECT_EQ(gate.Engine().ReleaseStep(), 0.0f);
+    EXPECT_EQ(gate.Engine().HoldLength(), 0);
+}
+
+// A -6 dBFS sine above the default threshold (-40 dB) passes at unity,
+// delayed by the 10-sample look-ahead; a -60 dBFS noise floor is brought
+// down by the range (-20 dB here: 0.0990452 times, the fast exp2's value).
+TEST_F(GateTest, PassesLoudSignalsDelayedAndAttenuatesTheFloor)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    gate.Set(Gate::kRange, 0.5f);
+    const std::vector<float> loud = Sine(441.0, 0.5, 48000.0, 4800);
+    std::vector<float> l, r;
+    gate.Process(loud, loud, l, r);
+    for (std::size_t i = 0; i < 10; ++i)
+        ASSERT_EQ(l[i], 0.0f) << i;
+    // Default attack 0.5 ms per 10 dB: fully open within 3 ms (144 frames).
+    for (std::size_t i = 480; i < loud.size(); ++i)
+    {
+        ASSERT_EQ(l[i], loud[i - 10]) << i;
+        ASSERT_EQ(r[i], loud[i - 10]) << i;
+    }
+
+    // Default release 50 ms per 10 dB after a 20 ms hold: at the range after
+    // 120 ms (5760 frames).
+    const std::vector<float> floorNoise = Noise(0.001, 24000, 3);
+    gate.Process(floorNoise, floorNoise, l, r);
+    for (std::size_t i = 12000; i < floorNoise.size(); ++i)
+    {
+        ASSERT_NEAR(l[i], 0.0990452f * floorNoise[i - 10], 1e-9f) << i;
+        ASSERT_NEAR(r[i], 0.0990452f * floorNoise[i - 10], 1e-9f) << i;
+    }
+}
+
+// Key left, left ungated (mode 2): the left output is the left input
+// delayed by exactly 10 samples whatever the gate does to the right.
+TEST_F(GateTest, KeyLeftPassesTheLeftChannelDelayed)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    gate.Set(Gate::kKeyMode, 0.5f);
+    gate.Set(Gate::kThreshold, 1.0f); // 0 dB: never opens
+    gate.Set(Gate::kRelease, 0.0f);   // 1 ms per 10 dB
+    const std::vector<float> left = Noise(0.3, 6000, 9);
+    const std::vector<float> right = Noise(0.3, 6000, 10);
+    std::vector<float> l, r;
+    gate.Process(left, right, l, r, 100);
+    for (std::size_t i = 10; i < left.size(); ++i)
+        ASSERT_EQ(l[i], left[i - 10]) << i;
+    // The right channel sits at the range (-60 dB).
+    EXPECT_LT(PeakOf(r, 3000), 0.3f * 0.0012f);
+}
+
+// The level meter follows the input, before the engine: a gate held shut
+// does not pull the meter down. Input +-0.5 at every frame: the follower
+// rises with exp(-1/480) per frame at 48 kHz (10 ms), so after 4800 frames
+// it stands at 0.5 (1 - e^-10) = 0.49997730.
+TEST_F(GateTest, LevelMeterFollowsTheInput)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    gate.Set(Gate::kThreshold, 1.0f); // 0 dB: never opens
+    gate.Set(Gate::kRelease, 0.0f);   // at the range (-60 dB) within 6 ms
+    std::vector<float> in(4800);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = i % 2 ? -0.5f : 0.5f;
+    std::vector<float> l, r;
+    gate.Process(in, in, l, r);
+    EXPECT_LT(PeakOf(l, 2400), 0.5f * 0.0012f);
+    EXPECT_NEAR(gate.Plug().PublishedLevel().load(), 0.4999773f, 2e-5f);
+}
+
+// The second meter shows the smallest gain of each block; switched off it
+// shows 1.0 and keeps it, blocks of 0 frames included.
+TEST_F(GateTest, GainReductionHandOver)
+{
+    HostedGate gate(48000.0f);
+    ASSERT_TRUE(gate.Created());
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 0.0f);
+    gate.Set(Gate::kRange, 0.5f); // -20 dB
+    const std::vector<float> quiet = Noise(0.001, 12000, 4);
+    std::vector<float> l, r;
+    gate.Process(quiet, quiet, l, r);
+    // At the range: FastExp2(-20 / 192.6592) = 0.0990452 (the fast exp2's
+    // polynomial, tests/reference/gate_fastmath.py), about 10^(-20/20).
+    EXPECT_NEAR(gate.Plug().GainReductionValue().load(), 0.0990452f, 2e-6f);
+
+    gate.Set(Gate::kPower, 0.0f);
+    gate.Process(quiet, quiet, l, r);
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
+    float* none[2] = {l.data(), r.data()};
+    gate.Effect()->processReplacing(gate.Effect(), none, none, 0);
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
+    gate.Process(quiet, quiet, l, r);
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
+    // Off, the audio passes unchanged.
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        ASSERT_EQ(l[i], quiet[i]) << i;
+
+    // On again, a 0-frame block hands over nothing new.
+    gate.Set(Gate::kPower, 1.0f);
+    gate.Process(quiet, quiet, l, r);
+    const float shown = gate.Plug().GainReductionValue().load();
+    EXPECT_LT(shown, 0.11f);
+    gate.Effect()->processReplacing(gate.Effect(), none, none, 0);
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), shown);
+}
+
+// Every parameter at the ends of its range, one at a time and all together,
+// on a signal that opens and closes the gate: the output stays finite and
+// never louder than the input, since the gate's gain is at most 1.
+TEST_F(GateTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
+{
+    std::vector<float> in = Noise(0.9, 16384, 21);
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        if ((i / 2048) % 2 == 1)
+            in[i] *= 1e-4f;
+    }
+    in[100] = 1.0f;
+    in[5000] = -1.0f;
+    std::vector<float> right = Noise(0.5, in.size(), 22);
+    const float bound = 1.0f;
+    auto check = [&](HostedGate& gate, const std::string& what) {
+        std::vector<float> l, r;
+        gate.Process(in, right, l, r, 256);
+        EXPECT_LE(PeakOf(l), bound) << what;
+        EXPECT_LE(PeakOf(r), bound) << what;
+    };
+    for (int index = 0; index < Gate::kParamCount; ++index)
+    {
+        for (float end : {0.0f, 1.0f})
+        {
+            HostedGate gate(48000.0f);
+            ASSERT_TRUE(gate.Created());
+            gate.Set(index, end);
+            check(gate, "parameter " + std::to_string(index) + " at " + std::to_string(end));
+        }
+    }
+    for (float end : {0.0f, 1.0f})
+    {
+        for (float mode : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+        {
+            HostedGate gate(44100.0f);
+            ASSERT_TRUE(gate.Created());
+            for (int index = 1; index < Gate::kParamCount; ++index)
+                gate.Set(index, end);
+            gate.Set(Gate::kKeyMode, mode);
+            check(gate, "all at " + std::to_string(end) + ", mode " + std::to_string(mode));
+        }
+    }
+}
+
+// A broken installation gives no instance, and nothing is thrown.
+TEST(GateInstallTest, BrokenInstallationsCreateNothing)
+{
+    const struct
+    {
+        const char* name;
+        const char* layout; // null: no layout file at all
+    } cases[] = {
+        {"no layout file", nullptr},
+        {"unreadable layout", "<layout><resource"},
+        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
+                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
+    };
+    for (const auto& c : cases)
+    {
+        TestInstall install(c.layout ? c.layout : "");
+        if (!c.layout)
+            std::remove(install.LayoutPath().c_str());
+        EXPECT_EQ(Zentrice::GateFactory()->CreatePlugin(&GateTesting::SilentHost), nullptr) << c.name;
+    }
+}
+
+} // namespace
