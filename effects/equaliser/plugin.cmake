@@ -7,6 +7,8 @@ target_link_libraries(zentrice_equaliser PUBLIC zentrice_equaliser_dsp zentrice_
 
 # The plug-in tests (tests/EqualiserTest.cpp) create it through its factory.
 target_link_libraries(equaliser_tests PRIVATE zentrice_equaliser)
+# Its test installs set the one InstallDir value of the (Wine) registry.
+set_tests_properties(equaliser_tests PROPERTIES RESOURCE_LOCK zentrice_install_dir)
 
 # The VST 2 library: 64-bit Windows and native; the 32-bit build carries the
 # equaliser in the Pro Tools module instead.
@@ -48,7 +50,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/zentrice-host/main.cpp)
             --plugin $<TARGET_FILE:ZentriceEQ64>
             ${eq_wine}
             -- ${eq_host})
-    set_tests_properties(equaliser_render PROPERTIES TIMEOUT 600)
+    # Installs set the one InstallDir value of the prefix: one render at a time.
+    set_tests_properties(equaliser_render PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
     if(CMAKE_CROSSCOMPILING)
         set_tests_properties(equaliser_render PROPERTIES FIXTURES_REQUIRED wine)
     endif()

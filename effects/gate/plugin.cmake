@@ -7,6 +7,8 @@ target_link_libraries(zentrice_gate PUBLIC zentrice_gate_dsp zentrice_effects ze
 
 # The plug-in tests create it through its factory.
 zentrice_add_test(gate_plugin_tests SOURCES tests/GateTest.cpp LIBS zentrice_gate)
+# Its test installs set the one InstallDir value of the (Wine) registry.
+set_tests_properties(gate_plugin_tests PROPERTIES RESOURCE_LOCK zentrice_install_dir)
 
 # The VST 2 library: 64-bit Windows and native; the 32-bit build carries the
 # gate in the Pro Tools module instead.
@@ -47,7 +49,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/zentrice-host/main.cpp)
             --plugin $<TARGET_FILE:ZentriceGate64>
             ${gate_wine}
             -- ${gate_host})
-    set_tests_properties(gate_render PROPERTIES TIMEOUT 600)
+    # Installs set the one InstallDir value of the prefix: one render at a time.
+    set_tests_properties(gate_render PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
     if(CMAKE_CROSSCOMPILING)
         set_tests_properties(gate_render PROPERTIES FIXTURES_REQUIRED wine)
     endif()
