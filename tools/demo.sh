@@ -1,10 +1,11 @@
 #!/bin/sh
-# The equaliser at work: sets the machine up, builds what the demo needs
-# (the plug-in and zentrice-host, natively optimised and for 64-bit
-# Windows), installs both builds of "Zentrice EQ 64" the way users do, and
-# renders a generated test signal, and every WAV file given as an argument,
-# through the equaliser at a few settings: natively, and through the Windows
-# DLL under Wine. Results go to demo-output/ as WAV files.
+# The plug-ins at work: sets the machine up, builds what the demo needs
+# (the plug-ins and zentrice-host, natively optimised and for 64-bit
+# Windows), installs both builds of the equaliser, the compressor and the
+# gate the way users do, and renders a generated test signal, and every WAV
+# file given as an argument, through each of them at a few settings:
+# natively, and through the Windows DLLs under Wine. Results go to
+# demo-output/ as WAV files.
 #
 # usage: ./tools/demo.sh [FILE.wav ...]
 # Environment: ZENTRICE_BUILD_ROOT (default build/) and ZENTRICE_DEMO_OUTPUT
@@ -36,43 +37,62 @@ out=$(cd "$out" && pwd)
 echo "=== building (native-release, win64)"
 for preset in native-release win64; do
     cmake --preset "$preset" -B "$build/$preset" >/dev/null
-    cmake --build "$build/$preset" --target ZentriceEQ64 zentrice-host
+    cmake --build "$build/$preset" --target ZentriceEQ64 ZentriceCompressor64 ZentriceGate64 zentrice-host
 done
 native_host="$build/native-release/tools/zentrice-host"
-native_plugin="$build/native-release/effects/equaliser/ZentriceEQ64.so"
 wine_run="$build/win64/wine-run"
 windows_host="$build/win64/tools/zentrice-host.exe"
-windows_plugin="$build/win64/effects/equaliser/Zentrice EQ 64.dll"
 
 echo "=== installing"
 rm -rf "$out/native" "$out/win64" "$out/input"
 mkdir -p "$out/native" "$out/win64" "$out/input"
 "$build/win64/wine-start"
 trap '"$build/win64/wine-stop"' EXIT
-registry=$(sh tools/install.sh "$native_plugin" "$out/install-native")
+rm -rf "$out/install-native" "$out/install-win64"
+registry=$(sh tools/install.sh \
+    "$build/native-release/effects/equaliser/ZentriceEQ64.so" \
+    "$build/native-release/effects/compressor/ZentriceCompressor64.so" \
+    "$build/native-release/effects/gate/ZentriceGate64.so" \
+    "$out/install-native")
 eval "$registry"
 export ZENTRICE_REGISTRY
-sh tools/install.sh --wine "$wine_run" "$windows_plugin" "$out/install-win64"
+sh tools/install.sh --wine "$wine_run" \
+    "$build/win64/effects/equaliser/Zentrice EQ 64.dll" \
+    "$build/win64/effects/compressor/Zentrice Compressor 64.dll" \
+    "$build/win64/effects/gate/Zentrice Gate 64.dll" \
+    "$out/install-win64"
 
 echo "=== rendering"
-/usr/bin/python3 - "$out" "$out/install-native/ZentriceEQ64.so" \
-    "$out/install-win64/Zentrice EQ 64.dll" "$native_host" "$wine_run" "$windows_host" "$@" <<'PY'
+/usr/bin/python3 - "$out" "$native_host" "$wine_run" "$windows_host" "$@" <<'PY'
 import os, subprocess, sys, warnings
 import numpy as np
 from scipy.io import wavfile
 
-out, native_plugin, windows_plugin, native_host, wine_run, windows_host = sys.argv[1:7]
-user_files = sys.argv[7:]
+out, native_host, wine_run, windows_host = sys.argv[1:5]
+user_files = sys.argv[5:]
 warnings.simplefilter("ignore")  # WAV chunks scipy does not know are skipped
 
-# Settings as normalised positions of the equaliser's parameters (the layout
-# file's ranges: gains -18..+18 dB, frequencies on a log scale).
-SETTINGS = {
-    "flat": [],
-    "warm": ["4=0.625", "5=0.35", "14=0.375", "15=0.5"],          # low shelf +4.5 dB, high shelf -4.5 dB
-    "presence": ["10=0.6667", "11=0.6", "12=0.2", "7=0.4"],         # +6 dB near 3.4 kHz, -3.6 dB near 270 Hz
-    "band-pass": ["3=1", "5=0.5", "13=1", "15=0.3", "16=0.05"],    # high-pass 141 Hz, low-pass 2.5 kHz
-    "off": ["0=0"],
+# Per plug-in: its installed library names (native, Windows) and settings as
+# normalised positions of its parameters (the layout files' ranges).
+PLUGINS = {
+    "equaliser": ("ZentriceEQ64.so", "Zentrice EQ 64.dll", {
+        "flat": [],
+        "warm": ["4=0.625", "5=0.35", "14=0.375", "15=0.5"],          # low shelf +4.5 dB, high shelf -4.5 dB
+        "presence": ["10=0.6667", "11=0.6", "12=0.2", "7=0.4"],         # +6 dB near 3.4 kHz, -3.6 dB near 270 Hz
+        "band-pass": ["3=1", "5=0.5", "13=1", "15=0.3", "16=0.05"],    # high-pass 141 Hz, low-pass 2.5 kHz
+        "off": ["0=0"],
+    }),
+    "compressor": ("ZentriceCompressor64.so", "Zentrice Compressor 64.dll", {
+        "default": [],                                                  # -20 dB, 4:1
+        "gentle": ["3=0.667", "4=0.825"],                               # -20 dB, 2:1
+        "hard": ["3=0.5", "4=1", "2=0.6"],                              # -30 dB, OO:1, +4.8 dB out
+        "off": ["0=0"],
+    }),
+    "gate": ("ZentriceGate64.so", "Zentrice Gate 64.dll", {
+        "default": [],                                                  # -40 dB, range -60 dB
+        "tight": ["1=0.66", "3=0.2"],                                   # -11 dB, short hold
+        "off": ["0=0"],
+    }),
 }
 
 def test_signal(rate=48000, seconds=4.0):
@@ -115,21 +135,25 @@ for name, path, rate, x in sources:
     stereo = x if x.shape[1] >= 2 else np.repeat(x, 2, axis=1)
     raw = os.path.join(out, "input", name + ".f32")
     np.ascontiguousarray(stereo[:, :2], dtype="<f4").tofile(raw)
-    for setting, values in SETTINGS.items():
-        sets = [a for v in values for a in ("--set", v)]
-        native_out = os.path.join(out, "native", "%s-%s.wav" % (name, setting))
-        run([native_host, "render", native_plugin, path, native_out] + sets)
-        raw_out = os.path.join(out, "win64", "%s-%s.f32" % (name, setting))
-        run([wine_run, windows_host, "render", windows_plugin, raw, raw_out, "--rate", str(rate)] + sets)
-        y = np.fromfile(raw_out, dtype="<f4").reshape(-1, 2)
-        os.remove(raw_out)
-        wavfile.write(raw_out[:-4] + ".wav", rate, y)
-        _, native = wavfile.read(native_out)
-        native = as_float(native)
-        difference = float(np.max(np.abs(native[:, :2] - y))) if native.shape == y.shape else float("nan")
-        level = 20 * np.log10(max(float(np.sqrt(np.mean(y ** 2))), 1e-12))
-        print("%-14s %-10s rms %6.1f dBFS   native vs win64 largest difference %.2g"
-              % (name, setting, level, difference))
+    for effect, (native_name, windows_name, settings) in PLUGINS.items():
+        native_plugin = os.path.join(out, "install-native", native_name)
+        windows_plugin = os.path.join(out, "install-win64", windows_name)
+        for setting, values in settings.items():
+            sets = [a for v in values for a in ("--set", v)]
+            stem = "%s-%s-%s" % (name, effect, setting)
+            native_out = os.path.join(out, "native", stem + ".wav")
+            run([native_host, "render", native_plugin, path, native_out] + sets)
+            raw_out = os.path.join(out, "win64", stem + ".f32")
+            run([wine_run, windows_host, "render", windows_plugin, raw, raw_out, "--rate", str(rate)] + sets)
+            y = np.fromfile(raw_out, dtype="<f4").reshape(-1, 2)
+            os.remove(raw_out)
+            wavfile.write(raw_out[:-4] + ".wav", rate, y)
+            _, native = wavfile.read(native_out)
+            native = as_float(native)
+            difference = float(np.max(np.abs(native[:, :2] - y))) if native.shape == y.shape else float("nan")
+            level = 20 * np.log10(max(float(np.sqrt(np.mean(y ** 2))), 1e-12))
+            print("%-14s %-10s %-10s rms %6.1f dBFS   native vs win64 largest difference %.2g"
+                  % (name, effect, setting, level, difference))
     os.remove(raw)
 PY
-echo "=== results in $out (native/ and win64/ hold one WAV per input and setting)"
+echo "=== results in $out (native/ and win64/ hold one WAV per input, plug-in and setting)"
