@@ -15,12 +15,8 @@ by rounding only.
 
 usage: render_check.py --work DIR --plugin LIB [--wine RUNNER] -- HOST...
 """
-import argparse
-import math
 import os
-import subprocess
 import sys
-import xml.etree.ElementTree as ET
 
 import numpy as np
 from scipy import signal
@@ -28,6 +24,8 @@ from scipy import signal
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "reference"))
 import eq_design  # noqa: E402
+import render_harness  # noqa: E402
+from render_harness import normalised_default, plain_value  # noqa: E402
 
 F = np.float32
 RATE = 48000
@@ -45,35 +43,8 @@ CASES = {
 
 
 def layout_parameters():
-    """index -> (kind, min, max, default, law) from the shipped layout."""
-    params = {}
-    for p in ET.parse(os.path.join(ROOT, "resources", "equaliser.xml")).getroot().iter("parameter"):
-        kind = p.get("type").lower()
-        lo = float(p.get("min", "0"))
-        hi = float(p.get("max", "0"))
-        params[int(p.get("id"))] = (kind, lo, hi, float(p.get("def", "0")), p.get("law"))
-    return params
+    return render_harness.layout_parameters("equaliser.xml")
 
-
-def plain_value(param, n):
-    kind, lo, hi, _, law = param
-    if kind == "enum":
-        return math.floor(hi * n + 0.5)
-    if kind == "bool":
-        return 1.0 if n >= 0.5 else 0.0
-    if law == "log":
-        a, b = math.log(lo), math.log(hi)
-        return math.exp(a + (b - a) * n)
-    return lo + (hi - lo) * n
-
-
-def normalised_default(param):
-    kind, lo, hi, default, law = param
-    if kind in ("enum", "bool"):
-        return default / hi if hi else default
-    if law == "log":
-        return math.log(default / lo) / math.log(hi / lo)
-    return (default - lo) / (hi - lo)
 
 
 def reference(x, settings, params):
@@ -110,52 +81,16 @@ def test_signal():
     return np.stack([left, right], axis=1).astype(F)
 
 
+def check(name, x, got, settings):
+    want = reference(x, settings, layout_parameters())
+    error = np.max(np.abs(got[SETTLED:] - want[SETTLED:]))
+    level = np.max(np.abs(want[SETTLED:]))
+    ok = np.all(np.isfinite(got)) and error <= TOLERANCE
+    return ok, "largest difference %.3g (peak %.3g)" % (error, level)
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--plugin", required=True)
-    parser.add_argument("--wine")
-    parser.add_argument("host", nargs="+")
-    args = parser.parse_args()
-
-    os.makedirs(args.work, exist_ok=True)
-    install = os.path.join(args.work, "install")
-    command = ["sh", os.path.join(ROOT, "tools", "install.sh")]
-    if args.wine:
-        command += ["--wine", args.wine]
-    subprocess.run(command + [args.plugin, install], check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ)
-    if not args.wine:
-        env["ZENTRICE_REGISTRY"] = os.path.join(install, "zentrice-registry.txt")
-    plugin = os.path.join(install, os.path.basename(args.plugin))
-
-    x = test_signal()
-    source = os.path.join(args.work, "input.f32")
-    x.tofile(source)
-    params = layout_parameters()
-    failures = 0
-    for name, settings in CASES.items():
-        output = os.path.join(args.work, name.replace(" ", "-") + ".f32")
-        if os.path.exists(output):
-            os.remove(output)
-        sets = []
-        for index, value in sorted(settings.items()):
-            sets += ["--set", "%d=%r" % (index, value)]
-        run = subprocess.run(args.host + ["render", plugin, source, output, "--rate", str(RATE),
-                                          "--block", "512"] + sets,
-                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if run.returncode != 0:
-            print("FAIL %s: zentrice-host: %s" % (name, run.stderr.strip()))
-            failures += 1
-            continue
-        got = np.fromfile(output, dtype="<f4").reshape(-1, 2).astype(np.float64)
-        want = reference(x, settings, params)
-        error = np.max(np.abs(got[SETTLED:] - want[SETTLED:]))
-        level = np.max(np.abs(want[SETTLED:]))
-        ok = np.all(np.isfinite(got)) and error <= TOLERANCE
-        print("%s %s: largest difference %.3g (peak %.3g)" % ("ok" if ok else "FAIL", name, error, level))
-        failures += 0 if ok else 1
-    return 1 if failures else 0
+    return render_harness.run(CASES, RATE, test_signal, check)
 
 
 if __name__ == "__main__":

@@ -15,18 +15,16 @@ by an ulp and so a sample by rounding.
 
 usage: render_check.py --work DIR --plugin LIB [--wine RUNNER] -- HOST...
 """
-import argparse
-import math
 import os
-import subprocess
 import sys
-import xml.etree.ElementTree as ET
 
 import numpy as np
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "reference"))
 import gate_engine  # noqa: E402
+import render_harness  # noqa: E402
+from render_harness import plain_value  # noqa: E402
 
 F = np.float32
 RATE = 48000
@@ -43,31 +41,8 @@ CASES = {
 
 
 def layout_parameters():
-    """index -> (kind, min, max, default, law) from the shipped layout."""
-    params = {}
-    for p in ET.parse(os.path.join(ROOT, "resources", "gate.xml")).getroot().iter("parameter"):
-        params[int(p.get("id"))] = (p.get("type").lower(), float(p.get("min", "0")), float(p.get("max", "0")),
-                                    float(p.get("def", "0")), p.get("law"))
-    return params
+    return render_harness.layout_parameters("gate.xml")
 
-
-def plain_value(param, n):
-    """The parameter's value at the normalised position n, by its law."""
-    kind, lo, hi, _, law = param
-    if kind == "enum":
-        return float(math.floor(hi * n + 0.5))
-    if kind == "bool":
-        return 1.0 if n >= 0.5 else 0.0
-    if law == "log":
-        a, b = math.log(lo), math.log(hi)
-        return math.exp(a + (b - a) * n)
-    if law == "log10":
-        a, b = math.log10(lo), math.log10(hi)
-        return 10.0 ** (a + (b - a) * n)
-    if law == "db":
-        a = (1.0 / 0.75 - 1.0) ** 2
-        return lo + (hi - lo) * (a ** n - 1.0) / (a - 1.0)
-    return lo + (hi - lo) * n
 
 
 def reference(x, settings, params):
@@ -100,59 +75,20 @@ def test_signal():
     return np.stack([left, right], axis=1).astype(F)
 
 
+def check(name, x, got, settings):
+    want = reference(x, settings, layout_parameters()).astype(np.float64)
+    if got.shape != want.shape:
+        return False, "%d frames rendered, %d expected" % (got.shape[0], want.shape[0])
+    error = np.max(np.abs(got - want))
+    exact = np.count_nonzero(got == want) / got.size
+    # The gate must actually have worked: quiet stretches brought down.
+    attenuated = np.count_nonzero(np.abs(got[10:]) < 0.5 * np.abs(x[:-10].astype(np.float64)))
+    ok = np.all(np.isfinite(got)) and error <= TOLERANCE and attenuated > 0
+    return ok, "largest difference %.3g, %.4f of samples bit-exact, %d attenuated" % (error, exact, attenuated)
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--plugin", required=True)
-    parser.add_argument("--wine")
-    parser.add_argument("host", nargs="+")
-    args = parser.parse_args()
-
-    os.makedirs(args.work, exist_ok=True)
-    install = os.path.join(args.work, "install")
-    command = ["sh", os.path.join(ROOT, "tools", "install.sh")]
-    if args.wine:
-        command += ["--wine", args.wine]
-    subprocess.run(command + [args.plugin, install], check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ)
-    if not args.wine:
-        env["ZENTRICE_REGISTRY"] = os.path.join(install, "zentrice-registry.txt")
-    plugin = os.path.join(install, os.path.basename(args.plugin))
-
-    x = test_signal()
-    source = os.path.join(args.work, "input.f32")
-    x.tofile(source)
-    params = layout_parameters()
-    failures = 0
-    for name, settings in CASES.items():
-        output = os.path.join(args.work, name.replace(" ", "-").replace(",", "") + ".f32")
-        if os.path.exists(output):
-            os.remove(output)
-        sets = []
-        for index, value in sorted(settings.items()):
-            sets += ["--set", "%d=%r" % (index, value)]
-        run = subprocess.run(args.host + ["render", plugin, source, output, "--rate", str(RATE),
-                                          "--block", "512"] + sets,
-                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        if run.returncode != 0:
-            print("FAIL %s: zentrice-host: %s" % (name, run.stderr.strip()))
-            failures += 1
-            continue
-        got = np.fromfile(output, dtype="<f4").reshape(-1, 2).astype(np.float64)
-        want = reference(x, settings, params).astype(np.float64)
-        if got.shape != want.shape:
-            print("FAIL %s: %d frames rendered, %d expected" % (name, got.shape[0], want.shape[0]))
-            failures += 1
-            continue
-        error = np.max(np.abs(got - want))
-        exact = np.count_nonzero(got == want) / got.size
-        # The gate must actually have worked: quiet stretches brought down.
-        attenuated = np.count_nonzero(np.abs(got[10:]) < 0.5 * np.abs(x[:-10].astype(np.float64)))
-        ok = np.all(np.isfinite(got)) and error <= TOLERANCE and attenuated > 0
-        print("%s %s: largest difference %.3g, %.4f of samples bit-exact, %d attenuated" % (
-            "ok" if ok else "FAIL", name, error, exact, attenuated))
-        failures += 0 if ok else 1
-    return 1 if failures else 0
+    return render_harness.run(CASES, RATE, test_signal, check)
 
 
 if __name__ == "__main__":
