@@ -430,6 +430,269 @@ private:
         return t;
     }
 
+public:
+    // Ramp slots of the packed two-stage layout, as PairedPasses orders them.
+    static constexpr int kPackedPairCount = 7;
+
+    // The holding values of stages a and b in the two-stage layout: a in
+    // lanes 0-1, b in lanes 2-3.
+    static void PackSettled(const BiquadStage& a, const BiquadStage& b, float (&out)[kPackedPairCount][4])
+    {
+        for (int r = 0; r < kPackedPairCount; ++r)
+        {
+            out[r][0] = out[r][1] = a.mRamps[r].target;
+            out[r][2] = out[r][3] = b.mRamps[r].target;
+        }
+    }
+
+    // Frames the four stages can run before a noise read would wrap.
+    static int FramesBeforeWrap(BiquadStage* const* stages, int n)
+    {
+        for (int s = 0; s < 4; ++s)
+            n = std::min(n, (EqNoiseTable::kSize - stages[s]->mNoise.ReadIndex()) / 2);
+        return n;
+    }
+
+    // Shortest run the settled two-stage passes take: their start and end
+    // need 7 frames.
+    static constexpr int kSettledMinimum = 7;
+
+    // Four settled stages over n >= 7 frames (no noise wrap inside), two
+    // stages per vector for every pass, the start and end of the pipeline
+    // included. Lanes of a stage with no frame in a pass compute from zeros
+    // and are discarded: a stage's memories are taken back from the stage
+    // (start) or kept aside (end), so every kept lane performs exactly the
+    // per-frame operations in order.
+    template <bool Follow>
+    static bool SettledRun(BiquadStage* const* stages, const float (&packed)[2][kPackedPairCount][4], const float* inL,
+                           const float* inR, float* outL, float* outR, int n, FollowerRun* follow)
+    {
+        enum
+        {
+            kIn = 0,
+            kOut,
+            kB0,
+            kB1,
+            kB2,
+            kA1,
+            kA2
+        };
+        FollowerRun run = Follow ? *follow : FollowerRun();
+        const __m128 zero = _mm_setzero_ps();
+        __m128 v[2][kPackedPairCount];
+        __m128 x1[2], x2[2], y1[2], y2[2];
+        auto loadBoth = [&](const float* low, const float* high) {
+            return _mm_loadh_pi(_mm_loadl_pi(zero, reinterpret_cast<const __m64*>(low)),
+                                reinterpret_cast<const __m64*>(high));
+        };
+        for (int p = 0; p < 2; ++p)
+        {
+            for (int r = 0; r < kPackedPairCount; ++r)
+                v[p][r] = _mm_load_ps(packed[p][r]);
+            const BiquadStage& a = *stages[2 * p];
+            const BiquadStage& b = *stages[2 * p + 1];
+            x1[p] = loadBoth(a.mX1, b.mX1);
+            x2[p] = loadBoth(a.mX2, b.mX2);
+            y1[p] = loadBoth(a.mY1, b.mY1);
+            y2[p] = loadBoth(a.mY2, b.mY2);
+        }
+        const float* noise[4];
+        for (int s = 0; s < 4; ++s)
+            noise[s] = stages[s]->mNoise.Values() + stages[s]->mNoise.ReadIndex();
+
+        alignas(16) float ring[3][kRing][2];
+        auto slot = [&](int stage, int frame) { return reinterpret_cast<__m64*>(ring[stage][frame & kRingMask]); };
+        auto noiseOf = [&](int stage, int frame) { return reinterpret_cast<const __m64*>(noise[stage] + 2 * frame); };
+        constexpr int lag1 = Lag<4>(1);
+        constexpr int lag2 = Lag<4>(2);
+        constexpr int lag3 = Lag<4>(3);
+
+        // One pass of vector p: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2,
+        // summed left to right, as in PairedPasses.
+        auto pass = [&](int p, __m128 signal, __m128 noisePair) __attribute__((always_inline)) {
+            const __m128 x = _mm_add_ps(_mm_mul_ps(v[p][kIn], signal), noisePair);
+            __m128 y = _mm_add_ps(_mm_mul_ps(v[p][kB0], x), _mm_mul_ps(v[p][kB1], x1[p]));
+            y = _mm_add_ps(y, _mm_mul_ps(v[p][kB2], x2[p]));
+            y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA1], y1[p]));
+            y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA2], y2[p]));
+            x2[p] = x1[p];
+            x1[p] = x;
+            y2[p] = y1[p];
+            y1[p] = y;
+            return _mm_mul_ps(y, v[p][kOut]);
+        };
+        auto input = [&](int t) { return _mm_unpacklo_ps(_mm_load_ss(inL + t), _mm_load_ss(inR + t)); };
+        // Stage 3's frame from the second vector's high half.
+        auto emit = [&](__m128 result, int frame) __attribute__((always_inline)) {
+            const __m128 left = _mm_movehl_ps(result, result);
+            const __m128 right = _mm_shuffle_ps(result, result, _MM_SHUFFLE(3, 3, 3, 3));
+            _mm_store_ss(outL + frame, left);
+            _mm_store_ss(outR + frame, right);
+            if (Follow)
+                run.Frame(left, right);
+        };
+
+        // Start: stage 0 alone for three passes (stage 1's lanes discarded,
+        // then reloaded), then stages 0 and 1, and stage 2 from pass 4.
+        int t = 0;
+#pragma GCC unroll 3
+        for (; t < lag1; ++t)
+            _mm_storel_pi(slot(0, t), pass(0, input(t), _mm_loadl_pi(zero, noiseOf(0, t))));
+        x1[0] = _mm_loadh_pi(x1[0], reinterpret_cast<const __m64*>(stages[1]->mX1));
+        x2[0] = _mm_loadh_pi(x2[0], reinterpret_cast<const __m64*>(stages[1]->mX2));
+        y1[0] = _mm_loadh_pi(y1[0], reinterpret_cast<const __m64*>(stages[1]->mY1));
+        y2[0] = _mm_loadh_pi(y2[0], reinterpret_cast<const __m64*>(stages[1]->mY2));
+#pragma GCC unroll 4
+        for (; t < lag3; ++t)
+        {
+            const __m128 signal0 = _mm_loadh_pi(input(t), slot(0, t - lag1));
+            const __m128 noise0 = _mm_loadh_pi(_mm_loadl_pi(zero, noiseOf(0, t)), noiseOf(1, t - lag1));
+            __m128 signal1 = zero;
+            __m128 noise1 = zero;
+            const bool second = t >= lag2;
+            if (second)
+            {
+                signal1 = _mm_loadl_pi(zero, slot(1, t - lag2));
+                noise1 = _mm_loadl_pi(zero, noiseOf(2, t - lag2));
+            }
+            const __m128 result0 = pass(0, signal0, noise0);
+            _mm_storel_pi(slot(0, t), result0);
+            _mm_storeh_pi(slot(1, t - lag1), result0);
+            if (second)
+                _mm_storel_pi(slot(2, t - lag2), pass(1, signal1, noise1));
+        }
+        // Stage 3 starts from its own memories.
+        x1[1] = _mm_loadh_pi(x1[1], reinterpret_cast<const __m64*>(stages[3]->mX1));
+        x2[1] = _mm_loadh_pi(x2[1], reinterpret_cast<const __m64*>(stages[3]->mX2));
+        y1[1] = _mm_loadh_pi(y1[1], reinterpret_cast<const __m64*>(stages[3]->mY1));
+        y2[1] = _mm_loadh_pi(y2[1], reinterpret_cast<const __m64*>(stages[3]->mY2));
+
+        for (; t < n; ++t)
+        {
+            const __m128 signal0 = _mm_loadh_pi(input(t), slot(0, t - lag1));
+            const __m128 signal1 = _mm_loadh_pi(_mm_loadl_pi(zero, slot(1, t - lag2)), slot(2, t - lag3));
+            const __m128 noise0 = _mm_loadh_pi(_mm_loadl_pi(zero, noiseOf(0, t)), noiseOf(1, t - lag1));
+            const __m128 noise1 = _mm_loadh_pi(_mm_loadl_pi(zero, noiseOf(2, t - lag2)), noiseOf(3, t - lag3));
+            const __m128 result0 = pass(0, signal0, noise0);
+            const __m128 result1 = pass(1, signal1, noise1);
+            _mm_storel_pi(slot(0, t), result0);
+            _mm_storeh_pi(slot(1, t - lag1), result0);
+            _mm_storel_pi(slot(2, t - lag2), result1);
+            emit(result1, t - lag3);
+        }
+
+        // The end's ring and noise addresses are computed afresh from t:
+        // derived from the loop's, they would be kept live in every pass.
+        __asm__("" : "+r"(t));
+
+        // End: stage 0 is done (its memories kept aside), stage 1 takes
+        // three more passes, stage 2 four, stage 3 seven.
+        const __m128 end0[4] = { x1[0], x2[0], y1[0], y2[0] };
+        __m128 end2[4];
+#pragma GCC unroll 7
+        for (int u = 0; u < lag3; ++u, ++t)
+        {
+            const bool first = u < lag1;
+            const bool second = u < lag2;
+            __m128 signal0 = zero;
+            __m128 noise0 = zero;
+            if (first)
+            {
+                signal0 = _mm_loadh_pi(zero, slot(0, t - lag1));
+                noise0 = _mm_loadh_pi(zero, noiseOf(1, t - lag1));
+            }
+            const __m128 signal1 = _mm_loadh_pi(second ? _mm_loadl_pi(zero, slot(1, t - lag2)) : zero, slot(2, t - lag3));
+            const __m128 noise1 =
+                _mm_loadh_pi(second ? _mm_loadl_pi(zero, noiseOf(2, t - lag2)) : zero, noiseOf(3, t - lag3));
+            if (first)
+                _mm_storeh_pi(slot(1, t - lag1), pass(0, signal0, noise0));
+            const __m128 result1 = pass(1, signal1, noise1);
+            if (second)
+                _mm_storel_pi(slot(2, t - lag2), result1);
+            emit(result1, t - lag3);
+            if (u == lag2 - 1)
+            {
+                end2[0] = x1[1];
+                end2[1] = x2[1];
+                end2[2] = y1[1];
+                end2[3] = y2[1];
+            }
+        }
+        if (Follow)
+            *follow = run;
+
+        auto storeLow = [](float* p, __m128 value) { _mm_storel_pi(reinterpret_cast<__m64*>(p), value); };
+        auto storeHigh = [](float* p, __m128 value) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), value); };
+        BiquadStage& s0 = *stages[0];
+        BiquadStage& s1 = *stages[1];
+        BiquadStage& s2 = *stages[2];
+        BiquadStage& s3 = *stages[3];
+        storeLow(s0.mX1, end0[0]);
+        storeLow(s0.mX2, end0[1]);
+        storeLow(s0.mY1, end0[2]);
+        storeLow(s0.mY2, end0[3]);
+        storeHigh(s1.mX1, x1[0]);
+        storeHigh(s1.mX2, x2[0]);
+        storeHigh(s1.mY1, y1[0]);
+        storeHigh(s1.mY2, y2[0]);
+        storeLow(s2.mX1, end2[0]);
+        storeLow(s2.mX2, end2[1]);
+        storeLow(s2.mY1, end2[2]);
+        storeLow(s2.mY2, end2[3]);
+        storeHigh(s3.mX1, x1[1]);
+        storeHigh(s3.mX2, x2[1]);
+        storeHigh(s3.mY1, y1[1]);
+        storeHigh(s3.mY2, y2[1]);
+        for (int s = 0; s < 4; ++s)
+            stages[s]->mNoise.Advance(2 * n);
+
+        // Every final memory finite (no exponent with all bits set), tested
+        // in the registers that hold them: the two halves of each vector
+        // that hold a stage's final memories.
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        const __m128 held[16] = { end0[0], end0[1], end0[2], end0[3], x1[0], x2[0], y1[0], y2[0],
+                                  end2[0], end2[1], end2[2], end2[3], x1[1], x2[1], y1[1], y2[1] };
+        __m128i special = _mm_setzero_si128();
+        for (int k = 0; k < 16; k += 2)
+        {
+            // Stage 0 and 2 memories in the low lanes, 1 and 3 in the high.
+            const __m128 both = k % 8 < 4 ? _mm_movelh_ps(held[k], held[k + 1])
+                                          : _mm_movehl_ps(held[k + 1], held[k]);
+            special = _mm_or_si128(special, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(both), exponent), exponent));
+        }
+        return _mm_movemask_epi8(special) == 0;
+    }
+
+    // A settled stretch of any length: the two-stage passes throughout when
+    // it is long enough, otherwise the one-stage passes.
+    // framesToWrap: frames before the next noise wrap, kept up to date.
+    // Returns true when the memories are known finite at the end, false
+    // when they have to be tested.
+    template <bool Follow>
+    static bool Settled(BiquadStage* const* stages, const float (&packed)[2][kPackedPairCount][4], int& framesToWrap,
+                        const float* inL, const float* inR, float* outL, float* outR, int frames, FollowerRun* follow)
+    {
+        int done = 0;
+        bool finite = false;
+        while (done < frames)
+        {
+            const int n = std::min(frames - done, framesToWrap);
+            if (n >= kSettledMinimum)
+                finite = SettledRun<Follow>(stages, packed, inL + done, inR + done, outL + done, outR + done, n, follow);
+            else
+            {
+                Chunk<4, false, Follow>(stages, inL + done, inR + done, outL + done, outR + done, n, follow);
+                finite = false;
+            }
+            done += n;
+            framesToWrap -= n;
+            if (framesToWrap <= 0)
+                framesToWrap = FramesBeforeWrap(stages, EqNoiseTable::kSize);
+        }
+        return finite;
+    }
+
+private:
     static __m128 LoadPair(const float* p)
     {
         return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
@@ -476,20 +739,41 @@ int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, i
     // High band first: the input gain (stage 0) acts last and the output
     // gain (stage 3) first, as the ids are laid out.
     BiquadStage* const order[kStageCount] = { &mStages[3], &mStages[2], &mStages[1], &mStages[0] };
-    if (follower)
+    bool finite = false;
+    if (mSettled)
     {
-        FollowerRun run(*follower);
-        StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames, &run);
-        follower->Finish(run.State(), out[0], out[1], frames);
+        // Nothing glides: the packed targets serve every chunk.
+        if (follower)
+        {
+            FollowerRun run(*follower);
+            finite = StageKernel::Settled<true>(order, mPacked, mFramesToWrap, in[0], in[1], out[0], out[1], frames,
+                                                &run);
+            follower->Finish(run.State(), out[0], out[1], frames);
+        }
+        else
+        {
+            finite = StageKernel::Settled<false>(order, mPacked, mFramesToWrap, in[0], in[1], out[0], out[1], frames,
+                                                 nullptr);
+        }
     }
     else
     {
-        StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames);
+        if (follower)
+        {
+            FollowerRun run(*follower);
+            StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames, &run);
+            follower->Finish(run.State(), out[0], out[1], frames);
+        }
+        else
+        {
+            StageKernel::Run<kStageCount>(order, in[0], in[1], out[0], out[1], frames);
+        }
+        SettleIfDone();
     }
 
     // A NaN or infinity that reached the filters would stay in their
     // memories for good: start them afresh so the next finite block plays.
-    if (!StageKernel::MemoriesFinite(mStages, kStageCount))
+    if (!finite && !StageKernel::MemoriesFinite(mStages, kStageCount))
     {
         for (BiquadStage& stage : mStages)
             stage.ClearMemories();
@@ -497,6 +781,25 @@ int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, i
 
     RunSideIndicator(kOutputSide, out[0], out[1], frames);
     return frames;
+}
+
+void OmbriskEqDsp::SettleIfDone()
+{
+    for (const BiquadStage& stage : mStages)
+    {
+        for (int r = 0; r < BiquadStage::kRampCount; ++r)
+        {
+            if (stage.Ramp(r).Gliding())
+                return;
+        }
+    }
+    // The kernel's order: stages 3 and 2 share the first vector, 1 and 0 the
+    // second.
+    StageKernel::PackSettled(mStages[3], mStages[2], mPacked[0]);
+    StageKernel::PackSettled(mStages[1], mStages[0], mPacked[1]);
+    BiquadStage* const order[kStageCount] = { &mStages[3], &mStages[2], &mStages[1], &mStages[0] };
+    mFramesToWrap = StageKernel::FramesBeforeWrap(order, EqNoiseTable::kSize);
+    mSettled = true;
 }
 
 void OmbriskEqDsp::RunSideIndicator(IndicatorSide side, const float* a, const float* b, int frames)
@@ -557,6 +860,8 @@ void OmbriskEqDsp::RunSideIndicator(IndicatorSide side, const float* a, const fl
 
 void OmbriskEqDsp::SetParam(std::int16_t id, float value)
 {
+    // A started glide (or a landing at once) changes the packed values.
+    mSettled = false;
     if (id == kInputGainId)
         mStages[0].StartRamp(BiquadStage::kInputGain, value);
     else if (id == kOutputGainId)
@@ -572,6 +877,7 @@ void OmbriskEqDsp::SetParams(int count, const DspParamPair* pairs)
 {
     if (!pairs || count <= 0)
         return;
+    mSettled = false;
     // A stage's set starts from its current targets, so an id missing from
     // the call keeps its designed value instead of an unset one.
     float scratch[kStageCount][5];

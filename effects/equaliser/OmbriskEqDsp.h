@@ -117,8 +117,19 @@ public:
 private:
     // The indicator of one side over the louder of two channels, per frame.
     void RunSideIndicator(IndicatorSide side, const float* a, const float* b, int frames);
+    // After a block with glides: when none glides any more, packs the
+    // targets for the settled path and marks the engine settled.
+    void SettleIfDone();
 
     BiquadStage mStages[kStageCount];
+    // True while no ramp glides and mPacked holds every ramp's target; a
+    // settled block skips the per-chunk ramp scan and coefficient packing.
+    bool mSettled = false;
+    // Ramp values two stages to a vector, as the two-stage passes use them:
+    // [pair][input gain, output gain, b0, b1, b2, a1, a2][lane].
+    alignas(16) float mPacked[2][7][4] = {};
+    // While settled: frames the stages run before a noise read wraps.
+    int mFramesToWrap = 0;
 };
 
 } // namespace Zentrice

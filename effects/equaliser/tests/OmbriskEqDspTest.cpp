@@ -219,6 +219,9 @@ struct BlockPattern
     const char* name;
     std::vector<int> sizes; // repeated until the run is long enough
     bool inPlace;
+    // New glides at the first block of every repetition of sizes, so blocks
+    // that glide alternate with settled ones.
+    bool reglide = false;
 };
 
 class EngineMatchesScalarModel : public testing::TestWithParam<BlockPattern>
@@ -270,6 +273,13 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
                 t.SendBand(PeakBand(2, 80.0, -3.0, 0.67));
                 break;
             }
+        }
+
+        if (pattern.reglide && (next - 1) % pattern.sizes.size() == 0)
+        {
+            const bool odd = (next / pattern.sizes.size()) % 2 != 0;
+            t.Both([odd](MiniDsp& e) { e.SetParam(1, odd ? 0.9f : 1.25f); });
+            t.SendBand(odd ? PeakBand(12, 2000.0, -4.0, 1.2) : PeakBand(12, 3000.0, 3.0, 2.0));
         }
 
         std::vector<float> inL(n), inR(n), outL(n), outR(n), refL(n), refR(n);
@@ -338,7 +348,17 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EngineMatchesScalarModel,
                                          BlockPattern{ "single", { 1 }, true },
                                          BlockPattern{ "three", { 3 }, false },
                                          BlockPattern{ "mixed", { 7, 1, 64, 5, 600, 2, 4, 333 }, true },
-                                         BlockPattern{ "large", { 4100, 1500 }, false }),
+                                         BlockPattern{ "large", { 4100, 1500 }, false },
+                                         // Around the shortest run of the settled two-stage passes (7).
+                                         BlockPattern{ "five", { 5 }, true },
+                                         BlockPattern{ "seven", { 7 }, false },
+                                         BlockPattern{ "eight", { 8 }, true },
+                                         BlockPattern{ "quantum31", { 31 }, false },
+                                         BlockPattern{ "quantum33", { 33 }, true },
+                                         BlockPattern{ "shortMix", { 6, 7, 8, 9, 13, 1 }, false },
+                                         // A glide ending inside a block, then settled blocks.
+                                         BlockPattern{ "glideThenSettled", { 520, 40, 7 }, true, true },
+                                         BlockPattern{ "glideEndsAtBlockEnd", { 512, 33, 6 }, false, true }),
                          [](const testing::TestParamInfo<BlockPattern>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
