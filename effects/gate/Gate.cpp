@@ -114,9 +114,10 @@ void Gate::SampleRateChanged(double rate)
 
 void Gate::ProcessStage(float** in, float** out, int frames)
 {
-    // The level meter follows the input, before the engine.
-    FollowLevel(in[0], in[1], frames);
-    mEngine.Process(in, 2, out, 2, frames);
+    // The level meter follows the input: the engine steps the follower over
+    // its inputs inside its own loop, as if it had run before the engine.
+    mEngine.ProcessFollowing(in, 2, out, 2, frames, &EngineFollower());
+    PublishLevel();
 }
 
 IPlugFactory* GateFactory()

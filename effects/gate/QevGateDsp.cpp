@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace Zentrice
@@ -43,6 +44,25 @@ KeySource KeySourceOf(std::int32_t mode)
 std::int32_t EffectiveMode(std::int32_t mode)
 {
     return (mode >= 0 && mode <= 4) ? mode : 3;
+}
+
+// LevelFollower::Step, lane 0, bit for bit, when 0 < attack <= release:
+// (state - peak) * coefficient + peak with the attack while state < peak.
+// The two products are ordered as the coefficients are for a difference
+// of at least 0 (falling: the release's is the larger) and reversed below
+// 0 (rising: the attack's is the larger), and rounding keeps that order, so
+// the larger product is the chosen one; a NaN difference gives NaN either
+// way (max returns its second operand, the release's product). Fewer
+// instructions than a compare and a select, and a chain no longer.
+inline __m128 FollowerStep(__m128 state, __m128 peak, __m128 attack, __m128 release)
+{
+    const __m128 d = _mm_sub_ss(state, peak);
+    return _mm_add_ss(_mm_max_ss(_mm_mul_ss(d, attack), _mm_mul_ss(d, release)), peak);
+}
+
+bool ChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
+{
+    return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
 }
 
 float HorizontalMax(__m128 v)
@@ -305,29 +325,50 @@ float QevGateDsp::GateGainComputer(float key)
 
 int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
 {
-    if (!in || !out || nIn < 2 || nOut < 2 || frames <= 0)
+    return ProcessFrames<false>(in, nIn, out, nOut, frames, nullptr);
+}
+
+int QevGateDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
+{
+    if (!follower)
+        return ProcessFrames<false>(in, nIn, out, nOut, frames, nullptr);
+    const float attack = follower->Attack();
+    const float release = follower->Release();
+    if (attack > 0.0f && attack <= release && std::isfinite(release))
+        return ProcessFrames<true>(in, nIn, out, nOut, frames, follower);
+    // Coefficients the loop's step does not cover (attack 0 at rates below
+    // 1 Hz): the follower runs first, on the inputs.
+    if (!ChannelsValid(in, nIn, out, nOut, frames))
+        return 0;
+    follower->Finish(LevelFollower::Run(follower->State(), attack, release, in[0], in[1], frames), in[0], in[1],
+                     frames);
+    return ProcessFrames<false>(in, nIn, out, nOut, frames, nullptr);
+}
+
+template <bool kFollow>
+int QevGateDsp::ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
+{
+    if (!ChannelsValid(in, nIn, out, nOut, frames))
         return 0;
     const float* const inL = in[0];
     const float* const inR = in[1];
     float* const outL = out[0];
     float* const outR = out[1];
-    if (!inL || !inR || !outL || !outR)
-        return 0;
 
     constexpr int kChunk = kWindowFrames;
     // Per chunk: the 10 delayed samples before it, then its own inputs, so
     // frame j's delayed sample is buf[j] and its input buf[kDelay + j].
-    // Copying the inputs first lets the outputs be the inputs. Padded to
-    // whole groups of four lanes.
+    // Each group of four inputs is copied in before the group's outputs are
+    // written, so the outputs may be the inputs; a group reads delayed
+    // samples only from earlier groups. Padded to whole groups of four.
     alignas(16) float bufL[kDelay + kChunk + 4];
     alignas(16) float bufR[kDelay + kChunk + 4];
-    // Oldest first: from the ring's index to its end, then from its start.
-    const int ringIndex = (mDelayIndex >= 0 && mDelayIndex < kDelay) ? mDelayIndex : 0;
-    for (int k = 0; k < kDelay; ++k)
+    // The delay lines hold the last 10 inputs, oldest first.
+    static_assert(kDelay == 10, "three overlapping groups of four cover the delay lines");
+    for (int k : { 0, 4, 6 })
     {
-        const int slot = ringIndex + k < kDelay ? ringIndex + k : ringIndex + k - kDelay;
-        bufL[k] = mDelayLeft[slot];
-        bufR[k] = mDelayRight[slot];
+        _mm_storeu_ps(bufL + k, _mm_loadu_ps(mDelayLeft + k));
+        _mm_storeu_ps(bufR + k, _mm_loadu_ps(mDelayRight + k));
     }
 
     const std::int32_t mode = EffectiveMode(mKeyMode);
@@ -342,6 +383,10 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
     // The last four gains converted, in dB and linear.
     __m128 lastDb = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
     __m128 lastGain = _mm_setzero_ps();
+    // The level follower over the inputs, lane 0, when it runs here.
+    FollowerRun follow;
+    if (kFollow)
+        follow = FollowerRun(*follower);
 
     int start = 0;
     while (start < frames)
@@ -355,26 +400,6 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
             n = std::min(n, kWindowFrames - mIndicators[kOutputSide].frames);
             n = std::max(n, 1); // the windows' counters stay below 64; never stall
         }
-        const int n4 = (n + 3) & ~3;
-        {
-            int j = 0;
-            for (; j + 4 <= n; j += 4)
-            {
-                _mm_storeu_ps(bufL + kDelay + j, _mm_loadu_ps(inL + start + j));
-                _mm_storeu_ps(bufR + kDelay + j, _mm_loadu_ps(inR + start + j));
-            }
-            for (; j < n; ++j)
-            {
-                bufL[kDelay + j] = inL[start + j];
-                bufR[kDelay + j] = inR[start + j];
-            }
-            for (; j < n4; ++j)
-            {
-                bufL[kDelay + j] = 0.0f;
-                bufR[kDelay + j] = 0.0f;
-            }
-        }
-
         const float* const curL = bufL + kDelay;
         const float* const curR = bufR + kDelay;
         float* const oL = outL + start;
@@ -393,11 +418,62 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
         float h3 = mLevelHistory[(first + 3) & 3];
         for (int j = 0; j < n; j += 4)
         {
-            const __m128 l = GateSimd::Abs(_mm_loadu_ps(curL + j));
-            const __m128 r = GateSimd::Abs(_mm_loadu_ps(curR + j));
+            // The group's inputs into the chunk's buffers (read before any
+            // output of the group is written: the outputs may be the
+            // inputs); lanes past the block's end are 0.
+            const int count = n - j;
+            __m128 xl;
+            __m128 xr;
+            if (count >= 4)
+            {
+                xl = _mm_loadu_ps(inL + start + j);
+                xr = _mm_loadu_ps(inR + start + j);
+            }
+            else
+            {
+                alignas(16) float tl[4] = {};
+                alignas(16) float tr[4] = {};
+                for (int k = 0; k < count; ++k)
+                {
+                    tl[k] = inL[start + j + k];
+                    tr[k] = inR[start + j + k];
+                }
+                xl = _mm_load_ps(tl);
+                xr = _mm_load_ps(tr);
+            }
+            _mm_storeu_ps(bufL + kDelay + j, xl);
+            _mm_storeu_ps(bufR + kDelay + j, xr);
+            const __m128 l = GateSimd::Abs(xl);
+            const __m128 r = GateSimd::Abs(xr);
             // max(m, acc) keeps acc when m is NaN, as the indicator's
             // "if (m > peak)" does.
             inPeak = _mm_max_ps(r, _mm_max_ps(l, inPeak));
+            if (kFollow)
+            {
+                // The follower's peaks of four frames at once (PeakOf lane
+                // by lane), then its serial steps, which overlap the
+                // engine's work on this and the next groups.
+                const __m128 peak = _mm_max_ps(r, _mm_max_ps(l, _mm_setzero_ps()));
+                const __m128 p1 = _mm_shuffle_ps(peak, peak, _MM_SHUFFLE(1, 1, 1, 1));
+                const __m128 p2 = _mm_movehl_ps(peak, peak);
+                const __m128 p3 = _mm_shuffle_ps(peak, peak, _MM_SHUFFLE(3, 3, 3, 3));
+                __m128 level = FollowerStep(follow.state, peak, follow.attack, follow.release);
+                if (n - j >= 4)
+                {
+                    level = FollowerStep(level, p1, follow.attack, follow.release);
+                    level = FollowerStep(level, p2, follow.attack, follow.release);
+                    level = FollowerStep(level, p3, follow.attack, follow.release);
+                }
+                else
+                {
+                    // The block's last frames only.
+                    if (n - j > 1)
+                        level = FollowerStep(level, p1, follow.attack, follow.release);
+                    if (n - j > 2)
+                        level = FollowerStep(level, p2, follow.attack, follow.release);
+                }
+                follow.state = level;
+            }
             const __m128 key = source == kKeyBoth ? _mm_max_ps(r, l) : source == kKeyLeft ? l : r;
             // Through registers, not memory: a vector load of four scalar
             // stores would stall.
@@ -408,7 +484,6 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
             const float l3 = _mm_cvtss_f32(_mm_shuffle_ps(level, level, _MM_SHUFFLE(3, 3, 3, 3)));
 
             float g0, g1, g2, g3;
-            const int count = n - j;
             if (count >= 4)
             {
                 g0 = run.Step(h0, l0);
@@ -500,6 +575,17 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
             mHistoryIndex = (first + rest) & (kHistory - 1);
         }
 
+        if (kFollow)
+        {
+            // An infinite input leaves the state NaN: the follower restarts
+            // it after the chunk's last infinite sample, while the chunk's
+            // inputs are still at hand (the outputs may be the inputs). From
+            // a finite state later chunks go on as one run would.
+            const float level = follow.State();
+            if (!(level - level == 0.0f))
+                follow.state = _mm_set_ss(follower->Finish(level, curL, curR, n));
+        }
+
         AdvanceIndicator(kInputSide, n, HorizontalMax(inPeak));
         AdvanceIndicator(kOutputSide, n, HorizontalMax(outPeak));
 
@@ -517,14 +603,10 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
     }
     StoreRun(run);
 
-    // Back into the ring: after these frames its index has moved on, and
-    // from there it holds the last 10 inputs, oldest first.
-    mDelayIndex = (ringIndex + frames % kDelay) % kDelay;
-    for (int k = 0; k < kDelay; ++k)
+    for (int k : { 0, 4, 6 })
     {
-        const int slot = mDelayIndex + k < kDelay ? mDelayIndex + k : mDelayIndex + k - kDelay;
-        mDelayLeft[slot] = bufL[k];
-        mDelayRight[slot] = bufR[k];
+        _mm_storeu_ps(mDelayLeft + k, _mm_loadu_ps(bufL + k));
+        _mm_storeu_ps(mDelayRight + k, _mm_loadu_ps(bufR + k));
     }
 
     smallest = _mm_min_ps(smallest, _mm_movehl_ps(smallest, smallest));
@@ -533,6 +615,8 @@ int QevGateDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
     if (mRecord && static_cast<double>(mRecord->smallestGain) > static_cast<double>(blockSmallest))
         mRecord->smallestGain = blockSmallest;
 
+    if (kFollow)
+        follower->Finish(follow.State(), nullptr, nullptr, 0);
     ClearNonFiniteState();
     return frames;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/MiniDsp.h"
+#include "effects/LevelFollower.h"
 
 namespace Zentrice
 {
@@ -88,6 +89,11 @@ public:
     // Two inputs and two outputs (outputs may be the inputs); returns the
     // frames processed, 0 when the channels are missing.
     int Process(float** in, int nIn, float** out, int nOut, int frames) override;
+    // Process with the level follower stepped over the inputs inside the
+    // engine's loop: afterwards follower holds what follower->Process(in[0],
+    // in[1], frames) before the engine would have left, bit for bit, also
+    // when the outputs are the inputs. A null follower: Process.
+    int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void SetParam(std::int16_t id, float value) override;
 
     // One frame of the gain computer on a key magnitude: updates the level
@@ -107,6 +113,8 @@ public:
 
 private:
     struct Run;
+    template <bool kFollow>
+    int ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void LoadRun(Run& run) const;
     void StoreRun(const Run& run);
     // Runs an indicator over frames that end at or before the end of its
@@ -126,9 +134,9 @@ private:
     float mLevelHistory[kHistory] = {};
     float mLevelSum = 0.0f;
     std::int32_t mHistoryIndex = 0;
+    // The last 10 inputs, oldest first.
     float mDelayLeft[kDelay] = {};
     float mDelayRight[kDelay] = {};
-    std::int32_t mDelayIndex = 0;
     std::int32_t mGateState = kClosed;
     DspMeterRecord* mRecord = nullptr;
     std::int32_t mKeyMode = 0;

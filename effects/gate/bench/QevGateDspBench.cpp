@@ -1,8 +1,11 @@
 // Cost of the gate engine per stereo frame while it actually gates (bursts
 // open it, quiet passages close it after the hold and release), at the host
 // block sizes that matter: 512 frames (VST hosts) and 32 frames (the Pro
-// Tools quantum).
+// Tools quantum). The Following cases run the level follower over the
+// inputs inside the engine's loop, as the plug-in does.
 #include "effects/gate/QevGateDsp.h"
+
+#include "effects/LevelFollower.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +15,7 @@ namespace
 {
 using namespace Zentrice;
 
-void Run(benchmark::State& state, double normalisedMode)
+void Run(benchmark::State& state, double normalisedMode, bool follow = false)
 {
     const int frames = static_cast<int>(state.range(0));
     // Half a second at 48 kHz: 60 ms bursts at -6 dB in a -66 dB floor, so
@@ -40,6 +43,9 @@ void Run(benchmark::State& state, double normalisedMode)
     dsp.SetParam(kGateRange, -80.0f);
     dsp.SetParam(kGateKeyMode, GateModeFor(normalisedMode));
 
+    LevelFollower follower;
+    follower.SetSampleRate(rate);
+
     int position = 0;
     for (auto _ : state)
     {
@@ -47,7 +53,10 @@ void Run(benchmark::State& state, double normalisedMode)
             position = 0;
         float* in[2] = { left.data() + position, right.data() + position };
         float* out[2] = { outL.data(), outR.data() };
-        dsp.Process(in, 2, out, 2, frames);
+        if (follow)
+            dsp.ProcessFollowing(in, 2, out, 2, frames, &follower);
+        else
+            dsp.Process(in, 2, out, 2, frames);
         record.smallestGain = 2.0f; // handed over, as the plug-in does
         position += frames;
         benchmark::DoNotOptimize(outL.data());
@@ -62,9 +71,11 @@ void Run(benchmark::State& state, double normalisedMode)
 
 void BM_GateLinked(benchmark::State& state) { Run(state, 0.0); }
 void BM_GateKeyLeft(benchmark::State& state) { Run(state, 0.5); }
+void BM_GateLinkedFollowing(benchmark::State& state) { Run(state, 0.0, true); }
 
 BENCHMARK(BM_GateLinked)->Arg(512)->Arg(32);
 BENCHMARK(BM_GateKeyLeft)->Arg(512)->Arg(32);
+BENCHMARK(BM_GateLinkedFollowing)->Arg(512)->Arg(32);
 
 } // namespace
 BENCHMARK_MAIN();

@@ -1,13 +1,17 @@
 // The gate engine's behaviour: construction and lifecycle, parameter ids,
 // the state machine's timings and thresholds, key modes and the look-ahead
 // delay, the smallest-gain record and indicators, and safety with bad
-// arguments, non-finite audio and parameters at their extremes.
+// arguments, non-finite audio and parameters at their extremes; the level
+// follower run inside the engine's loop against the follower run first.
 #include "effects/gate/QevGateDsp.h"
+
+#include "effects/LevelFollower.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -564,6 +568,177 @@ TEST_F(GateTest, ParametersAtTheirEndsKeepTheOutputFinite)
                 }
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ProcessFollowing against the level follower run over the inputs, then
+// Process: every output sample, the follower's state after every block, the
+// gate's state, the smallest gain and the indicators are identical, bit for
+// bit, for block sizes that hit whole groups of four, partial groups and
+// indicator windows that end inside blocks, in place and out of place. The
+// signal opens, holds, closes and releases the gate many times and carries
+// NaN and infinite samples (the follower restarts after an infinite one).
+
+struct FollowPattern
+{
+    const char* name;
+    std::vector<int> sizes; // repeated until the run is long enough
+    bool inPlace;
+    float mode;
+    double rate; // the follower's: 1 Hz gives a subnormal attack, 0.5 Hz an attack of 0
+};
+
+class FollowingMatchesFollowerThenEngine : public testing::TestWithParam<FollowPattern>
+{
+};
+
+TEST_P(FollowingMatchesFollowerThenEngine, EveryFrame)
+{
+    const FollowPattern& pattern = GetParam();
+    DspMeterRecord refRecord{};
+    DspMeterRecord fusedRecord{};
+    QevGateDsp ref;
+    QevGateDsp fused;
+    ref.SetMeterRecord(&refRecord);
+    fused.SetMeterRecord(&fusedRecord);
+    for (QevGateDsp* g : { &ref, &fused })
+    {
+        ASSERT_TRUE(g->Init());
+        g->SetParam(kGateOpenThreshold, -40.0f);
+        g->SetParam(kGateCloseThreshold, -46.0f);
+        g->SetParam(kGateAttackStep, GateStepFor(1.0, 48000.0));
+        g->SetParam(kGateHoldLength, GateHoldFor(2.0, 48000.0));
+        g->SetParam(kGateReleaseStep, GateStepFor(10.0, 48000.0));
+        g->SetParam(kGateRange, -60.0f);
+        g->SetParam(kGateKeyMode, pattern.mode);
+    }
+    LevelFollower separate;
+    LevelFollower inside;
+    separate.SetSampleRate(pattern.rate);
+    inside.SetSampleRate(pattern.rate);
+
+    // 4 ms bursts at -6 dB, 6 ms at -80 dB: the gate opens and closes every
+    // 10 ms, and the level rises (attack) and falls (release) with them.
+    const int total = 12000;
+    std::vector<float> signalL(total), signalR(total);
+    for (int i = 0; i < total; ++i)
+    {
+        const float a = (i % 480) < 192 ? 0.5f : 1e-4f;
+        signalL[i] = a * static_cast<float>((i * 37) % 101 - 50) / 50.0f;
+        signalR[i] = a * static_cast<float>((i * 53) % 89 - 44) / 44.0f;
+    }
+    // Non-finite samples: NaN counts as silence; after an infinite sample
+    // the level starts again from 0, so the state depends on the last one
+    // of a block, wherever it falls in the engine's chunks.
+    signalL[1000] = kNaN;
+    signalR[2001] = kNaN;
+    signalL[3000] = kInf;
+    signalR[3000] = -kInf;
+    signalR[4100] = -kInf;
+    signalL[4163] = kInf;
+    signalL[6000] = kInf;
+    signalR[6013] = kNaN;
+    signalL[9000] = kNaN;
+    signalR[9000] = kInf;
+
+    int done = 0;
+    std::size_t next = 0;
+    int transitions = 0;
+    bool wasOpen = ref.IsOpen();
+    bool rose = false;
+    while (done < total)
+    {
+        const int n = std::min(pattern.sizes[next++ % pattern.sizes.size()], total - done);
+        std::vector<float> inL(signalL.begin() + done, signalL.begin() + done + n);
+        std::vector<float> inR(signalR.begin() + done, signalR.begin() + done + n);
+        std::vector<float> refL(n), refR(n);
+        separate.Process(inL.data(), inR.data(), n);
+        {
+            float* in[2] = { inL.data(), inR.data() };
+            float* out[2] = { refL.data(), refR.data() };
+            ASSERT_EQ(ref.Process(in, 2, out, 2, n), n);
+        }
+        std::vector<float> fusedInL = inL, fusedInR = inR;
+        std::vector<float> fusedL(n, -7.0f), fusedR(n, -7.0f);
+        if (pattern.inPlace)
+        {
+            float* io[2] = { fusedInL.data(), fusedInR.data() };
+            ASSERT_EQ(fused.ProcessFollowing(io, 2, io, 2, n, &inside), n);
+            fusedL = fusedInL;
+            fusedR = fusedInR;
+        }
+        else
+        {
+            float* in[2] = { fusedInL.data(), fusedInR.data() };
+            float* out[2] = { fusedL.data(), fusedR.data() };
+            ASSERT_EQ(fused.ProcessFollowing(in, 2, out, 2, n, &inside), n);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ(Bits(fusedL[i]), Bits(refL[i])) << "left, frame " << done + i;
+            ASSERT_EQ(Bits(fusedR[i]), Bits(refR[i])) << "right, frame " << done + i;
+        }
+        ASSERT_EQ(Bits(inside.State()), Bits(separate.State())) << "level after frame " << done + n;
+        ASSERT_EQ(Bits(fused.GainDb()), Bits(ref.GainDb())) << "after frame " << done + n;
+        ASSERT_EQ(fused.IsOpen(), ref.IsOpen()) << "after frame " << done + n;
+        ASSERT_EQ(fused.HoldCounter(), ref.HoldCounter()) << "after frame " << done + n;
+        ASSERT_EQ(Bits(fusedRecord.smallestGain), Bits(refRecord.smallestGain)) << "after frame " << done + n;
+        ASSERT_EQ(fusedRecord.state[0], refRecord.state[0]) << "after frame " << done + n;
+        ASSERT_EQ(fusedRecord.state[1], refRecord.state[1]) << "after frame " << done + n;
+        transitions += ref.IsOpen() != wasOpen ? 1 : 0;
+        wasOpen = ref.IsOpen();
+        rose = rose || separate.State() > 0.1f;
+        refRecord.smallestGain = 2.0f; // handed over, as the plug-in does
+        fusedRecord.smallestGain = 2.0f;
+        done += n;
+    }
+    // The run went through what it is meant to: gate transitions (seen at
+    // block ends only, so fewer for long blocks), a level that rose to the
+    // bursts' peaks, and a finite level after the infinities.
+    EXPECT_GE(transitions, 4);
+    EXPECT_TRUE(rose);
+    EXPECT_TRUE(std::isfinite(separate.State()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FollowingMatchesFollowerThenEngine,
+                         testing::Values(FollowPattern{ "host512", { 512 }, false, 0.0f, 48000.0 },
+                                         FollowPattern{ "host512InPlace", { 512 }, true, 2.0f, 44100.0 },
+                                         FollowPattern{ "quantum32", { 32 }, true, 0.0f, 48000.0 },
+                                         FollowPattern{ "single", { 1 }, false, 4.0f, 96000.0 },
+                                         FollowPattern{ "three", { 3 }, true, 0.0f, 48000.0 },
+                                         FollowPattern{ "mixed", { 7, 1, 64, 5, 600, 2, 4, 333, 63 }, false, 1.0f, 48000.0 },
+                                         FollowPattern{ "subnormalAttack", { 32, 5 }, true, 0.0f, 1.0 },
+                                         FollowPattern{ "zeroAttack", { 512, 3 }, false, 0.0f, 0.5 }),
+                         [](const testing::TestParamInfo<FollowPattern>& info) { return info.param.name; });
+
+// Bad arguments leave the follower as they leave the gate; a null follower
+// gives Process.
+TEST_F(GateTest, FollowingWithBadArgumentsOrNoFollower)
+{
+    std::vector<float> l(100, 0.3f), r(100, -0.2f), outL(100), outR(100), twinL(100), twinR(100);
+    LevelFollower follower;
+    follower.Process(l.data(), r.data(), 100);
+    const std::uint32_t level = Bits(follower.State());
+    float* in[2] = { l.data(), r.data() };
+    float* out[2] = { outL.data(), outR.data() };
+    float* noLeft[2] = { nullptr, r.data() };
+    EXPECT_EQ(dsp.ProcessFollowing(in, 1, out, 2, 100, &follower), 0);
+    EXPECT_EQ(dsp.ProcessFollowing(in, 2, out, 1, 100, &follower), 0);
+    EXPECT_EQ(dsp.ProcessFollowing(noLeft, 2, out, 2, 100, &follower), 0);
+    EXPECT_EQ(dsp.ProcessFollowing(in, 2, out, 2, 0, &follower), 0);
+    EXPECT_EQ(dsp.ProcessFollowing(in, 2, out, 2, -5, &follower), 0);
+    EXPECT_EQ(Bits(follower.State()), level);
+
+    QevGateDsp twin;
+    ASSERT_TRUE(twin.Init());
+    float* twinOut[2] = { twinL.data(), twinR.data() };
+    ASSERT_EQ(dsp.ProcessFollowing(in, 2, out, 2, 100, nullptr), 100);
+    ASSERT_EQ(twin.Process(in, 2, twinOut, 2, 100), 100);
+    for (int i = 0; i < 100; ++i)
+    {
+        ASSERT_EQ(Bits(outL[i]), Bits(twinL[i])) << i;
+        ASSERT_EQ(Bits(outR[i]), Bits(twinR[i])) << i;
     }
 }
 
