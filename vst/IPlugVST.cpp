@@ -665,8 +665,12 @@ std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opco
     }
 }
 
-void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
-                                       std::int32_t frames)
+namespace
+{
+// One process callback: the host's buffers bound and run under the instance
+// lock; nothing escapes to the host.
+template <class Sample, class Run>
+void ProcessUnderLock(AEffect* effect, Sample** in, Sample** out, std::int32_t frames, Run run)
 {
     try
     {
@@ -674,46 +678,39 @@ void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
         if (!plug || frames <= 0)
             return;
         LockGuard lock(plug->InstanceLock());
-        plug->BindHostFloatBuffers(in, out, frames);
-        plug->ProcessFloatChannels(frames);
+        run(plug, in, out, frames);
     }
     catch (...)
     {
     }
+}
+} // namespace
+
+void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
+                                       std::int32_t frames)
+{
+    ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
+        plug->BindHostFloatBuffers(i, o, n);
+        plug->ProcessFloatChannels(n);
+    });
 }
 
 void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
                                             std::int32_t frames)
 {
-    try
-    {
-        IPlugVST* plug = IPlugVST::FromRecord(effect);
-        if (!plug || frames <= 0)
-            return;
-        LockGuard lock(plug->InstanceLock());
-        plug->BindHostFloatBuffers(in, out, frames);
-        plug->AccumulateFloatChannels(frames);
-    }
-    catch (...)
-    {
-    }
+    ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
+        plug->BindHostFloatBuffers(i, o, n);
+        plug->AccumulateFloatChannels(n);
+    });
 }
 
 void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
                                         std::int32_t frames)
 {
-    try
-    {
-        IPlugVST* plug = IPlugVST::FromRecord(effect);
-        if (!plug || frames <= 0)
-            return;
-        LockGuard lock(plug->InstanceLock());
-        plug->BindHostDoubleBuffers(in, out, frames);
-        plug->ProcessDoubleChannels(frames);
-    }
-    catch (...)
-    {
-    }
+    ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, double** i, double** o, std::int32_t n) {
+        plug->BindHostDoubleBuffers(i, o, n);
+        plug->ProcessDoubleChannels(n);
+    });
 }
 
 void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, float value)
