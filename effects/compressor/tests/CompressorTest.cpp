@@ -1,6 +1,7 @@
 // The compressor plug-in end to end: created by its factory from a test
 // installation and driven through its VST 2 record like a host does.
 #include "effects/compressor/tests/CompressorTestHost.h"
+#include "effects/tests/TestSignals.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,33 +9,11 @@
 
 namespace
 {
+using EffectTesting::Noise;
+using EffectTesting::PeakOf;
 using CompressorTesting::HostedCompressor;
 using CompressorTesting::TestInstall;
 using Zentrice::Compressor;
-
-// Uniform noise in [-amplitude, amplitude), our own generator.
-std::vector<float> Noise(double amplitude, std::size_t frames, std::uint32_t seed)
-{
-    std::vector<float> signal(frames);
-    for (float& v : signal)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(amplitude * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0));
-    }
-    return signal;
-}
-
-float PeakOf(const std::vector<float>& x, std::size_t from = 0)
-{
-    float peak = 0.0f;
-    for (std::size_t i = from; i < x.size(); ++i)
-    {
-        if (!std::isfinite(x[i]))
-            return std::numeric_limits<float>::infinity();
-        peak = std::max(peak, std::fabs(x[i]));
-    }
-    return peak;
-}
 
 std::string Display(HostedCompressor& comp, int index)
 {

@@ -1,6 +1,7 @@
 // The equaliser plug-in end to end: created by its factory from a test
 // installation and driven through its VST 2 record like a host does.
 #include "effects/equaliser/tests/EqualiserTestHost.h"
+#include "effects/tests/TestSignals.h"
 
 #include <cmath>
 #include <limits>
@@ -8,32 +9,14 @@
 
 namespace
 {
+using EffectTesting::Sine;
+using EffectTesting::Noise;
+using EffectTesting::PeakOf;
 using EqualiserTesting::HostedEqualiser;
 using EqualiserTesting::TestInstall;
 using Zentrice::BiquadStage;
 using Zentrice::Equaliser;
 
-constexpr double kPi = 3.14159265358979323846;
-
-std::vector<float> Sine(double hz, double amplitude, double rate, std::size_t frames)
-{
-    std::vector<float> signal(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        signal[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
-    return signal;
-}
-
-// Uniform noise in [-amplitude, amplitude), our own generator.
-std::vector<float> Noise(double amplitude, std::size_t frames, std::uint32_t seed)
-{
-    std::vector<float> signal(frames);
-    for (float& v : signal)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(amplitude * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0));
-    }
-    return signal;
-}
 
 // Level in dB relative to a full-scale sine, from the RMS over [from, end).
 double SineLevelDb(const std::vector<float>& x, std::size_t from)
@@ -42,18 +25,6 @@ double SineLevelDb(const std::vector<float>& x, std::size_t from)
     for (std::size_t i = from; i < x.size(); ++i)
         sum += static_cast<double>(x[i]) * x[i];
     return 20.0 * std::log10(std::sqrt(2.0 * sum / static_cast<double>(x.size() - from)));
-}
-
-float PeakOf(const std::vector<float>& x)
-{
-    float peak = 0.0f;
-    for (float v : x)
-    {
-        if (!std::isfinite(v))
-            return std::numeric_limits<float>::infinity();
-        peak = std::max(peak, std::fabs(v));
-    }
-    return peak;
 }
 
 class EqualiserTest : public ::testing::Test

@@ -1,6 +1,7 @@
 // The gate plug-in end to end: created by its factory from a test
 // installation and driven through its VST 2 record like a host does.
 #include "effects/gate/tests/GateTestHost.h"
+#include "effects/tests/TestSignals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,44 +9,14 @@
 
 namespace
 {
+using EffectTesting::Sine;
+using EffectTesting::Noise;
+using EffectTesting::PeakOf;
 using GateTesting::HostedGate;
 using GateTesting::TestInstall;
 using Zentrice::Gate;
 using Zentrice::QevGateDsp;
 
-constexpr double kPi = 3.14159265358979323846;
-
-std::vector<float> Sine(double hz, double amplitude, double rate, std::size_t frames)
-{
-    std::vector<float> signal(frames);
-    for (std::size_t i = 0; i < frames; ++i)
-        signal[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
-    return signal;
-}
-
-// Uniform noise in [-amplitude, amplitude), our own generator.
-std::vector<float> Noise(double amplitude, std::size_t frames, std::uint32_t seed)
-{
-    std::vector<float> signal(frames);
-    for (float& v : signal)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(amplitude * (static_cast<double>(seed >> 8) / 8388608.0 - 1.0));
-    }
-    return signal;
-}
-
-float PeakOf(const std::vector<float>& x, std::size_t from = 0)
-{
-    float peak = 0.0f;
-    for (std::size_t i = from; i < x.size(); ++i)
-    {
-        if (!std::isfinite(x[i]))
-            return std::numeric_limits<float>::infinity();
-        peak = std::max(peak, std::fabs(x[i]));
-    }
-    return peak;
-}
 
 class GateTest : public ::testing::Test
 {
