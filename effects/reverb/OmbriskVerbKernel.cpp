@@ -1,0 +1,379 @@
+#include "effects/reverb/OmbriskVerbKernel.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Zentrice
+{
+
+namespace
+{
+// Flushes tiny values to 0 against denormals.
+inline float Guard(float v)
+{
+    return (v + 1e-18f) - 1e-18f;
+}
+
+bool ChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
+{
+    return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
+}
+
+inline float Magnitude(float x)
+{
+    return std::fabs(x);
+}
+
+// max as the indicators take it: a NaN never becomes the peak.
+inline float PeakOf(float peak, float x)
+{
+    return x > peak ? x : peak;
+}
+} // namespace
+
+constexpr int OmbriskVerbKernel::kCombLengths[];
+constexpr int OmbriskVerbKernel::kAllpassLengths[];
+
+float ReverbWetFor(double n)
+{
+    return static_cast<float>(n * n);
+}
+
+float ReverbDryFor(double n)
+{
+    return static_cast<float>(1.0 - n * n);
+}
+
+float ReverbRoomFor(double n)
+{
+    return static_cast<float>(n);
+}
+
+float ReverbDampingFor(double n)
+{
+    return static_cast<float>(1.0 - n);
+}
+
+ReverbTone ReverbToneFor(double n)
+{
+    ReverbTone tone;
+    double x;
+    if (n >= 0.5)
+    {
+        x = std::pow(2.0 * (n - 0.5), 5.0);
+        tone.mode = 1.0f;
+    }
+    else
+    {
+        x = std::pow(2.0 * (static_cast<double>(0.8f) * n + static_cast<double>(0.1f)), 3.0);
+        tone.mode = 0.0f;
+    }
+    const float half = static_cast<float>(x * 0.5);
+    tone.pole = std::exp(-6.2831855f * half);
+    return tone;
+}
+
+void ReverbInputFilter::SetPole(float p)
+{
+    pole = p;
+    if (mode == 1)
+    {
+        b0 = (p + 1.0f) * 0.5f;
+        b1 = (p + 1.0f) * -0.5f;
+    }
+    else if (mode == 0)
+    {
+        b0 = 1.0f - p;
+        b1 = 0.0f;
+    }
+    b0 = Guard(b0);
+    pole = Guard(pole);
+    b1 = Guard(b1);
+    if (pole == 1.0f)
+        state = 0.0f;
+}
+
+OmbriskVerbKernel::OmbriskVerbKernel()
+{
+    float* line = mLines;
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int i = 0; i < kCombs; ++i)
+        {
+            ReverbComb& comb = mCombs[channel * kCombs + i];
+            comb.length = kCombLengths[i] + channel * kStereoSpread;
+            comb.line = line;
+            line += comb.length;
+        }
+        for (int i = 0; i < kAllpasses; ++i)
+        {
+            ReverbAllpass& allpass = mAllpasses[channel * kAllpasses + i];
+            allpass.length = kAllpassLengths[i] + channel * kStereoSpread;
+            allpass.line = line;
+            line += allpass.length;
+        }
+    }
+    static_assert(kLineFloats == 2 * (11024 + 1563) + 12 * kStereoSpread, "line total");
+    std::memset(mLines, 0, sizeof mLines);
+}
+
+bool OmbriskVerbKernel::Init()
+{
+    for (ReverbComb& comb : mCombs)
+    {
+        comb.feedback = 0.84f;
+        comb.damp = 0.2f;
+        comb.dampComplement = 0.8f;
+    }
+    for (ReverbAllpass& allpass : mAllpasses)
+        allpass.feedback = 0.5f;
+    mWetLeft = mWetRight = 1.0f;
+    mDryLeft = mDryRight = 0.0f;
+    ClearDelayLines();
+    BindIndicators(0, 1);
+    return true;
+}
+
+void OmbriskVerbKernel::Reset()
+{
+    ClearChannel(0);
+    ClearChannel(1);
+    MiniDsp::Reset();
+}
+
+void OmbriskVerbKernel::ClearDelayLines()
+{
+    std::memset(mLines, 0, sizeof mLines);
+}
+
+void OmbriskVerbKernel::ClearChannel(int channel)
+{
+    for (int i = 0; i < kCombs; ++i)
+    {
+        ReverbComb& comb = mCombs[channel * kCombs + i];
+        std::memset(comb.line, 0, sizeof(float) * static_cast<std::size_t>(comb.length));
+        comb.store = 0.0f;
+    }
+    for (int i = 0; i < kAllpasses; ++i)
+    {
+        ReverbAllpass& allpass = mAllpasses[channel * kAllpasses + i];
+        std::memset(allpass.line, 0, sizeof(float) * static_cast<std::size_t>(allpass.length));
+    }
+    mFilters[channel].state = 0.0f;
+}
+
+void OmbriskVerbKernel::SetDamping(float value)
+{
+    const float d = 0.4f * value;
+    for (ReverbComb& comb : mCombs)
+    {
+        comb.damp = d;
+        comb.dampComplement = 1.0f - d;
+    }
+}
+
+void OmbriskVerbKernel::SetParam(std::int16_t id, float value)
+{
+    switch (id)
+    {
+    case kReverbRoom:
+        for (ReverbComb& comb : mCombs)
+            comb.feedback = value * 0.28f + 0.7f;
+        break;
+    case kReverbDamping:
+        SetDamping(value);
+        break;
+    case kReverbWet:
+        mWetLeft = mWetRight = value * 2.0f;
+        break;
+    case kReverbDry:
+        mDryLeft = mDryRight = value;
+        break;
+    case kReverbFilterPole:
+        mFilters[0].SetPole(value);
+        mFilters[1].SetPole(value);
+        break;
+    case kReverbFilterMode:
+    {
+        // Truncated as the x86 conversion does; NaN and out-of-range values
+        // give -2^31 (neither mode) without undefined behaviour.
+        const std::int32_t mode = (value >= -2147483648.0f && value < 2147483648.0f)
+                                      ? static_cast<std::int32_t>(value)
+                                      : static_cast<std::int32_t>(-2147483647 - 1);
+        mFilters[0].mode = mode;
+        mFilters[1].mode = mode;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int OmbriskVerbKernel::Process(float** in, int nIn, float** out, int nOut, int frames)
+{
+    return ProcessFrames<false>(in, nIn, out, nOut, frames, nullptr);
+}
+
+int OmbriskVerbKernel::ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
+{
+    if (!follower)
+        return ProcessFrames<false>(in, nIn, out, nOut, frames, nullptr);
+    return ProcessFrames<true>(in, nIn, out, nOut, frames, follower);
+}
+
+template <bool kFollow>
+int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
+{
+    if (!ChannelsValid(in, nIn, out, nOut, frames))
+        return 0;
+    const float* inL = in[0];
+    const float* inR = in[1];
+    float* outL = out[0];
+    float* outR = out[1];
+
+    // The running state in locals for the block, so the compiler knows the
+    // delay-line writes cannot touch it.
+    float stateL = mFilters[0].state, stateR = mFilters[1].state;
+    const float b0L = mFilters[0].b0, b1L = mFilters[0].b1, poleL = mFilters[0].pole;
+    const float b0R = mFilters[1].b0, b1R = mFilters[1].b1, poleR = mFilters[1].pole;
+    float store[2 * kCombs], feedback[2 * kCombs], damp[2 * kCombs], complement[2 * kCombs];
+    float* combLine[2 * kCombs];
+    std::int32_t combIndex[2 * kCombs], combLength[2 * kCombs];
+    for (int c = 0; c < 2 * kCombs; ++c)
+    {
+        store[c] = mCombs[c].store;
+        feedback[c] = mCombs[c].feedback;
+        damp[c] = mCombs[c].damp;
+        complement[c] = mCombs[c].dampComplement;
+        combLine[c] = mCombs[c].line;
+        combIndex[c] = mCombs[c].index;
+        combLength[c] = mCombs[c].length;
+    }
+    float apFeedback[2 * kAllpasses];
+    float* apLine[2 * kAllpasses];
+    std::int32_t apIndex[2 * kAllpasses], apLength[2 * kAllpasses];
+    for (int a = 0; a < 2 * kAllpasses; ++a)
+    {
+        apFeedback[a] = mAllpasses[a].feedback;
+        apLine[a] = mAllpasses[a].line;
+        apIndex[a] = mAllpasses[a].index;
+        apLength[a] = mAllpasses[a].length;
+    }
+    const float wetL = mWetLeft, wetR = mWetRight, dryL = mDryLeft, dryR = mDryRight;
+    // x - x is 0 for a finite x and NaN otherwise: these sums stay 0 while
+    // everything entering a channel's lines is finite.
+    float checkL = 0.0f, checkR = 0.0f;
+    FollowerRun follow;
+    if (kFollow)
+        follow = FollowerRun(*follower);
+
+    int start = 0;
+    while (start < frames)
+    {
+        // Runs end at the indicators' window ends.
+        const int used = mIndicators[0].frames > mIndicators[1].frames ? mIndicators[0].frames : mIndicators[1].frames;
+        const int room = kWindowFrames - used;
+        const int n = frames - start < room ? frames - start : room;
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (int i = start; i < start + n; ++i)
+        {
+            const float l = inL[i];
+            const float r = inR[i];
+            const float xL = l * 0.015f;
+            const float xR = r * 0.015f;
+            const float yL = b0L * xL + stateL;
+            const float yR = b0R * xR + stateR;
+            stateL = Guard(poleL * yL + b1L * xL);
+            stateR = Guard(poleR * yR + b1R * xR);
+
+            float accL = 0.0f, accR = 0.0f;
+            for (int k = 0; k < kCombs; ++k)
+            {
+                const int cl = k, cr = kCombs + k;
+                const float oL = Guard(combLine[cl][combIndex[cl]]);
+                store[cl] = Guard(store[cl] * damp[cl] + oL * complement[cl]);
+                combLine[cl][combIndex[cl]] = store[cl] * feedback[cl] + yL;
+                if (++combIndex[cl] >= combLength[cl])
+                    combIndex[cl] = 0;
+                accL = accL + oL;
+
+                const float oR = Guard(combLine[cr][combIndex[cr]]);
+                store[cr] = Guard(store[cr] * damp[cr] + oR * complement[cr]);
+                combLine[cr][combIndex[cr]] = store[cr] * feedback[cr] + yR;
+                if (++combIndex[cr] >= combLength[cr])
+                    combIndex[cr] = 0;
+                accR = accR + oR;
+            }
+            for (int k = 0; k < kAllpasses; ++k)
+            {
+                const int al = k, ar = kAllpasses + k;
+                const float bL = Guard(apLine[al][apIndex[al]]);
+                apLine[al][apIndex[al]] = bL * apFeedback[al] + accL;
+                if (++apIndex[al] >= apLength[al])
+                    apIndex[al] = 0;
+                accL = bL - accL;
+
+                const float bR = Guard(apLine[ar][apIndex[ar]]);
+                apLine[ar][apIndex[ar]] = bR * apFeedback[ar] + accR;
+                if (++apIndex[ar] >= apLength[ar])
+                    apIndex[ar] = 0;
+                accR = bR - accR;
+            }
+            checkL = checkL + ((yL - yL) + (accL - accL));
+            checkR = checkR + ((yR - yR) + (accR - accR));
+
+            const float oL = l * dryL + accL * wetL;
+            const float oR = r * dryR + accR * wetR;
+            outL[i] = oL;
+            outR[i] = oR;
+            if (kFollow)
+                follow.Frame(_mm_set_ss(oL), _mm_set_ss(oR));
+            inPeak = PeakOf(PeakOf(inPeak, Magnitude(l)), Magnitude(r));
+            outPeak = PeakOf(PeakOf(outPeak, Magnitude(oL)), Magnitude(oR));
+        }
+        AdvanceIndicator(kInputSide, n, inPeak);
+        AdvanceIndicator(kOutputSide, n, outPeak);
+        start += n;
+    }
+
+    mFilters[0].state = stateL;
+    mFilters[1].state = stateR;
+    for (int c = 0; c < 2 * kCombs; ++c)
+    {
+        mCombs[c].store = store[c];
+        mCombs[c].index = combIndex[c];
+    }
+    for (int a = 0; a < 2 * kAllpasses; ++a)
+        mAllpasses[a].index = apIndex[a];
+
+    if (kFollow)
+        follower->Finish(follow.State(), outL, outR, frames);
+
+    // A channel whose lines took a non-finite value starts again silent.
+    if (!(checkL == 0.0f))
+        ClearChannel(0);
+    if (!(checkR == 0.0f))
+        ClearChannel(1);
+    return frames;
+}
+
+void OmbriskVerbKernel::AdvanceIndicator(IndicatorSide side, int frames, float peak)
+{
+    if (mSuspended)
+        return;
+    // The frames end at or before the end of the indicator's window; the
+    // window's peak is a maximum, so one step with the frames' peak
+    // completes it as well as a step per frame would.
+    Indicator& indicator = mIndicators[side];
+    if (indicator.frames + frames < kWindowFrames)
+    {
+        if (peak > indicator.peak)
+            indicator.peak = peak;
+        indicator.frames += frames;
+        return;
+    }
+    indicator.frames += frames - 1;
+    IndicatorFrame(side, peak);
+}
+
+} // namespace Zentrice
