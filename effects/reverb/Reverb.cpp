@@ -1,0 +1,81 @@
+#include "effects/reverb/Reverb.h"
+
+#include <stdexcept>
+
+#include "effects/Factories.h"
+
+namespace Zentrice
+{
+
+Reverb::Reverb(HostCallback hostCallback, IPlugResources* resources)
+    : EffectPlugin(hostCallback, resources, kReverbEffect, "Reverb", false)
+{
+    // EDITOR: the editor canvas is created here, at the layout's size,
+    // before the engine; its background, the controls, the output level
+    // meter and the message box for layout errors follow the parameter
+    // declarations below, then the editor is attached.
+
+    BindEngine(&mEngine);
+    // An engine that cannot start must not reach the host.
+    if (!mEngine.Init())
+        throw std::runtime_error("the reverb's engine did not start");
+
+    // No laws: every mapping works on the normalised value.
+    DeclareLayoutParameters();
+}
+
+Reverb::~Reverb() = default;
+
+void Reverb::OnParameterChanged(int index)
+{
+    LockGuard lock(InstanceLock());
+    EffectPlugin::OnParameterChanged(index);
+    // An index the layout declared nothing for maps onto nothing.
+    const IPlugParam* param = ParamAt(index);
+    if (!param || param->Kind() == kParamUnset)
+        return;
+    const double n = param->NormalizedValue();
+
+    switch (index)
+    {
+    case kPower:
+        // On resumes, off resets (clears the tail), then the enabled flag.
+        mEngine.SetEnabled(n >= 0.5);
+        return;
+    case kMix:
+        mEngine.SetParam(kReverbWet, ReverbWetFor(n));
+        mEngine.SetParam(kReverbDry, ReverbDryFor(n));
+        return;
+    case kSize:
+        mEngine.SetParam(kReverbRoom, ReverbRoomFor(n));
+        return;
+    case kBrightness:
+        mEngine.SetParam(kReverbDamping, ReverbDampingFor(n));
+        return;
+    case kTone:
+    {
+        // The mode first, so the pole's coefficients are those of the mode.
+        const ReverbTone tone = ReverbToneFor(n);
+        mEngine.SetParam(kReverbFilterMode, tone.mode);
+        mEngine.SetParam(kReverbFilterPole, tone.pole);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Reverb::ProcessStage(float** in, float** out, int frames)
+{
+    // The level meter follows the output: the engine steps the follower over
+    // its outputs inside its own loop, as if it had run after the engine.
+    mEngine.ProcessFollowing(in, 2, out, 2, frames, &EngineFollower());
+    PublishLevel();
+}
+
+IPlugFactory* ReverbFactory()
+{
+    return SuiteFactory<Reverb, kReverbId>(kReverbEffect);
+}
+
+} // namespace Zentrice
