@@ -1,10 +1,10 @@
 #!/bin/sh
 # The plug-ins at work: sets the machine up, builds what the demo needs
 # (the plug-ins and zentrice-host, natively optimised and for 64-bit
-# Windows), installs both builds of the equaliser, the compressor and the
-# gate the way users do, and renders a generated test signal, and every WAV
-# file given as an argument, through each of them at a few settings:
-# natively, and through the Windows DLLs under Wine. Results go to
+# Windows), installs both builds of the equaliser, the compressor, the gate
+# and the reverb the way users do, and renders a generated test signal, and
+# every WAV file given as an argument, through each of them at a few
+# settings: natively, and through the Windows DLLs under Wine. Results go to
 # demo-output/ as WAV files.
 #
 # usage: ./tools/demo.sh [FILE.wav ...]
@@ -37,7 +37,7 @@ out=$(cd "$out" && pwd)
 echo "=== building (native-release, win64)"
 for preset in native-release win64; do
     cmake --preset "$preset" -B "$build/$preset" >/dev/null
-    cmake --build "$build/$preset" --target ZentriceEQ64 ZentriceCompressor64 ZentriceGate64 zentrice-host
+    cmake --build "$build/$preset" --target ZentriceEQ64 ZentriceCompressor64 ZentriceGate64 ZentriceReverb64 zentrice-host
 done
 native_host="$build/native-release/tools/zentrice-host"
 wine_run="$build/win64/wine-run"
@@ -53,6 +53,7 @@ registry=$(sh tools/install.sh \
     "$build/native-release/effects/equaliser/ZentriceEQ64.so" \
     "$build/native-release/effects/compressor/ZentriceCompressor64.so" \
     "$build/native-release/effects/gate/ZentriceGate64.so" \
+    "$build/native-release/effects/reverb/ZentriceReverb64.so" \
     "$out/install-native")
 eval "$registry"
 export ZENTRICE_REGISTRY
@@ -60,6 +61,7 @@ sh tools/install.sh --wine "$wine_run" \
     "$build/win64/effects/equaliser/Zentrice EQ 64.dll" \
     "$build/win64/effects/compressor/Zentrice Compressor 64.dll" \
     "$build/win64/effects/gate/Zentrice Gate 64.dll" \
+    "$build/win64/effects/reverb/Zentrice Reverb 64.dll" \
     "$out/install-win64"
 
 echo "=== rendering"
@@ -91,6 +93,12 @@ PLUGINS = {
     "gate": ("ZentriceGate64.so", "Zentrice Gate 64.dll", {
         "default": [],                                                  # -40 dB, range -60 dB
         "tight": ["1=0.66", "3=0.2"],                                   # -11 dB, short hold
+        "off": ["0=0"],
+    }),
+    "reverb": ("ZentriceReverb64.so", "Zentrice Reverb 64.dll", {
+        "default": [],                                                  # mix 0.3, size 0.5
+        "hall": ["1=0.5", "2=0.9"],                                     # mix 0.5, large room
+        "dark": ["3=0.1", "4=0.3"],                                     # damped, tone below flat
         "off": ["0=0"],
     }),
 }
