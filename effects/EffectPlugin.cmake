@@ -10,7 +10,9 @@
 # Windows and native; the 32-bit build carries the effect in the Pro Tools
 # module instead), the native allocation test <effect>_plugin_alloc_tests
 # from ALLOC_TEST, the end-to-end <effect>_render
-# test through tests/render_check.py and the <effect>_exports check.
+# test through tests/render_check.py, the <effect>_validate battery of
+# zentrice-host validate on the installed library and the <effect>_exports
+# check.
 function(zentrice_add_effect_plugin effect)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;TEST_TARGET;ALLOC_TEST" "SOURCES;TESTS")
     set(lib zentrice_${effect})
@@ -68,6 +70,18 @@ function(zentrice_add_effect_plugin effect)
         set_tests_properties(${effect}_render PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
         if(CMAKE_CROSSCOMPILING)
             set_tests_properties(${effect}_render PROPERTIES FIXTURES_REQUIRED wine)
+        endif()
+
+        # The host-grade validation battery on the library as installed.
+        add_test(NAME ${effect}_validate
+            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
+                --work ${CMAKE_CURRENT_BINARY_DIR}/validate
+                --plugin $<TARGET_FILE:${arg_VST}>
+                ${wine}
+                -- ${host})
+        set_tests_properties(${effect}_validate PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
+        if(CMAKE_CROSSCOMPILING)
+            set_tests_properties(${effect}_validate PROPERTIES FIXTURES_REQUIRED wine)
         endif()
     endif()
 

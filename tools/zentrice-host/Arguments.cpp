@@ -68,7 +68,7 @@ bool Accepts(HostCommand command, const std::string& option)
 {
     if (option == "--entry")
         return true;
-    if (command == HostCommand::Info)
+    if (command == HostCommand::Info || command == HostCommand::Validate)
         return false;
     if (option == "--rate" || option == "--block" || option == "--set")
         return true;
@@ -84,6 +84,7 @@ const char* HostUsage()
            "       zentrice-host render PLUGIN IN OUT [--rate R] [--block N] [--set INDEX=VALUE]...\n"
            "                    [--double] [--entry main|VSTPluginMain] [--chunk-roundtrip] [--announce-block M]\n"
            "       zentrice-host bench PLUGIN [--seconds S] [--block N] [--rate R] [--set INDEX=VALUE]...\n"
+           "       zentrice-host validate PLUGIN [--entry main|VSTPluginMain]\n"
            "--announce-block tells the plug-in a block size of M frames while blocks of N are sent\n"
            "(for testing plug-ins against hosts that send more than they announced).\n"
            "VALUE is normalised (0..1). Audio files: .f32 (raw little-endian float32, interleaved\n"
@@ -94,7 +95,7 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
 {
     if (argc < 2 || !argv[1])
     {
-        error = "no command given (info, render or bench)";
+        error = "no command given (info, render, bench or validate)";
         return false;
     }
     const std::string command = argv[1];
@@ -114,9 +115,14 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
         options.command = HostCommand::Bench;
         operandsWanted = 1;
     }
+    else if (command == "validate")
+    {
+        options.command = HostCommand::Validate;
+        operandsWanted = 1;
+    }
     else
     {
-        error = "unknown command \"" + command + "\" (info, render or bench)";
+        error = "unknown command \"" + command + "\" (info, render, bench or validate)";
         return false;
     }
 

@@ -8,7 +8,8 @@ enum class HostCommand
 {
     Info,
     Render,
-    Bench
+    Bench,
+    Validate
 };
 
 // One --set INDEX=VALUE: a parameter and its normalised value.

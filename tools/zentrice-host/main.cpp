@@ -1,7 +1,8 @@
 // zentrice-host: runs a VST 2 plug-in outside a host application.
 //   info   - what the plug-in says about itself and its parameters;
 //   render - an audio file through the plug-in into another;
-//   bench  - processing time of a fixed noise signal.
+//   bench  - processing time of a fixed noise signal;
+//   validate - the checks a careful host makes, one line each.
 // Every failure ends with one line on stderr and a non-zero exit.
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "tools/zentrice-host/Arguments.h"
 #include "tools/zentrice-host/AudioFile.h"
 #include "tools/zentrice-host/PluginHost.h"
+#include "tools/zentrice-host/Validate.h"
 
 namespace
 {
@@ -354,6 +356,8 @@ int main(int argc, char** argv)
             return RunRender(options);
         case HostCommand::Bench:
             return RunBench(options);
+        case HostCommand::Validate:
+            return RunValidate(options.plugin, options.entry);
         }
     }
     catch (const HostError& failure)
