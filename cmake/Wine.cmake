@@ -23,7 +23,8 @@ exec ${wine_loader} \"$@\"
 ")
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-start" @ONLY CONTENT
 "#!/bin/sh
-# Starts the persistent wineserver, then creates the prefix when missing.
+# Starts the persistent wineserver, then boots the session (creating the
+# prefix when missing).
 ${wine_env}
 set -e
 mkdir -p \"$WINEPREFIX\"
@@ -31,11 +32,20 @@ $WINESERVER -p </dev/null >/dev/null 2>&1 || true
 # Boot the session here, with its output going nowhere: otherwise the first
 # test program starts the system services, and they inherit (and hold open)
 # that program's output pipe, so CTest would wait for them.
-if [ -f \"$WINEPREFIX/system.reg\" ]; then
-    ${wine_loader} wineboot.exe </dev/null >/dev/null 2>&1
-else
-    ${wine_loader} wineboot.exe -i </dev/null >/dev/null 2>&1
-fi
+# wineboot may report a failure under load although the prefix is complete:
+# what counts is the Windows folder it leaves (the registry files are only
+# written when the persistent server saves them); one retry when it is missing.
+windows_dir=\"$WINEPREFIX/drive_c/windows/system32\"
+boot() {
+    if [ -d \"$windows_dir\" ]; then
+        ${wine_loader} wineboot.exe </dev/null >/dev/null 2>&1 || true
+    else
+        ${wine_loader} wineboot.exe -i </dev/null >/dev/null 2>&1 || true
+    fi
+}
+boot
+[ -d \"$windows_dir\" ] || { sleep 2; boot; }
+[ -d \"$windows_dir\" ]
 ")
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-stop" @ONLY CONTENT
 "#!/bin/sh
