@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -144,5 +145,29 @@ private:
     Plugin* mPlug = nullptr;
     AEffect* mEffect = nullptr;
 };
+
+// A broken installation gives no instance, and nothing is thrown: no layout
+// file, an unreadable one, one with an invalid parameter type.
+template <class Desc>
+void ExpectBrokenInstallationsCreateNothing()
+{
+    const struct
+    {
+        const char* name;
+        const char* layout; // null: no layout file at all
+    } cases[] = {
+        {"no layout file", nullptr},
+        {"unreadable layout", "<layout><resource"},
+        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
+                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
+    };
+    for (const auto& c : cases)
+    {
+        TestInstall<Desc> install(c.layout ? c.layout : "");
+        if (!c.layout)
+            std::remove(install.LayoutPath().c_str());
+        EXPECT_EQ(Desc::Factory()->CreatePlugin(&SilentHost), nullptr) << c.name;
+    }
+}
 
 } // namespace EffectTesting

@@ -60,12 +60,10 @@ def normalised_default(param):
     return (default - lo) / (hi - lo)
 
 
-def run(cases, rate, signal, check):
-    """Installs and renders every case; check(name, x, got, settings) returns
-    (ok, detail) for one render. Returns the exit status.
-
-    usage of the calling script: --work DIR --plugin LIB [--wine RUNNER] -- HOST...
-    """
+def install_from_arguments():
+    """Parses --work DIR --plugin LIB [--wine RUNNER] -- HOST..., installs the
+    library under DIR/install with tools/install.sh and returns (arguments,
+    installed library, environment for the host)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
     parser.add_argument("--plugin", required=True)
@@ -82,7 +80,16 @@ def run(cases, rate, signal, check):
     env = dict(os.environ)
     if not args.wine:
         env["ZENTRICE_REGISTRY"] = os.path.join(install, "zentrice-registry.txt")
-    plugin = os.path.join(install, os.path.basename(args.plugin))
+    return args, os.path.join(install, os.path.basename(args.plugin)), env
+
+
+def run(cases, rate, signal, check):
+    """Installs and renders every case; check(name, x, got, settings) returns
+    (ok, detail) for one render. Returns the exit status.
+
+    usage of the calling script: --work DIR --plugin LIB [--wine RUNNER] -- HOST...
+    """
+    args, plugin, env = install_from_arguments()
 
     x = signal()
     source = os.path.join(args.work, "input.f32")

@@ -302,25 +302,7 @@ TEST_F(CompressorTest, EveryParameterAtItsEndsKeepsTheOutputBounded)
 // A broken installation gives no instance, and nothing is thrown.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)
 {
-    const struct
-    {
-        const char* name;
-        const char* layout; // null: no layout file at all
-    } cases[] = {
-        {"no layout file", nullptr},
-        {"unreadable layout", "<layout><resource"},
-        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
-                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
-    };
-    for (const auto& c : cases)
-    {
-        TestInstall install(c.layout ? c.layout : "");
-        if (!c.layout)
-            std::remove((install.Folder() + CompressorTesting::kSeparator + "Resources" +
-                         CompressorTesting::kSeparator + "compressor.xml")
-                            .c_str());
-        EXPECT_EQ(Zentrice::CompressorFactory()->CreatePlugin(&CompressorTesting::SilentHost), nullptr) << c.name;
-    }
+    EffectTesting::ExpectBrokenInstallationsCreateNothing<CompressorTesting::Effect>();
 }
 
 // A layout with fewer parameters than the roles: the missing ones map onto

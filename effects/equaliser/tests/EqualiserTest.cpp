@@ -342,25 +342,7 @@ TEST_F(EqualiserTest, SampleRateChangeBeforeAnyParameterDesignsNothing)
 // A broken installation gives no instance, and nothing is thrown.
 TEST(EqualiserInstallTest, BrokenInstallationsCreateNothing)
 {
-    const struct
-    {
-        const char* name;
-        const char* layout; // null: no layout file at all
-    } cases[] = {
-        {"no layout file", nullptr},
-        {"unreadable layout", "<layout><resource"},
-        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
-                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
-    };
-    for (const auto& c : cases)
-    {
-        TestInstall install(c.layout ? c.layout : "");
-        if (!c.layout)
-            std::remove((install.Folder() + EqualiserTesting::kSeparator + "Resources" +
-                         EqualiserTesting::kSeparator + "equaliser.xml")
-                            .c_str());
-        EXPECT_EQ(Zentrice::EqualiserFactory()->CreatePlugin(&EqualiserTesting::SilentHost), nullptr) << c.name;
-    }
+    EffectTesting::ExpectBrokenInstallationsCreateNothing<EqualiserTesting::Effect>();
     TestRegistryKey noValue(kSuiteRegistryKey);
     EXPECT_EQ(Zentrice::EqualiserFactory()->CreatePlugin(&EqualiserTesting::SilentHost), nullptr);
 }

@@ -339,23 +339,7 @@ TEST_F(GateTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
 // A broken installation gives no instance, and nothing is thrown.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)
 {
-    const struct
-    {
-        const char* name;
-        const char* layout; // null: no layout file at all
-    } cases[] = {
-        {"no layout file", nullptr},
-        {"unreadable layout", "<layout><resource"},
-        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
-                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
-    };
-    for (const auto& c : cases)
-    {
-        TestInstall install(c.layout ? c.layout : "");
-        if (!c.layout)
-            std::remove(install.LayoutPath().c_str());
-        EXPECT_EQ(Zentrice::GateFactory()->CreatePlugin(&GateTesting::SilentHost), nullptr) << c.name;
-    }
+    EffectTesting::ExpectBrokenInstallationsCreateNothing<GateTesting::Effect>();
 }
 
 } // namespace

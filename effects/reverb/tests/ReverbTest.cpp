@@ -249,21 +249,7 @@ TEST_F(ReverbTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
 // A broken installation gives no instance, and nothing is thrown.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
 {
-    const struct
-    {
-        const char* name;
-        const char* layout; // null: no layout file at all
-    } cases[] = {
-        {"no layout file", nullptr},
-        {"unreadable layout", "<layout><resource"},
-    };
-    for (const auto& c : cases)
-    {
-        TestInstall install(c.layout ? c.layout : "");
-        if (!c.layout)
-            std::remove(install.LayoutPath().c_str());
-        EXPECT_EQ(Zentrice::ReverbFactory()->CreatePlugin(&ReverbTesting::SilentHost), nullptr) << c.name;
-    }
+    EffectTesting::ExpectBrokenInstallationsCreateNothing<ReverbTesting::Effect>();
 }
 
 } // namespace
