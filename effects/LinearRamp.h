@@ -40,6 +40,17 @@ struct LinearRamp
         remaining = length;
     }
 
+    // Takes a non-finite-checked target at once, without a glide.
+    void Land(float newTarget)
+    {
+        if (!std::isfinite(newTarget))
+            return;
+        target = newTarget;
+        current = newTarget;
+        increment = 0.0f;
+        remaining = 0;
+    }
+
     // The next value: the glide's running value while it lasts, then the
     // exact target.
     float Step()

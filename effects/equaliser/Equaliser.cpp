@@ -151,7 +151,10 @@ void Equaliser::OnParameterChanged(int index)
     case Field::None:
         return;
     }
-    UpdateBand(target.band);
+    // Nothing reaches the engine before the band's first design: its first
+    // coefficient set takes effect at once, so it must be a real one.
+    if (mFieldsSet[target.band] == kAllSet)
+        UpdateBand(target.band);
 }
 
 void Equaliser::UpdateBand(int band)

@@ -49,7 +49,13 @@ void BiquadStage::SetCoefficients(const float coefficients[5])
             return;
     }
     for (int k = 0; k < 5; ++k)
-        mRamps[kB0 + k].Start(coefficients[k]);
+    {
+        if (mDesigned)
+            mRamps[kB0 + k].Start(coefficients[k]);
+        else
+            mRamps[kB0 + k].Land(coefficients[k]);
+    }
+    mDesigned = true;
 }
 
 void BiquadStage::StartRamp(int ramp, float target)

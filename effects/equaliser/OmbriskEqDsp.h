@@ -63,8 +63,10 @@ public:
     // One block of two channels; outputs may be the inputs.
     void Process(const float* inL, const float* inR, float* outL, float* outR, int frames);
 
-    // Starts the b0, b1, b2, a1, a2 glides together. A set holding a
-    // non-finite value is refused whole, so the stage keeps its last design.
+    // Starts the b0, b1, b2, a1, a2 glides together. The stage's first set
+    // lands at once: a glide from all-zero coefficients passes through
+    // filters far louder than either end. A set holding a non-finite value
+    // is refused whole, so the stage keeps its last design.
     void SetCoefficients(const float coefficients[5]);
     void StartRamp(int ramp, float target);
 
@@ -89,6 +91,7 @@ private:
     alignas(16) float mY1[2];
     alignas(16) float mY2[2];
     EqNoiseTable mNoise;
+    bool mDesigned = false;  // a full coefficient set has arrived
 };
 
 class OmbriskEqDsp : public MiniDsp

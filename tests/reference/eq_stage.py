@@ -5,17 +5,20 @@ expected samples. Prints a C++ table: for each of the 16 noise start
 positions (k * 256), the bits of the left and right outputs at the
 checkpoint frames.
 
-Scenario: a fresh stage (gains glide 0 -> 1, coefficients glide 0 -> 0),
-then the coefficients below are started at once and 700 frames are run;
-left input ((i * 37) % 101 - 50) / 64, right input half of it.
+Scenario: a fresh stage (gains glide 0 -> 1, coefficients at 0); its first
+coefficient set (COEFFS) takes effect at once, without a glide; after frame
+SECOND_AT a second set (COEFFS2) glides in over 512 frames; 700 frames in
+all; left input ((i * 37) % 101 - 50) / 64, right input half of it.
 """
 import numpy as np
 
 f32 = np.float32
 LENGTH = 512
 COEFFS = [f32(0.75), f32(-1.2), f32(0.5), f32(-1.1), f32(0.35)]
+COEFFS2 = [f32(0.6), f32(-1.0), f32(0.45), f32(-0.9), f32(0.3)]
+SECOND_AT = 101
 FRAMES = 700
-CHECKPOINTS = [0, 1, 511, 512, 513, 699]
+CHECKPOINTS = [0, 1, 101, 612, 613, 699]
 
 
 def noise_table():
@@ -47,6 +50,11 @@ class Ramp:
             return self.current
         return self.target
 
+    def land(self, target):
+        self.target = self.current = f32(target)
+        self.increment = f32(0)
+        self.remaining = 0
+
 
 def run(start_index, table):
     ramps = [Ramp() for _ in range(7)]  # gIn, gOut, b0, b1, b2, a1, a2
@@ -55,11 +63,14 @@ def run(start_index, table):
     for r in ramps[2:]:
         r.start(0.0)
     for k in range(5):
-        ramps[2 + k].start(COEFFS[k])
+        ramps[2 + k].land(COEFFS[k])
     mem = {c: [f32(1e-10)] * 4 for c in "LR"}  # x1, x2, y1, y2
     index = start_index
     out = []
     for i in range(FRAMES):
+        if i == SECOND_AT:
+            for k in range(5):
+                ramps[2 + k].start(COEFFS2[k])
         left = f32((i * 37) % 101 - 50) / f32(64)
         right = left * f32(0.5)
         g_in, g_out, b0, b1, b2, a1, a2 = [r.step() for r in ramps]

@@ -50,19 +50,32 @@ TEST_F(EqualiserTest, CreatedFromTheInstalledLayoutWithItsIdentity)
 }
 
 // The layout's defaults make the equaliser flat: every band designed at
-// 0 dB, so once the start-up glide has died away a signal passes at unity
-// (up to the rounding of four float stages and their noise).
-TEST_F(EqualiserTest, FlatAtTheLayoutsDefaults)
+// 0 dB, so once the output gain has faded in a signal passes at unity (up to
+// the rounding of four float stages and their noise). From the first frame
+// on nothing comes out louder than it went in (beyond -60 dBFS of glide
+// residue): the first designs take effect at once, and a flat design
+// gliding to the flat design at another rate stays flat.
+TEST_F(EqualiserTest, FlatAtTheLayoutsDefaultsWithoutAStartUpBurst)
 {
-    HostedEqualiser eq;
-    ASSERT_TRUE(eq.Created());
-    const std::vector<float> in = Noise(0.5, 8192, 7);
-    std::vector<float> l, r;
-    eq.Process(in, in, l, r, 512);
-    for (std::size_t i = 2048; i < in.size(); ++i)
+    for (float rate : { 44100.0f, 192000.0f })
     {
-        ASSERT_NEAR(l[i], in[i], 1e-4f) << i;
-        ASSERT_NEAR(r[i], in[i], 1e-4f) << i;
+        HostedEqualiser eq(rate);
+        ASSERT_TRUE(eq.Created());
+        const std::vector<float> in = Noise(0.5, 8192, 7);
+        std::vector<float> l, r;
+        eq.Process(in, in, l, r, 512);
+        for (std::size_t i = 0; i < in.size(); ++i)
+        {
+            const float bound = std::fabs(in[i]) + 1e-3f;
+            ASSERT_LE(std::fabs(l[i]), bound) << rate << " Hz, frame " << i;
+            ASSERT_LE(std::fabs(r[i]), bound) << rate << " Hz, frame " << i;
+            // At high rates the low band's float design is flat only to
+            // about -50 dB: the steady check is for 44.1 kHz.
+            if (i < 2048 || rate != 44100.0f)
+                continue;
+            ASSERT_NEAR(l[i], in[i], 1e-4f) << rate << " Hz, frame " << i;
+            ASSERT_NEAR(r[i], in[i], 1e-4f) << rate << " Hz, frame " << i;
+        }
     }
 }
 

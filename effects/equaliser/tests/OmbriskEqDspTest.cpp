@@ -130,6 +130,31 @@ public:
         RunIndicator(kOutputSide, out, 2, frames);
         return frames;
     }
+    // A stage's first full coefficient set (its fifth id ends it) takes
+    // effect at once; later ones glide.
+    void SetParams(int count, const DspParamPair* pairs) override
+    {
+        for (int p = 0; p < count; ++p)
+        {
+            const int id = pairs[p].id;
+            const std::size_t s = static_cast<std::size_t>((id - 2) / 5);
+            if (id < 2 || id > 21 || designed[s])
+            {
+                SetParam(pairs[p].id, pairs[p].value);
+                continue;
+            }
+            pending[s][(id - 2) % 5] = pairs[p].value;
+            if ((id - 2) % 5 != 4)
+                continue;
+            for (int k = 0; k < 5; ++k)
+            {
+                RefRamp& ramp = stages[s].ramps[2 + k];
+                ramp.target = ramp.current = pending[s][k];
+                ramp.remaining = 0;
+            }
+            designed[s] = true;
+        }
+    }
     void SetParam(std::int16_t id, float value) override
     {
         if (id == 0)
@@ -140,6 +165,8 @@ public:
             stages[static_cast<std::size_t>((id - 2) / 5)].ramps[2 + (id - 2) % 5].Start(value);
     }
     std::vector<RefStage> stages;
+    bool designed[4] = {};
+    float pending[4][5] = {};
 };
 
 // A peak biquad (normalised so a0 = 1), designed in double.
@@ -201,8 +228,7 @@ struct Twins
     {
         dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
         fused.SetParams(static_cast<int>(pairs.size()), pairs.data());
-        for (const DspParamPair& p : pairs)
-            ref.SetParam(p.id, p.value);
+        ref.SetParams(static_cast<int>(pairs.size()), pairs.data());
     }
 };
 
@@ -367,31 +393,33 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EngineMatchesScalarModel,
 // Printed by tests/reference/eq_stage.py (independent float32 model).
 // noise table values 0, 1, 4095: 0x334AC7E5u, 0x336F4982u, 0x31E54061u
 const std::uint32_t kStageExpected[16][6][2] = {
-    { { 0xB195FED0u, 0xB115FD32u }, { 0x32A1AAB1u, 0x3221A5AEu }, { 0xBF056EEAu, 0xBE856EE9u }, { 0x3E26F5CEu, 0x3DA6F5D3u }, { 0x3F030403u, 0x3E830405u }, { 0xBF212429u, 0xBEA1242Au } },
-    { { 0xB1960076u, 0xB116024Eu }, { 0x32A1AEB9u, 0x3221B595u }, { 0xBF056EEBu, 0xBE856EECu }, { 0x3E26F5D2u, 0x3DA6F5D6u }, { 0x3F030403u, 0x3E830400u }, { 0xBF21242Au, 0xBEA12426u } },
-    { { 0xB1960215u, 0xB115FBC1u }, { 0x32A1AF0Cu, 0x3221A2B0u }, { 0xBF056EE9u, 0xBE856EEBu }, { 0x3E26F5CFu, 0x3DA6F5D2u }, { 0x3F030405u, 0x3E830407u }, { 0xBF212428u, 0xBEA12427u } },
-    { { 0xB195FE55u, 0xB115FF92u }, { 0x32A1AAFFu, 0x3221B184u }, { 0xBF056EEAu, 0xBE856EEAu }, { 0x3E26F5CDu, 0x3DA6F5D3u }, { 0x3F030404u, 0x3E830405u }, { 0xBF212426u, 0xBEA12428u } },
-    { { 0xB195FEF6u, 0xB115FB80u }, { 0x32A1AAE9u, 0x3221A9DBu }, { 0xBF056EEBu, 0xBE856EE9u }, { 0x3E26F5CAu, 0x3DA6F5CEu }, { 0x3F030403u, 0x3E830405u }, { 0xBF212427u, 0xBEA12424u } },
-    { { 0xB195FEA0u, 0xB115FB81u }, { 0x32A1A913u, 0x3221A1F9u }, { 0xBF056EEAu, 0xBE856EEBu }, { 0x3E26F5C9u, 0x3DA6F5C4u }, { 0x3F030406u, 0x3E830404u }, { 0xBF212428u, 0xBEA12428u } },
-    { { 0xB1960208u, 0xB1160177u }, { 0x32A1AFDDu, 0x3221B425u }, { 0xBF056EECu, 0xBE856EEAu }, { 0x3E26F5C1u, 0x3DA6F5C6u }, { 0x3F030403u, 0x3E830403u }, { 0xBF212427u, 0xBEA1242Au } },
-    { { 0xB195FED0u, 0xB115FB24u }, { 0x32A1AC7Fu, 0x3221A82Bu }, { 0xBF056EEAu, 0xBE856EEAu }, { 0x3E26F5D4u, 0x3DA6F5E1u }, { 0x3F030405u, 0x3E830408u }, { 0xBF212424u, 0xBEA12425u } },
-    { { 0xB195FEB7u, 0xB115FE8Eu }, { 0x32A1AC56u, 0x3221AE72u }, { 0xBF056EEBu, 0xBE856EEDu }, { 0x3E26F5D3u, 0x3DA6F5D4u }, { 0x3F030404u, 0x3E830401u }, { 0xBF212429u, 0xBEA12428u } },
-    { { 0xB196016Cu, 0xB1160384u }, { 0x32A1B1B9u, 0x3221B2FAu }, { 0xBF056EEAu, 0xBE856EEFu }, { 0x3E26F5D0u, 0x3DA6F5CFu }, { 0x3F030403u, 0x3E830400u }, { 0xBF212428u, 0xBEA12428u } },
-    { { 0xB1960196u, 0xB11601DCu }, { 0x32A1B1E7u, 0x3221ABD9u }, { 0xBF056EEAu, 0xBE856EECu }, { 0x3E26F5D7u, 0x3DA6F5D6u }, { 0x3F030408u, 0x3E830403u }, { 0xBF212429u, 0xBEA12428u } },
-    { { 0xB195FEE5u, 0xB115FB76u }, { 0x32A1AA2Du, 0x3221A949u }, { 0xBF056EECu, 0xBE856EE9u }, { 0x3E26F5CDu, 0x3DA6F5CDu }, { 0x3F030402u, 0x3E830402u }, { 0xBF212427u, 0xBEA12424u } },
-    { { 0xB195FE12u, 0xB115FC49u }, { 0x32A1A9F3u, 0x3221A357u }, { 0xBF056EE9u, 0xBE856EEBu }, { 0x3E26F5D2u, 0x3DA6F5CEu }, { 0x3F030403u, 0x3E830400u }, { 0xBF21242Cu, 0xBEA1242Bu } },
-    { { 0xB195FECAu, 0xB115FC25u }, { 0x32A1A97Bu, 0x3221A436u }, { 0xBF056EEAu, 0xBE856EEBu }, { 0x3E26F5D0u, 0x3DA6F5C7u }, { 0x3F030405u, 0x3E830406u }, { 0xBF212426u, 0xBEA1242Bu } },
-    { { 0xB19600BEu, 0xB115FCEFu }, { 0x32A1B020u, 0x3221A802u }, { 0xBF056EEAu, 0xBE856EE7u }, { 0x3E26F5CAu, 0x3DA6F5D7u }, { 0x3F030404u, 0x3E830402u }, { 0xBF21242Au, 0xBEA1242Au } },
-    { { 0xB195FE95u, 0xB1160088u }, { 0x32A1A915u, 0x3221AAD0u }, { 0xBF056EECu, 0xBE856EEAu }, { 0x3E26F5CDu, 0x3DA6F5C5u }, { 0x3F030403u, 0x3E830405u }, { 0xBF212429u, 0xBEA1242Au } },
+    { { 0xB615FED0u, 0xB595FD32u }, { 0xB3C06093u, 0xB3412F66u }, { 0xBCD2C4A0u, 0xBC52C4B0u }, { 0xBF0814B4u, 0xBE8814B0u }, { 0x3E35833Fu, 0x3DB58338u }, { 0xBF01A8B4u, 0xBE81A8B3u } },
+    { { 0xB6160076u, 0xB596024Eu }, { 0xB3BFD253u, 0xB33E9CA6u }, { 0xBCD2C4AEu, 0xBC52C49Bu }, { 0xBF0814B2u, 0xBE8814B2u }, { 0x3E35834Bu, 0x3DB58344u }, { 0xBF01A8B3u, 0xBE81A8B0u } },
+    { { 0xB6160215u, 0xB595FBC1u }, { 0xB3C02F93u, 0xB34189A6u }, { 0xBCD2C49Bu, 0xBC52C4ADu }, { 0xBF0814B2u, 0xBE8814AFu }, { 0x3E358340u, 0x3DB5834Fu }, { 0xBF01A8B2u, 0xBE81A8B1u } },
+    { { 0xB615FE55u, 0xB595FF92u }, { 0xB3C02B53u, 0xB33EE0A6u }, { 0xBCD2C49Bu, 0xBC52C4ABu }, { 0xBF0814B1u, 0xBE8814B4u }, { 0x3E35833Eu, 0x3DB5834Eu }, { 0xBF01A8B2u, 0xBE81A8B2u } },
+    { { 0xB615FEF6u, 0xB595FB80u }, { 0xB3C05D13u, 0xB33FACE6u }, { 0xBCD2C4ABu, 0xBC52C4B8u }, { 0xBF0814B2u, 0xBE8814B0u }, { 0x3E358345u, 0x3DB58342u }, { 0xBF01A8B3u, 0xBE81A8B2u } },
+    { { 0xB615FEA0u, 0xB595FB81u }, { 0xB3C0BAD3u, 0xB341A5A6u }, { 0xBCD2C4A0u, 0xBC52C49Eu }, { 0xBF0814B2u, 0xBE8814B3u }, { 0x3E35833Cu, 0x3DB58340u }, { 0xBF01A8B4u, 0xBE81A8B3u } },
+    { { 0xB6160208u, 0xB5960177u }, { 0xB3BFF793u, 0xB33EBDA6u }, { 0xBCD2C4A1u, 0xBC52C49Eu }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E358345u, 0x3DB58352u }, { 0xBF01A8B2u, 0xBE81A8B4u } },
+    { { 0xB615FED0u, 0xB595FB24u }, { 0xB3BFED13u, 0xB33FFFE6u }, { 0xBCD2C4A8u, 0xBC52C491u }, { 0xBF0814B2u, 0xBE8814B4u }, { 0x3E358344u, 0x3DB58343u }, { 0xBF01A8B2u, 0xBE81A8B0u } },
+    { { 0xB615FEB7u, 0xB595FE8Eu }, { 0xB3BFF053u, 0xB33F5DE6u }, { 0xBCD2C4A9u, 0xBC52C4A9u }, { 0xBF0814B4u, 0xBE8814AFu }, { 0x3E35833Eu, 0x3DB5834Cu }, { 0xBF01A8B3u, 0xBE81A8B2u } },
+    { { 0xB616016Cu, 0xB5960384u }, { 0xB3BF55D3u, 0xB33F9866u }, { 0xBCD2C4ABu, 0xBC52C4A1u }, { 0xBF0814B2u, 0xBE8814B0u }, { 0x3E358344u, 0x3DB58348u }, { 0xBF01A8B1u, 0xBE81A8B5u } },
+    { { 0xB6160196u, 0xB59601DCu }, { 0xB3BF55D3u, 0xB340EC66u }, { 0xBCD2C49Eu, 0xBC52C493u }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E35833Du, 0x3DB58349u }, { 0xBF01A8B4u, 0xBE81A8B4u } },
+    { { 0xB615FEE5u, 0xB595FB76u }, { 0xB3C08753u, 0xB33FCEA6u }, { 0xBCD2C4A8u, 0xBC52C4B3u }, { 0xBF0814B1u, 0xBE8814B0u }, { 0x3E358346u, 0x3DB58344u }, { 0xBF01A8B0u, 0xBE81A8B1u } },
+    { { 0xB615FE12u, 0xB595FC49u }, { 0xB3C05BD3u, 0xB3418526u }, { 0xBCD2C4A6u, 0xBC52C495u }, { 0xBF0814B4u, 0xBE8814B2u }, { 0x3E358346u, 0x3DB58342u }, { 0xBF01A8B3u, 0xBE81A8B5u } },
+    { { 0xB615FECAu, 0xB595FC25u }, { 0xB3C0AC53u, 0xB34143A6u }, { 0xBCD2C4A9u, 0xBC52C49Du }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E35833Du, 0x3DB58344u }, { 0xBF01A8B2u, 0xBE81A8B7u } },
+    { { 0xB61600BEu, 0xB595FCEFu }, { 0xB3BF8C53u, 0xB3408826u }, { 0xBCD2C4ADu, 0xBC52C4A3u }, { 0xBF0814B4u, 0xBE8814B1u }, { 0x3E358346u, 0x3DB58342u }, { 0xBF01A8B2u, 0xBE81A8B4u } },
+    { { 0xB615FE95u, 0xB5960088u }, { 0xB3C0B753u, 0xB340D166u }, { 0xBCD2C4A5u, 0xBC52C4A8u }, { 0xBF0814B2u, 0xBE8814B2u }, { 0x3E358346u, 0x3DB58343u }, { 0xBF01A8B3u, 0xBE81A8B4u } },
 };
 
 TEST(BiquadStage, MatchesFloat32Model)
 {
-    const int checkpoints[6] = { 0, 1, 511, 512, 513, 699 };
+    const int checkpoints[6] = { 0, 1, 101, 612, 613, 699 };
     BiquadStage stage;
     const int row = stage.Noise().ReadIndex() / EqNoiseTable::kStartSpacing;
     ASSERT_EQ(stage.Noise().ReadIndex() % EqNoiseTable::kStartSpacing, 0);
+    // The first set takes effect at once, the second glides in from frame 101.
     const float coefficients[5] = { 0.75f, -1.2f, 0.5f, -1.1f, 0.35f };
+    const float second[5] = { 0.6f, -1.0f, 0.45f, -0.9f, 0.3f };
     stage.SetCoefficients(coefficients);
     std::vector<float> left(700), right(700);
     for (int i = 0; i < 700; ++i)
@@ -403,6 +431,8 @@ TEST(BiquadStage, MatchesFloat32Model)
     int done = 0;
     for (int n : { 1, 100, 411, 188 })
     {
+        if (done == 101)
+            stage.SetCoefficients(second);
         stage.Process(left.data() + done, right.data() + done, left.data() + done, right.data() + done, n);
         done += n;
     }
@@ -590,13 +620,27 @@ TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
     pairs.insert(pairs.begin() + 2, DspParamPair{ 40, 9.0f });
     pairs.insert(pairs.begin() + 3, DspParamPair{ 0, 0.5f });
     dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
+    // The first design takes effect at once (a glide from all-zero
+    // coefficients passes through far louder filters)...
     for (int k = 0; k < 5; ++k)
     {
         const LinearRamp& ramp = dsp.Stage(1).Ramp(BiquadStage::kB0 + k);
         EXPECT_EQ(ramp.target, band[static_cast<std::size_t>(k)].value);
-        EXPECT_EQ(ramp.remaining, 512);
+        EXPECT_EQ(ramp.current, band[static_cast<std::size_t>(k)].value);
+        EXPECT_EQ(ramp.remaining, 0);
     }
     EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kInputGain).target, 0.5f);
+    EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kInputGain).remaining, 512);
+    // ...and the next one glides, all five together.
+    const std::vector<DspParamPair> next = PeakBand(7, 2000.0, -3.0, 2.0);
+    dsp.SetParams(5, next.data());
+    for (int k = 0; k < 5; ++k)
+    {
+        const LinearRamp& ramp = dsp.Stage(1).Ramp(BiquadStage::kB0 + k);
+        EXPECT_EQ(ramp.target, next[static_cast<std::size_t>(k)].value);
+        EXPECT_EQ(ramp.current, band[static_cast<std::size_t>(k)].value);
+        EXPECT_EQ(ramp.remaining, 512);
+    }
 
     // The first four ids alone start nothing.
     OmbriskEqDsp partial;
