@@ -11,8 +11,9 @@
 # module instead), the native allocation test <effect>_plugin_alloc_tests
 # from ALLOC_TEST, the end-to-end <effect>_render
 # test through tests/render_check.py, the <effect>_validate battery of
-# zentrice-host validate on the installed library and the <effect>_exports
-# check.
+# zentrice-host validate on the installed library, the <effect>_exports
+# check and, with ZENTRICE_TSAN, <effect>_thread_tsan (the second-thread
+# check under ThreadSanitizer).
 function(zentrice_add_effect_plugin effect)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;TEST_TARGET;ALLOC_TEST" "SOURCES;TESTS")
     set(lib zentrice_${effect})
@@ -82,6 +83,19 @@ function(zentrice_add_effect_plugin effect)
         set_tests_properties(${effect}_validate PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
         if(CMAKE_CROSSCOMPILING)
             set_tests_properties(${effect}_validate PROPERTIES FIXTURES_REQUIRED wine)
+        endif()
+
+        # Under ThreadSanitizer: the second-thread check alone, any race
+        # report fails it. Natively each install has its own registry file.
+        if(ZENTRICE_TSAN AND NOT CMAKE_CROSSCOMPILING)
+            add_test(NAME ${effect}_thread_tsan
+                COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
+                    --work ${CMAKE_CURRENT_BINARY_DIR}/thread-tsan
+                    --plugin $<TARGET_FILE:${arg_VST}>
+                    --only "parameter changes from a second thread"
+                    -- ${host})
+            set_tests_properties(${effect}_thread_tsan PROPERTIES TIMEOUT 600
+                ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
         endif()
     endif()
 

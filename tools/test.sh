@@ -1,6 +1,7 @@
 #!/bin/sh
 # Sets up the machine, builds the three configurations and runs every test:
-# natively under the sanitizers, and the Windows builds under Wine.
+# natively under the sanitizers, and the Windows builds under Wine; then the
+# host's second-thread check on the four plug-ins under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,7 @@ fi
 
 failed=""
 summary=""
-for preset in native win64 win32; do
+for preset in native win64 win32 native-tsan; do
     echo "=== $preset"
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then
         log="build/$preset/ctest.log"

@@ -68,7 +68,9 @@ bool Accepts(HostCommand command, const std::string& option)
 {
     if (option == "--entry")
         return true;
-    if (command == HostCommand::Info || command == HostCommand::Validate)
+    if (command == HostCommand::Validate)
+        return option == "--only";
+    if (command == HostCommand::Info)
         return false;
     if (option == "--rate" || option == "--block" || option == "--set")
         return true;
@@ -84,9 +86,10 @@ const char* HostUsage()
            "       zentrice-host render PLUGIN IN OUT [--rate R] [--block N] [--set INDEX=VALUE]...\n"
            "                    [--double] [--entry main|VSTPluginMain] [--chunk-roundtrip] [--announce-block M]\n"
            "       zentrice-host bench PLUGIN [--seconds S] [--block N] [--rate R] [--set INDEX=VALUE]...\n"
-           "       zentrice-host validate PLUGIN [--entry main|VSTPluginMain]\n"
+           "       zentrice-host validate PLUGIN [--entry main|VSTPluginMain] [--only \"CHECK NAME\"]...\n"
            "--announce-block tells the plug-in a block size of M frames while blocks of N are sent\n"
            "(for testing plug-ins against hosts that send more than they announced).\n"
+           "--only runs just the named checks (names as validate prints them).\n"
            "VALUE is normalised (0..1). Audio files: .f32 (raw little-endian float32, interleaved\n"
            "stereo) everywhere, WAV and other libsndfile formats in the Linux build.\n";
 }
@@ -164,6 +167,15 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
                 return false;
             }
             options.entry = value;
+        }
+        else if (argument == "--only")
+        {
+            if (!*value)
+            {
+                error = "--only wants a check name";
+                return false;
+            }
+            options.onlyChecks.push_back(value);
         }
         else if (argument == "--rate")
         {

@@ -33,6 +33,7 @@ struct HostOptions
     bool useDouble = false;
     bool chunkRoundtrip = false;
     std::vector<ParameterSetting> settings;
+    std::vector<std::string> onlyChecks; // validate --only NAME...: the checks to run; empty: all
 };
 
 // Reads argv into options. False with a one-line message in error when the

@@ -9,6 +9,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -21,12 +22,17 @@ const int kBlocks[] = { 1, 16, 32, 64, 512, 1000, 4096 };
 const int kReferenceBlock = 512;
 const long kRenderFrames = 9000; // not a multiple of most block sizes: short last blocks too
 const unsigned char kMarker = 0xA5;
-// Renders that should sound the same may differ by this much relative to the
-// reference's peak (-60 dB): the equaliser adds a tiny noise against
-// denormals that each instance reads from its own offset, and its start-up
-// glide amplifies it, so two instances never match to the bit. A fault that
-// depends on the block size differs by far more.
-const float kSameTolerance = 1e-3f;
+// Renders that should sound the same are compared bit for bit when the
+// plug-in is deterministic. A plug-in that adds a tiny noise against
+// denormals from a per-instance position (the equaliser: about ±1e-7 at each
+// stage input) never matches another instance to the bit; its renders may
+// then differ by this much relative to the reference's peak (-40 dB).
+// Equaliser instances differ by up to -62 dB of the peak in these checks
+// (-78 dB at 44.1 kHz, -62 dB at 192 kHz, all through the render): the
+// recursion of a float filter whose poles sit close to 1 (low bands at high
+// rates) amplifies the rounding differences the noise causes. The bound
+// keeps 20 dB of margin over that.
+const float kNoiseTolerance = 1e-2f;
 
 // A failed check: the reason, one line.
 struct CheckFailure
@@ -174,13 +180,102 @@ void RequireFinite(const Planar& audio, const std::string& what)
 }
 
 float Peak(const Planar& audio, std::size_t from);
+void Randomise(PluginHost& host, Random& random);
 
-// Equality of two renders within kSameTolerance of the reference's peak,
-// with the first difference named.
-void RequireSame(const Planar& got, const Planar& want, const std::string& what)
+// How this run compares renders that should be the same.
+struct Comparison
+{
+    bool exact = true;
+    const char* text = "";
+};
+
+const Comparison kBitForBit = { true, "renders compared bit for bit" };
+const Comparison kWithinNoise = { false, "renders compared within -40 dB (instances differ in their noise)" };
+
+// The same bits in every sample (a NaN equals only the same NaN; the callers
+// also demand finiteness).
+bool SameBits(float a, float b)
+{
+    std::uint32_t x;
+    std::uint32_t y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+bool Identical(const Planar& a, const Planar& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t c = 0; c < a.size(); ++c)
+    {
+        if (a[c].size() != b[c].size())
+            return false;
+        for (std::size_t i = 0; i < a[c].size(); ++i)
+        {
+            if (!SameBits(a[c][i], b[c][i]))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Two fresh instances render the same input, at the default settings and at
+// random ones: when both pairs match to the bit the plug-in is deterministic
+// and every comparison of the run is exact; otherwise the instances differ
+// in their noise and comparisons allow kNoiseTolerance.
+Comparison ProbeComparison(const std::string& path, const std::string& entry)
+{
+    for (int settings = 0; settings < 2; ++settings)
+    {
+        Planar first;
+        for (int k = 0; k < 2; ++k)
+        {
+            std::unique_ptr<PluginHost> host = OpenInstance(path, entry, 44100.0, kReferenceBlock);
+            if (settings == 1)
+            {
+                Random random(0xABCDu);
+                Randomise(*host, random);
+            }
+            const Planar output =
+                Render(*host, NoiseInput(host->Record().numInputs, kRenderFrames, 0x600DF00Du), kReferenceBlock);
+            host->Close();
+            RequireFinite(output, "determinism probe");
+            if (k == 0)
+                first = output;
+            else if (!Identical(output, first))
+                return kWithinNoise;
+        }
+    }
+    return kBitForBit;
+}
+
+// The comparison of this run, probed on first use and named once.
+const Comparison& ComparisonFor(const std::string& path, const std::string& entry)
+{
+    static std::string probedPath;
+    static std::string probedEntry;
+    static Comparison comparison;
+    static bool probed = false;
+    if (!probed || probedPath != path || probedEntry != entry)
+    {
+        comparison = ProbeComparison(path, entry);
+        probedPath = path;
+        probedEntry = entry;
+        probed = true;
+        std::printf("%s\n", comparison.text);
+        std::fflush(stdout);
+    }
+    return comparison;
+}
+
+// Equality of two renders, bit for bit or within kNoiseTolerance of the
+// reference's peak as the run's comparison says, with the first difference
+// named.
+void RequireSame(const Planar& got, const Planar& want, const std::string& what, const Comparison& comparison)
 {
     Require(got.size() == want.size(), what + ": channel count differs");
-    const float tolerance = kSameTolerance * std::max(Peak(want, 0), 1e-3f);
+    const float tolerance = kNoiseTolerance * std::max(Peak(want, 0), 1e-3f);
     for (std::size_t c = 0; c < got.size(); ++c)
     {
         Require(got[c].size() == want[c].size(), what + ": frame count differs");
@@ -188,10 +283,12 @@ void RequireSame(const Planar& got, const Planar& want, const std::string& what)
         {
             const float a = got[c][i];
             const float b = want[c][i];
-            if (!(std::fabs(a - b) <= tolerance))
+            const bool same = comparison.exact ? SameBits(a, b) && std::isfinite(a)
+                                               : std::fabs(a - b) <= tolerance;
+            if (!same)
                 throw CheckFailure { what + ": channel " + std::to_string(c) + " frame " + std::to_string(i) +
                                      " is " + Number(static_cast<double>(a)) + ", expected " +
-                                     Number(static_cast<double>(b)) };
+                                     Number(static_cast<double>(b)) + " (" + comparison.text + ")" };
         }
     }
 }
@@ -228,6 +325,7 @@ void CheckOpenClose(const std::string& path, const std::string& entry)
 // Check 1b: instances alive together keep their own state.
 void CheckConcurrentInstances(const std::string& path, const std::string& entry)
 {
+    const Comparison& comparison = ComparisonFor(path, entry);
     const int kCount = 4;
     std::vector<std::unique_ptr<PluginHost>> hosts;
     for (int i = 0; i < kCount; ++i)
@@ -248,7 +346,7 @@ void CheckConcurrentInstances(const std::string& path, const std::string& entry)
         host->Close();
     RequireFinite(outputs[0], "instance 0");
     for (std::size_t k = 1; k < outputs.size(); ++k)
-        RequireSame(outputs[k], outputs[0], "instance " + std::to_string(k) + " against instance 0");
+        RequireSame(outputs[k], outputs[0], "instance " + std::to_string(k) + " against instance 0", comparison);
 }
 
 // One text request into a buffer far larger than the protocol's size, filled
@@ -325,6 +423,7 @@ void CheckScanRequests(const std::string& path, const std::string& entry)
 // blocks of 512 on a fresh instance.
 void CheckRate(const std::string& path, const std::string& entry, double rate)
 {
+    const Comparison& comparison = ComparisonFor(path, entry);
     Planar reference;
     {
         std::unique_ptr<PluginHost> host = OpenInstance(path, entry, rate, kReferenceBlock);
@@ -343,13 +442,14 @@ void CheckRate(const std::string& path, const std::string& entry, double rate)
         host->Close();
         const std::string what = "blocks of " + std::to_string(block);
         RequireFinite(output, what);
-        RequireSame(output, reference, what);
+        RequireSame(output, reference, what, comparison);
     }
 }
 
 // Check 3b: a host that sends more frames than it announced.
 void CheckLargerThanAnnounced(const std::string& path, const std::string& entry)
 {
+    const Comparison& comparison = ComparisonFor(path, entry);
     const double rate = 44100.0;
     Planar reference;
     {
@@ -361,7 +461,7 @@ void CheckLargerThanAnnounced(const std::string& path, const std::string& entry)
     const Planar output = Render(*host, NoiseInput(host->Record().numInputs, kRenderFrames, 0xFEEDu), 4096);
     host->Close();
     RequireFinite(output, "blocks of 4096 announced as 32");
-    RequireSame(output, reference, "blocks of 4096 announced as 32");
+    RequireSame(output, reference, "blocks of 4096 announced as 32", comparison);
 }
 
 // A value a careless host or automation lane might send.
@@ -433,6 +533,7 @@ void Randomise(PluginHost& host, Random& random)
 // Check 5a: the state chunk restores parameters and sound.
 void CheckStateRoundtrip(const std::string& path, const std::string& entry)
 {
+    const Comparison& comparison = ComparisonFor(path, entry);
     const double rate = 44100.0;
     // The reference: the settings applied to a fresh instance.
     Planar reference;
@@ -460,7 +561,7 @@ void CheckStateRoundtrip(const std::string& path, const std::string& entry)
                                              Number(static_cast<double>(saved[i])));
     const Planar output = Render(*host, NoiseInput(host->Record().numInputs, kRenderFrames, 0x77u), kReferenceBlock);
     host->Close();
-    RequireSame(output, reference, "output after restoring");
+    RequireSame(output, reference, "output after restoring", comparison);
 }
 
 // Check 5b: damaged chunks neither crash nor leave a parameter out of range,
@@ -654,11 +755,23 @@ struct Counts
 {
     int passed = 0;
     int failed = 0;
+    // Selection: with listing set, Run only records each check's name; with
+    // only not empty, Run skips the checks it does not name.
+    bool listing = false;
+    std::vector<std::string> names;
+    std::vector<std::string> only;
 };
 
 template <typename Check>
 void Run(Counts& counts, const std::string& name, Check check)
 {
+    if (counts.listing)
+    {
+        counts.names.push_back(name);
+        return;
+    }
+    if (!counts.only.empty() && std::find(counts.only.begin(), counts.only.end(), name) == counts.only.end())
+        return;
     std::string reason;
     try
     {
@@ -693,11 +806,10 @@ void Run(Counts& counts, const std::string& name, Check check)
     }
     std::fflush(stdout);
 }
-} // namespace
 
-int RunValidate(const std::string& path, const std::string& entry)
+// The battery, in its order; Counts decides which checks run.
+void RunChecks(Counts& counts, const std::string& path, const std::string& entry)
 {
-    Counts counts;
     Run(counts, "open and close 50 instances", [&] { CheckOpenClose(path, entry); });
     Run(counts, "4 instances at once", [&] { CheckConcurrentInstances(path, entry); });
     Run(counts, "scan requests", [&] { CheckScanRequests(path, entry); });
@@ -711,6 +823,31 @@ int RunValidate(const std::string& path, const std::string& entry)
     Run(counts, "decay to silence", [&] { CheckDecay(path, entry); });
     Run(counts, "recovery after NaN and infinity", [&] { CheckBadInputRecovery(path, entry); });
     Run(counts, "parameter changes from a second thread", [&] { CheckSecondThread(path, entry); });
+}
+} // namespace
+
+int RunValidate(const std::string& path, const std::string& entry, const std::vector<std::string>& only)
+{
+    Counts counts;
+    if (!only.empty())
+    {
+        // Every selected name must be a check's, or nothing runs.
+        counts.listing = true;
+        RunChecks(counts, path, entry);
+        for (const std::string& name : only)
+        {
+            if (std::find(counts.names.begin(), counts.names.end(), name) == counts.names.end())
+            {
+                std::string known;
+                for (const std::string& check : counts.names)
+                    known += (known.empty() ? "\"" : ", \"") + check + "\"";
+                throw std::invalid_argument("unknown check \"" + name + "\" (checks: " + known + ")");
+            }
+        }
+        counts.listing = false;
+        counts.only = only;
+    }
+    RunChecks(counts, path, entry);
     std::printf("%d passed, %d failed\n", counts.passed, counts.failed);
     return counts.failed == 0 ? 0 : 1;
 }

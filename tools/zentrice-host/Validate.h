@@ -5,8 +5,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Runs every check on the plug-in library at path through the named entry
-// point. Prints "ok NAME" or "FAIL NAME: why" per check, then
-// "N passed, M failed". Returns 0 when every check passed, else 1.
-int RunValidate(const std::string& path, const std::string& entry);
+// Runs the checks on the plug-in library at path through the named entry
+// point: every check, or when only is not empty just the checks it names
+// (the names as printed). Prints "ok NAME" or "FAIL NAME: why" per check,
+// then "N passed, M failed". Returns 0 when every check run passed, else 1.
+// Throws std::invalid_argument, before running any check, when only names
+// a check that does not exist.
+int RunValidate(const std::string& path, const std::string& entry,
+                const std::vector<std::string>& only = {});

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -357,12 +358,18 @@ int main(int argc, char** argv)
         case HostCommand::Bench:
             return RunBench(options);
         case HostCommand::Validate:
-            return RunValidate(options.plugin, options.entry);
+            return RunValidate(options.plugin, options.entry, options.onlyChecks);
         }
     }
     catch (const HostError& failure)
     {
         PrintError(failure.message);
+    }
+    catch (const std::invalid_argument& failure)
+    {
+        // A malformed request found after parsing (validate --only with an unknown check).
+        PrintError(std::string(failure.what()) + " (try --help)");
+        return 2;
     }
     catch (const std::exception& failure)
     {
