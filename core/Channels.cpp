@@ -422,8 +422,44 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
     EndBlock();
 }
 
+bool IPlugBase::RunFloatSlice(int offset, int frames, OutputMode mode)
+{
+    // The suite's effects are stereo; wider layouts take the 64-bit road.
+    constexpr int kMaxChannels = 8;
+    const int inputs = mInputChannels.CountInline();
+    const int outputs = mOutputChannels.CountInline();
+    if (mHasSidechain || inputs > kMaxChannels || outputs > kMaxChannels || outputs == 0)
+        return false;
+    const float* in[kMaxChannels];
+    float* out[kMaxChannels];
+    for (int c = 0; c < inputs; ++c)
+    {
+        const InputChannel* channel = mInputChannels.At(c);
+        // A channel the host left out, or supplied short, reads silence on
+        // the road.
+        if (!channel->connected || channel->source != kChannelHostFloat || channel->hostFrames - offset < frames)
+            return false;
+        in[c] = channel->hostFloat + offset;
+    }
+    for (int c = 0; c < outputs; ++c)
+    {
+        const OutputChannel* channel = mOutputChannels.At(c);
+        if (!channel->connected || channel->source != kChannelHostFloat)
+            return false;
+        out[c] = channel->hostFloat + offset;
+    }
+    return ProcessFloatSlice(inputs > 0 ? in : nullptr, out, frames, mode == kOutputAccumulateFloat);
+}
+
+bool IPlugBase::ProcessFloatSlice(const float* const*, float* const*, int, bool)
+{
+    return false;
+}
+
 void IPlugBase::RunSlice(int offset, int frames, OutputMode mode)
 {
+    if (mode != kOutputDouble && RunFloatSlice(offset, frames, mode))
+        return;
     PrepareInputs(mInputChannels, offset, frames);
     if (mHasSidechain)
         PrepareInputs(mSidechainChannels, offset, frames);
@@ -454,15 +490,9 @@ void IPlugBase::RunSlice(int offset, int frames, OutputMode mode)
         const double* source = ScratchOf(channel->scratch);
         float* destination = channel->hostFloat + offset;
         if (mode == kOutputReplaceFloat)
-        {
-            for (int i = 0; i < frames; ++i)
-                destination[i] = static_cast<float>(source[i]);
-        }
+            CopyDoubleToFloat(destination, source, frames);
         else
-        {
-            for (int i = 0; i < frames; ++i)
-                destination[i] += static_cast<float>(source[i]);
-        }
+            AddDoubleToFloat(destination, source, frames);
     }
 }
 

@@ -50,6 +50,18 @@ void CopyFloatToDouble(double* destination, const float* source, int n)
         destination[i] = source[i];
 }
 
+void CopyDoubleToFloat(float* destination, const double* source, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = static_cast<float>(source[i]);
+}
+
+void AddDoubleToFloat(float* destination, const double* source, int n)
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] += static_cast<float>(source[i]);
+}
+
 void CopyText(char* destination, const char* source, int destinationSize)
 {
     if (!destination || destinationSize <= 0)

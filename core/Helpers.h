@@ -27,7 +27,13 @@ enum HostKind : int
 // 10^(dB / 20) in single precision; 0 at or below -20*log10(2^32) dB.
 float DbToGain(float dB);
 
+// Sample conversions of the processing road, n samples (nothing for n <= 0):
+// exact widening, and narrowing rounded to nearest. The buffers must not
+// overlap.
 void CopyFloatToDouble(double* destination, const float* source, int n);
+void CopyDoubleToFloat(float* destination, const double* source, int n);
+// destination[i] += (float) source[i], the addition in single precision.
+void AddDoubleToFloat(float* destination, const double* source, int n);
 
 // Copies at most destinationSize - 1 characters of source and terminates
 // (nothing when destinationSize <= 0); null reads as "".

@@ -96,6 +96,14 @@ public:
     virtual void ProcessWithSidechain(double** in, double** out, double** sidechain,
                                       int frames);                         // 24
     virtual void ProcessBlock(double** in, double** out, int frames);      // 25
+    // A slice whose every channel the host handed over in 32 bits, in
+    // full: the plug-in may run it on the host's buffers directly and
+    // return true, provided the outputs are exactly what ProcessBlock gives
+    // on the 64-bit scratch (the float -> double -> float round trip is
+    // exact). in and out hold NInputs() and NOutputs() pointers, already
+    // at the slice's first frame; out may alias in. accumulate: add to out.
+    // false (the default) runs the 64-bit road.
+    virtual bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate);
     virtual void OnEditorOpened() {}                                       // 26
     virtual void OnEditorClosed() {}                                       // 27
     virtual void OnIdleTick() {}                                           // 28
@@ -238,6 +246,9 @@ private:
     void FreeChannels();
     void RunChannels(int frames, OutputMode mode);
     void RunSlice(int offset, int frames, OutputMode mode);
+    // Offers the slice to ProcessFloatSlice when every channel is bound to
+    // a 32-bit host buffer holding it; true when the plug-in ran it.
+    bool RunFloatSlice(int offset, int frames, OutputMode mode);
     void EndBlock();
 
     PointerListOf<ChannelConfig> mChannelConfigs;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/Helpers.h"
 #include "core/IPlugResources.h"
 #include "core/IPlugXML.h"
 
@@ -146,38 +147,64 @@ void EffectPlugin::RunSlice(double** in, int inputs, double** out, int outputs, 
         const double* source = c < inputs ? in[c] : nullptr;
         float* destination = mFloatIn[c];
         if (source)
-        {
-            source += offset;
-            for (int i = 0; i < frames; ++i)
-                destination[i] = static_cast<float>(source[i]);
-        }
+            CopyDoubleToFloat(destination, source + offset, frames);
         else
         {
             std::memset(destination, 0, static_cast<std::size_t>(frames) * sizeof(float));
         }
     }
 
-    if (mEngine && mEngine->Enabled())
-    {
-        ProcessStage(mFloatIn, mFloatOut, frames);
-    }
-    else
-    {
-        mPublishedLevel.store(mFollower.Decay(frames), std::memory_order_relaxed);
-        for (int c = 0; c < kStageChannels; ++c)
-            std::memcpy(mFloatOut[c], mFloatIn[c], static_cast<std::size_t>(frames) * sizeof(float));
-    }
+    RunStage(mFloatOut, frames);
 
     for (int c = 0; c < outputs; ++c)
     {
         double* destination = out[c];
         if (!destination)
             continue;
-        destination += offset;
-        const float* source = mFloatOut[c];
-        for (int i = 0; i < frames; ++i)
-            destination[i] = static_cast<double>(source[i]);
+        CopyFloatToDouble(destination + offset, mFloatOut[c], frames);
     }
+}
+
+void EffectPlugin::RunStage(float** out, int frames)
+{
+    if (mEngine && mEngine->Enabled())
+    {
+        ProcessStage(mFloatIn, out, frames);
+    }
+    else
+    {
+        mPublishedLevel.store(mFollower.Decay(frames), std::memory_order_relaxed);
+        for (int c = 0; c < kStageChannels; ++c)
+            std::memcpy(out[c], mFloatIn[c], static_cast<std::size_t>(frames) * sizeof(float));
+    }
+}
+
+bool EffectPlugin::ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate)
+{
+    if (!in || frames > mScratchFrames || NInputs() != kStageChannels || NOutputs() != kStageChannels)
+        return false;
+    // Copied first: the host's outputs may be its inputs.
+    for (int c = 0; c < kStageChannels; ++c)
+        std::memcpy(mFloatIn[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+    if (accumulate)
+    {
+        RunStage(mFloatOut, frames);
+        for (int c = 0; c < kStageChannels; ++c)
+        {
+            float* destination = out[c];
+            const float* source = mFloatOut[c];
+            for (int i = 0; i < frames; ++i)
+                destination[i] += source[i];
+        }
+    }
+    else
+    {
+        float* stageOut[kStageChannels] = {out[0], out[1]};
+        RunStage(stageOut, frames);
+    }
+    if (mHandsOverGainReduction)
+        GainReductionHandOver();
+    return true;
 }
 
 } // namespace Zentrice

@@ -42,7 +42,12 @@ public:
     // enabled, otherwise input channels 0 and 1 pass to outputs 0 and 1
     // (rounded to float) and the level falls. Blocks longer than the scratch
     // buffers run in slices. Then the gain-reduction hand-over, when kept.
-    void ProcessBlock(double** in, double** out, int frames) override;
+    void ProcessBlock(double** in, double** out, int frames) final;
+    // The same on the host's 32-bit buffers, with no 64-bit copies: the
+    // inputs are copied into the float scratch (so outputs may alias them)
+    // and ProcessStage writes the host's outputs, or the scratch when
+    // accumulating. Stereo in and out only.
+    bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate) override;
     // Grows the float scratch buffers to the new block size (never on the
     // audio path).
     void OnBlockSizeChanged() override;
@@ -91,6 +96,9 @@ private:
     // One slice; inputs and outputs: how many of the stage's two channels
     // the base's arrays hold (0 for a null array).
     void RunSlice(double** in, int inputs, double** out, int outputs, int offset, int frames);
+    // The float part of a slice: ProcessStage from the input scratch into
+    // out while the engine is enabled, otherwise the bypass copy.
+    void RunStage(float** out, int frames);
 
     LevelFollower mFollower;
     DspMeterRecord mMeterRecord = {{0, 0}, 0.0f};

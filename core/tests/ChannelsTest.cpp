@@ -59,6 +59,22 @@ public:
             }
         }
     }
+    // Slices offered on the hosts' 32-bit buffers; taken when takeFloat.
+    struct FloatSlice
+    {
+        const float* in[2];
+        float* out[2];
+        int frames;
+        bool accumulate;
+    };
+    bool takeFloat = false;
+    std::vector<FloatSlice> floatSlices;
+    bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate) override
+    {
+        FloatSlice slice = {{in[0], in[1]}, {out[0], out[1]}, frames, accumulate};
+        floatSlices.push_back(slice);
+        return takeFloat;
+    }
     void ProcessWithSidechain(double** in, double** out, double** sidechain, int frames) override
     {
         ++sidechainBlocks;
@@ -265,6 +281,74 @@ TEST_F(StereoFixture, NoFramesOrNoBlockSizeRunsNothing)
     unprepared.ProcessDoubleChannels(8);
     EXPECT_EQ(0, unprepared.blocks);
     EXPECT_EQ(std::vector<double>(8, 0.0), out0);
+}
+
+// A slice is offered on the host's 32-bit buffers only when every channel
+// is bound to one that holds the whole slice; declined, or not offered, the
+// 64-bit road runs it.
+TEST_F(StereoFixture, FloatSlicesOfferedOnlyWhenEveryChannelHasHostSamples)
+{
+    const int frames = 200;  // slices of 64, 64, 64 and 8
+    std::vector<float> in0(frames, 0.5f), in1(frames, 0.25f), out0(frames), out1(frames);
+    float* in[] = {in0.data(), in1.data()};
+    float* out[] = {out0.data(), out1.data()};
+    enum Entry { kReplace, kAccumulate, kDouble };
+    const struct
+    {
+        const char* name;
+        Entry entry;
+        bool take;
+        bool disconnectInput1;
+        int boundFrames;  // frames the input binding announces
+        int offers;
+        int roadBlocks;
+    } cases[] = {
+        {"replace, taken", kReplace, true, false, frames, 4, 0},
+        {"accumulate, taken", kAccumulate, true, false, frames, 4, 0},
+        {"declined", kReplace, false, false, frames, 4, 4},
+        {"64-bit entry", kDouble, true, false, frames, 0, 4},
+        {"input 1 disconnected", kReplace, true, true, frames, 0, 4},
+        {"host input shorter than the block", kReplace, true, false, 150, 2, 2},
+    };
+    for (const auto& c : cases)
+    {
+        ChannelPlug p("1-1+0 2-2+0");
+        p.ConnectInputs(0, 2, true);
+        p.ConnectOutputs(0, 2, true);
+        if (c.disconnectInput1)
+            p.ConnectInputs(1, 1, false);
+        p.ChangeBlockSize(64);
+        p.takeFloat = c.take;
+        if (c.entry == kDouble)
+        {
+            std::vector<double> d0(frames), d1(frames);
+            double* din[] = {d0.data(), d1.data()};
+            p.BindInputsDouble(0, 2, din);
+            p.BindOutputsDouble(0, 2, din);
+            p.ProcessDoubleChannels(frames);
+        }
+        else
+        {
+            p.BindInputsFloat(0, 2, in, c.boundFrames);
+            p.BindOutputsFloat(0, 2, out);
+            if (c.entry == kAccumulate)
+                p.AccumulateFloatChannels(frames);
+            else
+                p.ProcessFloatChannels(frames);
+        }
+        ASSERT_EQ(c.offers, static_cast<int>(p.floatSlices.size())) << c.name;
+        EXPECT_EQ(c.roadBlocks, p.blocks) << c.name;
+        for (int k = 0; k < c.offers; ++k)
+        {
+            const ChannelPlug::FloatSlice& slice = p.floatSlices[static_cast<std::size_t>(k)];
+            EXPECT_EQ(in0.data() + 64 * k, slice.in[0]) << c.name;
+            EXPECT_EQ(in1.data() + 64 * k, slice.in[1]) << c.name;
+            EXPECT_EQ(out0.data() + 64 * k, slice.out[0]) << c.name;
+            EXPECT_EQ(out1.data() + 64 * k, slice.out[1]) << c.name;
+            EXPECT_EQ(k < 3 ? 64 : 8, slice.frames) << c.name;
+            EXPECT_EQ(c.entry == kAccumulate, slice.accumulate) << c.name;
+        }
+    }
 }
 
 TEST(ChannelsTest, ConnectRangesAreClipped)

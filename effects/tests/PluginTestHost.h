@@ -18,12 +18,15 @@
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/IPlugFactory.h"
 #include "effects/Factories.h"
+#include "effects/tests/TestSignals.h"
 #include "platform/VstInterface.h"
 #include "platform/tests/TestEnvironment.h"
 #include "vst/IPlugVST.h"
@@ -167,6 +170,86 @@ void ExpectBrokenInstallationsCreateNothing()
         if (!c.layout)
             std::remove(install.LayoutPath().c_str());
         EXPECT_EQ(Desc::Factory()->CreatePlugin(&SilentHost), nullptr) << c.name;
+    }
+}
+
+// The host's entries give the same samples and meter values: 32-bit replace
+// into separate buffers and in place (the outputs are the inputs), 32-bit
+// accumulate onto earlier content (added in single precision) and 64-bit
+// replace, over blocks of mixed sizes, some longer than the block size the
+// host set (sliced), on bursts of noise and a sine with quiet gaps between.
+// settings: (index, plain value) pairs. The instances compared are the 1st,
+// 5th, 9th and 13th made here: the equaliser's noise start repeats every
+// four instances.
+template <class Desc>
+void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
+{
+    std::unique_ptr<HostedPlugin<Desc>> made[13];
+    for (auto& plug : made)
+    {
+        plug = std::make_unique<HostedPlugin<Desc>>(Desc::kRate, 64);
+        ASSERT_TRUE(plug->Created());
+        for (const auto& setting : settings)
+            plug->SetValue(setting.first, setting.second);
+    }
+    HostedPlugin<Desc>* const separate = made[0].get();
+    HostedPlugin<Desc>* const inPlace = made[4].get();
+    HostedPlugin<Desc>* const accumulating = made[8].get();
+    HostedPlugin<Desc>* const twice = made[12].get();
+
+    const std::size_t frames = 3000;
+    std::vector<float> left = Noise(0.9, frames, 7u);
+    std::vector<float> right = Sine(440.0, 0.5, Desc::kRate, frames);
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        const float envelope = (i / 500) % 2 == 0 ? 1.0f : 0.001f;
+        left[i] *= envelope;
+        right[i] *= envelope;
+    }
+    const std::vector<float> earlierLeft = Noise(0.25, frames, 11u);
+    const std::vector<float> earlierRight = Noise(0.25, frames, 13u);
+    std::vector<float> outLeft(frames), outRight(frames);
+    std::vector<float> ioLeft(left), ioRight(right);
+    std::vector<float> sumLeft(earlierLeft), sumRight(earlierRight);
+    std::vector<double> inLeft64(left.begin(), left.end()), inRight64(right.begin(), right.end());
+    std::vector<double> outLeft64(frames), outRight64(frames);
+
+    const int blocks[] = {32, 1, 64, 7, 200, 32, 513, 64, 0, 31};
+    std::size_t start = 0;
+    for (int b = 0; start < frames; b = (b + 1) % 10)
+    {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b]), frames - start));
+        float* in[2] = {left.data() + start, right.data() + start};
+        float* out[2] = {outLeft.data() + start, outRight.data() + start};
+        separate->Effect()->processReplacing(separate->Effect(), in, out, n);
+        float* io[2] = {ioLeft.data() + start, ioRight.data() + start};
+        inPlace->Effect()->processReplacing(inPlace->Effect(), io, io, n);
+        float* sum[2] = {sumLeft.data() + start, sumRight.data() + start};
+        accumulating->Effect()->process(accumulating->Effect(), in, sum, n);
+        double* in64[2] = {inLeft64.data() + start, inRight64.data() + start};
+        double* out64[2] = {outLeft64.data() + start, outRight64.data() + start};
+        twice->Effect()->processDoubleReplacing(twice->Effect(), in64, out64, n);
+        start += static_cast<std::size_t>(n);
+
+        for (HostedPlugin<Desc>* other : {inPlace, accumulating, twice})
+        {
+            auto& a = other->Plug();
+            auto& b0 = separate->Plug();
+            ASSERT_EQ(a.PublishedLevel().load(), b0.PublishedLevel().load()) << start;
+            ASSERT_EQ(a.GainReductionValue().load(), b0.GainReductionValue().load()) << start;
+            ASSERT_EQ(a.MeterRecord()->state[0], b0.MeterRecord()->state[0]) << start;
+            ASSERT_EQ(a.MeterRecord()->state[1], b0.MeterRecord()->state[1]) << start;
+        }
+    }
+    EXPECT_GT(PeakOf(outLeft), 0.1f);
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        ASSERT_EQ(outLeft64[i], static_cast<double>(outLeft[i])) << i;
+        ASSERT_EQ(outRight64[i], static_cast<double>(outRight[i])) << i;
+        ASSERT_EQ(ioLeft[i], outLeft[i]) << i;
+        ASSERT_EQ(ioRight[i], outRight[i]) << i;
+        ASSERT_EQ(sumLeft[i], earlierLeft[i] + outLeft[i]) << i;
+        ASSERT_EQ(sumRight[i], earlierRight[i] + outRight[i]) << i;
     }
 }
 

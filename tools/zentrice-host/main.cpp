@@ -294,22 +294,22 @@ int RunBench(const HostOptions& options)
     }
     BlockBuffers<float> buffers(record.numInputs, record.numOutputs, block);
 
+    // Each run is timed whole: reading the clock around every block would
+    // add the clock's own cost to every block, most of all to small ones.
     std::vector<double> seconds;
     for (int run = 0; run < kBenchRuns; ++run)
     {
-        std::chrono::steady_clock::duration elapsed {};
         std::size_t offset = 0;
+        const auto start = std::chrono::steady_clock::now();
         for (long long done = 0; done < totalFrames; done += block)
         {
             const int frames = static_cast<int>(std::min<long long>(block, totalFrames - done));
             for (std::size_t c = 0; c < inputs.size(); ++c)
                 buffers.inputPointers[c] = inputs[c].data() + offset;
-            const auto start = std::chrono::steady_clock::now();
             host.ProcessFloat(buffers.inputPointers.data(), buffers.outputPointers.data(), frames);
-            elapsed += std::chrono::steady_clock::now() - start;
             offset = (offset + static_cast<std::size_t>(block)) % cycleFrames;
         }
-        seconds.push_back(std::chrono::duration<double>(elapsed).count());
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     host.Close();
 

@@ -299,6 +299,14 @@ TEST_F(CompressorTest, EveryParameterAtItsEndsKeepsTheOutputBounded)
     }
 }
 
+// 32-bit replace (separate buffers and in place), 32-bit accumulate and
+// 64-bit replace agree bit for bit, meters and gain reduction included,
+// compressing hard on the bursts, releasing in the gaps.
+TEST_F(CompressorTest, HostEntriesAgreeBitForBit)
+{
+    EffectTesting::ExpectHostEntriesAgree<CompressorTesting::Effect>({{3, -30.0}, {4, 0.9}, {5, 1.0}, {6, 0.05}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)
 {

@@ -135,69 +135,13 @@ TEST_F(EqualiserTest, OffPassesInputRoundedToFloat)
     EXPECT_TRUE(eq.Plug().Engine().Enabled());
 }
 
-// The three process callbacks give the same samples, meter level and
-// indicators for one input, in blocks that are shorter than, equal to and
-// longer than the block size the host set (sliced): 32-bit replace, 32-bit
-// accumulate onto earlier content (content + output, added in single
-// precision), and 64-bit replace on the same values. Every fourth engine
-// starts reading its noise where the first did (16 tables, four per
-// engine), so instances 0, 4 and 8 run the same filters.
-TEST_F(EqualiserTest, FloatAccumulateAndDoubleCallbacksAgreeBitForBit)
+// 32-bit replace (separate buffers and in place), 32-bit accumulate and
+// 64-bit replace agree bit for bit, with every band boosting or cutting.
+TEST_F(EqualiserTest, HostEntriesAgreeBitForBit)
 {
-    std::unique_ptr<HostedEqualiser> eqs[9];
-    for (auto& eq : eqs)
-    {
-        eq = std::make_unique<HostedEqualiser>(48000.0f, 64);
-        ASSERT_TRUE(eq->Created());
-        eq->Set(Equaliser::kLowGain, 0.8f);
-        eq->Set(Equaliser::kPeak1Gain, 0.3f);
-        eq->Set(Equaliser::kPeak2Gain, 0.7f);
-        eq->Set(Equaliser::kHighGain, 0.6f);
-    }
-    HostedEqualiser& single = *eqs[0];
-    HostedEqualiser& accumulating = *eqs[4];
-    HostedEqualiser& twice = *eqs[8];
-
-    const std::size_t frames = 3000;
-    const std::vector<float> left = Noise(0.9, frames, 7u);
-    const std::vector<float> right = Sine(440.0, 0.5, 48000.0, frames);
-    const std::vector<float> earlierLeft = Noise(0.25, frames, 11u);
-    const std::vector<float> earlierRight = Noise(0.25, frames, 13u);
-    std::vector<float> outLeft(frames), outRight(frames);
-    std::vector<float> sumLeft(earlierLeft), sumRight(earlierRight);
-    std::vector<double> inLeft64(left.begin(), left.end()), inRight64(right.begin(), right.end());
-    std::vector<double> outLeft64(frames), outRight64(frames);
-
-    const int blocks[] = {32, 1, 64, 7, 200, 32, 513, 64, 0, 31};
-    std::size_t start = 0;
-    for (int b = 0; start < frames; b = (b + 1) % 10)
-    {
-        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(blocks[b]), frames - start));
-        float* in[2] = {const_cast<float*>(left.data()) + start, const_cast<float*>(right.data()) + start};
-        float* out[2] = {outLeft.data() + start, outRight.data() + start};
-        single.Effect()->processReplacing(single.Effect(), in, out, n);
-        float* sum[2] = {sumLeft.data() + start, sumRight.data() + start};
-        accumulating.Effect()->process(accumulating.Effect(), in, sum, n);
-        double* in64[2] = {inLeft64.data() + start, inRight64.data() + start};
-        double* out64[2] = {outLeft64.data() + start, outRight64.data() + start};
-        twice.Effect()->processDoubleReplacing(twice.Effect(), in64, out64, n);
-        start += static_cast<std::size_t>(n);
-
-        for (HostedEqualiser* other : {&accumulating, &twice})
-        {
-            ASSERT_EQ(other->Plug().PublishedLevel().load(), single.Plug().PublishedLevel().load()) << start;
-            ASSERT_EQ(other->Plug().MeterRecord()->state[0], single.Plug().MeterRecord()->state[0]) << start;
-            ASSERT_EQ(other->Plug().MeterRecord()->state[1], single.Plug().MeterRecord()->state[1]) << start;
-        }
-    }
-    EXPECT_GT(PeakOf(outLeft), 0.1f);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        ASSERT_EQ(outLeft64[i], static_cast<double>(outLeft[i])) << i;
-        ASSERT_EQ(outRight64[i], static_cast<double>(outRight[i])) << i;
-        ASSERT_EQ(sumLeft[i], earlierLeft[i] + outLeft[i]) << i;
-        ASSERT_EQ(sumRight[i], earlierRight[i] + outRight[i]) << i;
-    }
+    EffectTesting::ExpectHostEntriesAgree<EqualiserTesting::Effect>(
+        {{Equaliser::kLowGain, 7.0}, {Equaliser::kPeak1Gain, -5.0}, {Equaliser::kPeak2Gain, 6.0},
+         {Equaliser::kHighGain, 3.0}});
 }
 
 // Every parameter at the ends of its range, one at a time and all together,

@@ -336,6 +336,14 @@ TEST_F(GateTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
     }
 }
 
+// 32-bit replace (separate buffers and in place), 32-bit accumulate and
+// 64-bit replace agree bit for bit, meters and gain reduction included,
+// opening on the bursts and closing in the gaps.
+TEST_F(GateTest, HostEntriesAgreeBitForBit)
+{
+    EffectTesting::ExpectHostEntriesAgree<GateTesting::Effect>({{1, -30.0}, {2, 0.5}, {3, 1.0}, {4, 5.0}, {5, -60.0}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)
 {

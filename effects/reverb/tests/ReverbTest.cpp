@@ -246,6 +246,14 @@ TEST_F(ReverbTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
     }
 }
 
+// 32-bit replace (separate buffers and in place), 32-bit accumulate and
+// 64-bit replace agree bit for bit, meters and gain reduction included,
+// with a long tail running through the gaps.
+TEST_F(ReverbTest, HostEntriesAgreeBitForBit)
+{
+    EffectTesting::ExpectHostEntriesAgree<ReverbTesting::Effect>({{1, 0.6}, {2, 0.8}, {4, 0.3}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
 {
