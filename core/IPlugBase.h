@@ -194,8 +194,8 @@ public:
     // True when some configuration matches every argument that is 0 or
     // more; a negative argument matches anything.
     bool LegalIO(int inputs, int outputs, int sidechainInputs) const;
-    int NInputs() const { return mInputChannels.Count(); }
-    int NOutputs() const { return mOutputChannels.Count(); }
+    int NInputs() const { return mInputChannels.CountInline(); }
+    int NOutputs() const { return mOutputChannels.CountInline(); }
     int NSidechainInputs() const { return mSidechainChannels.Count(); }
     int NChannelConfigs() const { return mChannelConfigs.Count(); }
     const ChannelConfig* ChannelConfigAt(int index) const { return mChannelConfigs.Get(index); }

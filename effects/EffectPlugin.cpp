@@ -1,6 +1,7 @@
 #include "effects/EffectPlugin.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -154,7 +155,7 @@ void EffectPlugin::RunSlice(double** in, int inputs, double** out, int outputs, 
         }
     }
 
-    RunStage(mFloatOut, frames);
+    RunStage(mFloatIn, mFloatOut, frames);
 
     for (int c = 0; c < outputs; ++c)
     {
@@ -165,30 +166,63 @@ void EffectPlugin::RunSlice(double** in, int inputs, double** out, int outputs, 
     }
 }
 
-void EffectPlugin::RunStage(float** out, int frames)
+void EffectPlugin::RunStage(float** in, float** out, int frames)
 {
     if (mEngine && mEngine->Enabled())
     {
-        ProcessStage(mFloatIn, out, frames);
+        ProcessStage(in, out, frames);
     }
     else
     {
         mPublishedLevel.store(mFollower.Decay(frames), std::memory_order_relaxed);
         for (int c = 0; c < kStageChannels; ++c)
-            std::memcpy(out[c], mFloatIn[c], static_cast<std::size_t>(frames) * sizeof(float));
+        {
+            if (out[c] != in[c])
+                std::memcpy(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+        }
     }
 }
+
+namespace
+{
+bool Overlap(const float* a, const float* b, int frames)
+{
+    const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(a);
+    const std::uintptr_t y = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = static_cast<std::uintptr_t>(frames) * sizeof(float);
+    return x < y + bytes && y < x + bytes;
+}
+} // namespace
 
 bool EffectPlugin::ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate)
 {
     if (!in || frames > mScratchFrames || NInputs() != kStageChannels || NOutputs() != kStageChannels)
         return false;
-    // Copied first: the host's outputs may be its inputs.
-    for (int c = 0; c < kStageChannels; ++c)
-        std::memcpy(mFloatIn[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+    // The engines read a frame's inputs before writing its outputs, so the
+    // host's inputs serve directly when each output is its own channel's
+    // input or apart from every input; any other overlap is copied first.
+    float* stageIn[kStageChannels] = {const_cast<float*>(in[0]), const_cast<float*>(in[1])};
+    bool direct = true;
+    for (int c = 0; c < kStageChannels && !accumulate; ++c)
+    {
+        for (int k = 0; k < kStageChannels; ++k)
+        {
+            if (Overlap(out[c], in[k], frames) && !(c == k && out[c] == in[k]))
+                direct = false;
+        }
+    }
+    if (!direct)
+    {
+        for (int c = 0; c < kStageChannels; ++c)
+        {
+            std::memcpy(mFloatIn[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+            stageIn[c] = mFloatIn[c];
+        }
+    }
     if (accumulate)
     {
-        RunStage(mFloatOut, frames);
+        // The stage writes the scratch; the host's outputs change only after.
+        RunStage(stageIn, mFloatOut, frames);
         for (int c = 0; c < kStageChannels; ++c)
         {
             float* destination = out[c];
@@ -200,7 +234,7 @@ bool EffectPlugin::ProcessFloatSlice(const float* const* in, float* const* out, 
     else
     {
         float* stageOut[kStageChannels] = {out[0], out[1]};
-        RunStage(stageOut, frames);
+        RunStage(stageIn, stageOut, frames);
     }
     if (mHandsOverGainReduction)
         GainReductionHandOver();

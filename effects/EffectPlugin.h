@@ -43,10 +43,10 @@ public:
     // (rounded to float) and the level falls. Blocks longer than the scratch
     // buffers run in slices. Then the gain-reduction hand-over, when kept.
     void ProcessBlock(double** in, double** out, int frames) final;
-    // The same on the host's 32-bit buffers, with no 64-bit copies: the
-    // inputs are copied into the float scratch (so outputs may alias them)
-    // and ProcessStage writes the host's outputs, or the scratch when
-    // accumulating. Stereo in and out only.
+    // The same on the host's 32-bit buffers, with no 64-bit copies:
+    // ProcessStage reads the host's inputs (copied first when outputs
+    // overlap them other than in place) and writes the host's outputs, or
+    // the scratch when accumulating. Stereo in and out only.
     bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate) override;
     // Grows the float scratch buffers to the new block size (never on the
     // audio path).
@@ -96,9 +96,9 @@ private:
     // One slice; inputs and outputs: how many of the stage's two channels
     // the base's arrays hold (0 for a null array).
     void RunSlice(double** in, int inputs, double** out, int outputs, int offset, int frames);
-    // The float part of a slice: ProcessStage from the input scratch into
-    // out while the engine is enabled, otherwise the bypass copy.
-    void RunStage(float** out, int frames);
+    // The float part of a slice: ProcessStage while the engine is enabled,
+    // otherwise the bypass copy. out may be in.
+    void RunStage(float** in, float** out, int frames);
 
     LevelFollower mFollower;
     DspMeterRecord mMeterRecord = {{0, 0}, 0.0f};

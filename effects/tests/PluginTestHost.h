@@ -174,17 +174,18 @@ void ExpectBrokenInstallationsCreateNothing()
 }
 
 // The host's entries give the same samples and meter values: 32-bit replace
-// into separate buffers and in place (the outputs are the inputs), 32-bit
+// into separate buffers, in place (the outputs are the inputs) and crossed
+// (each output is the other channel's input), 32-bit
 // accumulate onto earlier content (added in single precision) and 64-bit
 // replace, over blocks of mixed sizes, some longer than the block size the
 // host set (sliced), on bursts of noise and a sine with quiet gaps between.
-// settings: (index, plain value) pairs. The instances compared are the 1st,
-// 5th, 9th and 13th made here: the equaliser's noise start repeats every
-// four instances.
+// settings: (index, plain value) pairs. The instances compared are every
+// fourth made here: the equaliser's noise start repeats every four
+// instances.
 template <class Desc>
 void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
 {
-    std::unique_ptr<HostedPlugin<Desc>> made[13];
+    std::unique_ptr<HostedPlugin<Desc>> made[17];
     for (auto& plug : made)
     {
         plug = std::make_unique<HostedPlugin<Desc>>(Desc::kRate, 64);
@@ -196,6 +197,7 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
     HostedPlugin<Desc>* const inPlace = made[4].get();
     HostedPlugin<Desc>* const accumulating = made[8].get();
     HostedPlugin<Desc>* const twice = made[12].get();
+    HostedPlugin<Desc>* const crossed = made[16].get();
 
     const std::size_t frames = 3000;
     std::vector<float> left = Noise(0.9, frames, 7u);
@@ -210,6 +212,7 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
     const std::vector<float> earlierRight = Noise(0.25, frames, 13u);
     std::vector<float> outLeft(frames), outRight(frames);
     std::vector<float> ioLeft(left), ioRight(right);
+    std::vector<float> crossLeft(left), crossRight(right);
     std::vector<float> sumLeft(earlierLeft), sumRight(earlierRight);
     std::vector<double> inLeft64(left.begin(), left.end()), inRight64(right.begin(), right.end());
     std::vector<double> outLeft64(frames), outRight64(frames);
@@ -224,6 +227,9 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
         separate->Effect()->processReplacing(separate->Effect(), in, out, n);
         float* io[2] = {ioLeft.data() + start, ioRight.data() + start};
         inPlace->Effect()->processReplacing(inPlace->Effect(), io, io, n);
+        float* crossIn[2] = {crossLeft.data() + start, crossRight.data() + start};
+        float* crossOut[2] = {crossRight.data() + start, crossLeft.data() + start};
+        crossed->Effect()->processReplacing(crossed->Effect(), crossIn, crossOut, n);
         float* sum[2] = {sumLeft.data() + start, sumRight.data() + start};
         accumulating->Effect()->process(accumulating->Effect(), in, sum, n);
         double* in64[2] = {inLeft64.data() + start, inRight64.data() + start};
@@ -231,7 +237,7 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
         twice->Effect()->processDoubleReplacing(twice->Effect(), in64, out64, n);
         start += static_cast<std::size_t>(n);
 
-        for (HostedPlugin<Desc>* other : {inPlace, accumulating, twice})
+        for (HostedPlugin<Desc>* other : {inPlace, accumulating, twice, crossed})
         {
             auto& a = other->Plug();
             auto& b0 = separate->Plug();
@@ -248,6 +254,8 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
         ASSERT_EQ(outRight64[i], static_cast<double>(outRight[i])) << i;
         ASSERT_EQ(ioLeft[i], outLeft[i]) << i;
         ASSERT_EQ(ioRight[i], outRight[i]) << i;
+        ASSERT_EQ(crossRight[i], outLeft[i]) << i;
+        ASSERT_EQ(crossLeft[i], outRight[i]) << i;
         ASSERT_EQ(sumLeft[i], earlierLeft[i] + outLeft[i]) << i;
         ASSERT_EQ(sumRight[i], earlierRight[i] + outRight[i]) << i;
     }
