@@ -386,6 +386,17 @@ void IPlugBase::AccumulateFloatChannels(int frames)
     RunChannels(frames, kOutputAccumulateFloat);
 }
 
+void IPlugBase::RunSlices(int frames, OutputMode mode)
+{
+    // Hosts may hand over more than the prepared block: run it in slices
+    // that fit the scratch buffers.
+    for (int offset = 0; offset < frames; offset += mBlockSize)
+    {
+        const int rest = frames - offset;
+        RunSlice(offset, rest < mBlockSize ? rest : mBlockSize, mode);
+    }
+}
+
 void IPlugBase::RunChannels(int frames, OutputMode mode)
 {
     if (frames > 0)
@@ -394,13 +405,7 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
             mConnection->ControllerTick();
         if (mBlockSize > 0)
         {
-            // Hosts may hand over more than the prepared block: run it in
-            // slices that fit the scratch buffers.
-            for (int offset = 0; offset < frames; offset += mBlockSize)
-            {
-                const int rest = frames - offset;
-                RunSlice(offset, rest < mBlockSize ? rest : mBlockSize, mode);
-            }
+            RunSlices(frames, mode);
         }
         else if (mode != kOutputAccumulateFloat)
         {
@@ -422,33 +427,53 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
     EndBlock();
 }
 
-bool IPlugBase::RunFloatSlice(int offset, int frames, OutputMode mode)
+void IPlugBase::ProcessHostFloat(float** in, float** out, int frames, bool accumulate)
 {
+    const OutputMode mode = accumulate ? kOutputAccumulateFloat : kOutputReplaceFloat;
     // The suite's effects are stereo; wider layouts take the 64-bit road.
     constexpr int kMaxChannels = 8;
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
-    if (mHasSidechain || inputs > kMaxChannels || outputs > kMaxChannels || outputs == 0)
-        return false;
-    const float* in[kMaxChannels];
-    float* out[kMaxChannels];
-    for (int c = 0; c < inputs; ++c)
+    bool direct = frames > 0 && mBlockSize > 0 && !mHasSidechain && in && out && inputs <= kMaxChannels &&
+                  outputs > 0 && outputs <= kMaxChannels;
+    // Every channel connected and given a buffer: each takes its host
+    // pointer in order, as the binding would hand them out.
+    for (int c = 0; direct && c < inputs; ++c)
+        direct = mInputChannels.At(c)->connected && in[c];
+    for (int c = 0; direct && c < outputs; ++c)
+        direct = mOutputChannels.At(c)->connected && out[c];
+    if (!direct)
     {
-        const InputChannel* channel = mInputChannels.At(c);
-        // A channel the host left out, or supplied short, reads silence on
-        // the road.
-        if (!channel->connected || channel->source != kChannelHostFloat || channel->hostFrames - offset < frames)
-            return false;
-        in[c] = channel->hostFloat + offset;
+        BindInputsFloat(0, inputs, in, frames);
+        BindOutputsFloat(0, outputs, out);
+        RunChannels(frames, mode);
+        return;
     }
-    for (int c = 0; c < outputs; ++c)
+
+    if (mControllerMapping && mConnection)
+        mConnection->ControllerTick();
+    const float* sliceIn[kMaxChannels];
+    float* sliceOut[kMaxChannels];
+    for (int offset = 0; offset < frames; offset += mBlockSize)
     {
-        const OutputChannel* channel = mOutputChannels.At(c);
-        if (!channel->connected || channel->source != kChannelHostFloat)
-            return false;
-        out[c] = channel->hostFloat + offset;
+        const int rest = frames - offset;
+        const int n = rest < mBlockSize ? rest : mBlockSize;
+        for (int c = 0; c < inputs; ++c)
+            sliceIn[c] = in[c] + offset;
+        for (int c = 0; c < outputs; ++c)
+            sliceOut[c] = out[c] + offset;
+        if (ProcessFloatSlice(inputs > 0 ? sliceIn : nullptr, sliceOut, n, accumulate))
+            continue;
+        // Declined: the rest of the block takes the 64-bit road.
+        float* restIn[kMaxChannels];
+        for (int c = 0; c < inputs; ++c)
+            restIn[c] = in[c] + offset;
+        BindInputsFloat(0, inputs, restIn, rest);
+        BindOutputsFloat(0, outputs, sliceOut);
+        RunSlices(rest, mode);
+        EndBlock();
+        return;
     }
-    return ProcessFloatSlice(inputs > 0 ? in : nullptr, out, frames, mode == kOutputAccumulateFloat);
 }
 
 bool IPlugBase::ProcessFloatSlice(const float* const*, float* const*, int, bool)
@@ -458,8 +483,6 @@ bool IPlugBase::ProcessFloatSlice(const float* const*, float* const*, int, bool)
 
 void IPlugBase::RunSlice(int offset, int frames, OutputMode mode)
 {
-    if (mode != kOutputDouble && RunFloatSlice(offset, frames, mode))
-        return;
     PrepareInputs(mInputChannels, offset, frames);
     if (mHasSidechain)
         PrepareInputs(mSidechainChannels, offset, frames);

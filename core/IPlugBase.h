@@ -96,13 +96,13 @@ public:
     virtual void ProcessWithSidechain(double** in, double** out, double** sidechain,
                                       int frames);                         // 24
     virtual void ProcessBlock(double** in, double** out, int frames);      // 25
-    // A slice whose every channel the host handed over in 32 bits, in
-    // full: the plug-in may run it on the host's buffers directly and
-    // return true, provided the outputs are exactly what ProcessBlock gives
-    // on the 64-bit scratch (the float -> double -> float round trip is
-    // exact). in and out hold NInputs() and NOutputs() pointers, already
-    // at the slice's first frame; out may alias in. accumulate: add to out.
-    // false (the default) runs the 64-bit road.
+    // A slice of a block the host handed over in 32 bits on every channel:
+    // the plug-in may run it on the host's buffers directly and return
+    // true, provided the outputs are exactly what ProcessBlock gives on the
+    // 64-bit scratch (the float -> double -> float round trip is exact). in
+    // and out hold NInputs() and NOutputs() pointers, already at the
+    // slice's first frame; out may alias in. accumulate: add to out. false
+    // (the default) runs the rest of the block on the 64-bit road.
     virtual bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate);
     virtual void OnEditorOpened() {}                                       // 26
     virtual void OnEditorClosed() {}                                       // 27
@@ -227,6 +227,11 @@ public:
     void ProcessDoubleChannels(int frames);
     void ProcessFloatChannels(int frames);      // replaces the 32-bit outputs
     void AccumulateFloatChannels(int frames);   // adds to the 32-bit outputs
+    // One 32-bit block from the host: the binding and ProcessFloatChannels
+    // (or AccumulateFloatChannels), except that when every channel is
+    // connected and given a buffer (and there is no sidechain) the slices
+    // go to ProcessFloatSlice on the host's buffers, with no binding.
+    void ProcessHostFloat(float** in, float** out, int frames, bool accumulate);
 
 protected:
     // Preset slot creation and release (IPlugBaseState.cpp), called by the
@@ -245,10 +250,8 @@ private:
     void ParseChannelIO(const char* channelIOString);
     void FreeChannels();
     void RunChannels(int frames, OutputMode mode);
+    void RunSlices(int frames, OutputMode mode);
     void RunSlice(int offset, int frames, OutputMode mode);
-    // Offers the slice to ProcessFloatSlice when every channel is bound to
-    // a 32-bit host buffer holding it; true when the plug-in ran it.
-    bool RunFloatSlice(int offset, int frames, OutputMode mode);
     void EndBlock();
 
     PointerListOf<ChannelConfig> mChannelConfigs;

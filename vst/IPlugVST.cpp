@@ -294,12 +294,11 @@ void IPlugVST::ForwardHostEvent(VstEvent* event)
 
 // ---- processing ----
 
-void IPlugVST::BindHostFloatBuffers(float** in, float** out, int frames)
+void IPlugVST::RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate)
 {
     if (mDoesMidi)
         CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
-    BindInputsFloat(0, NInputs(), in, frames);
-    BindOutputsFloat(0, NOutputs(), out);
+    ProcessHostFloat(in, out, frames, accumulate);
 }
 
 void IPlugVST::BindHostDoubleBuffers(double** in, double** out, int)
@@ -690,8 +689,7 @@ void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
                                        std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
-        plug->BindHostFloatBuffers(i, o, n);
-        plug->ProcessFloatChannels(n);
+        plug->RunHostFloatBuffers(i, o, n, false);
     });
 }
 
@@ -699,8 +697,7 @@ void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float**
                                             std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
-        plug->BindHostFloatBuffers(i, o, n);
-        plug->AccumulateFloatChannels(n);
+        plug->RunHostFloatBuffers(i, o, n, true);
     });
 }
 

@@ -69,7 +69,8 @@ public:
     void ForwardHostEvent(VstEvent* event);
 
     // ---- record callbacks' work, under the instance lock ----
-    void BindHostFloatBuffers(float** in, float** out, int frames);
+    // One 32-bit block, replacing or adding to the outputs.
+    void RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate);
     void BindHostDoubleBuffers(double** in, double** out, int frames);
     // The host's dispatcher request; the close request deletes this
     // instance, after which nothing here may be touched.

@@ -59,7 +59,8 @@ public:
             }
         }
     }
-    // Slices offered on the hosts' 32-bit buffers; taken when takeFloat.
+    // Slices offered on the host's 32-bit buffers; the first takeSlices are
+    // taken (outputs twice the inputs), later ones declined.
     struct FloatSlice
     {
         const float* in[2];
@@ -67,13 +68,20 @@ public:
         int frames;
         bool accumulate;
     };
-    bool takeFloat = false;
+    int takeSlices = 0;
     std::vector<FloatSlice> floatSlices;
     bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate) override
     {
         FloatSlice slice = {{in[0], in[1]}, {out[0], out[1]}, frames, accumulate};
         floatSlices.push_back(slice);
-        return takeFloat;
+        if (static_cast<int>(floatSlices.size()) > takeSlices)
+            return false;
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < frames; ++i)
+                out[c][i] = 2.0f * in[c][i];
+        }
+        return true;
     }
     void ProcessWithSidechain(double** in, double** out, double** sidechain, int frames) override
     {
@@ -283,32 +291,30 @@ TEST_F(StereoFixture, NoFramesOrNoBlockSizeRunsNothing)
     EXPECT_EQ(std::vector<double>(8, 0.0), out0);
 }
 
-// A slice is offered on the host's 32-bit buffers only when every channel
-// is bound to one that holds the whole slice; declined, or not offered, the
-// 64-bit road runs it.
-TEST_F(StereoFixture, FloatSlicesOfferedOnlyWhenEveryChannelHasHostSamples)
+// A 32-bit block goes to ProcessFloatSlice on the host's buffers, slice by
+// slice, only when every channel is connected and given a buffer; once a
+// slice is declined the rest of the block takes the 64-bit road (here a
+// copy-through, where a taken slice doubles).
+TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffer)
 {
     const int frames = 200;  // slices of 64, 64, 64 and 8
-    std::vector<float> in0(frames, 0.5f), in1(frames, 0.25f), out0(frames), out1(frames);
-    float* in[] = {in0.data(), in1.data()};
-    float* out[] = {out0.data(), out1.data()};
-    enum Entry { kReplace, kAccumulate, kDouble };
     const struct
     {
         const char* name;
-        Entry entry;
-        bool take;
+        bool accumulate;
+        int take;
         bool disconnectInput1;
-        int boundFrames;  // frames the input binding announces
+        bool nullOutput1;
         int offers;
         int roadBlocks;
+        int doubled;  // leading frames the slices ran
     } cases[] = {
-        {"replace, taken", kReplace, true, false, frames, 4, 0},
-        {"accumulate, taken", kAccumulate, true, false, frames, 4, 0},
-        {"declined", kReplace, false, false, frames, 4, 4},
-        {"64-bit entry", kDouble, true, false, frames, 0, 4},
-        {"input 1 disconnected", kReplace, true, true, frames, 0, 4},
-        {"host input shorter than the block", kReplace, true, false, 150, 2, 2},
+        {"replace, taken", false, 4, false, false, 4, 0, 200},
+        {"accumulate, taken", true, 4, false, false, 4, 0, 200},
+        {"declined", false, 0, false, false, 1, 4, 0},
+        {"first slice taken, second declined", false, 1, false, false, 2, 3, 64},
+        {"input 1 disconnected", false, 4, true, false, 0, 4, 0},
+        {"output 1 without a buffer", false, 4, false, true, 0, 4, 0},
     };
     for (const auto& c : cases)
     {
@@ -318,24 +324,17 @@ TEST_F(StereoFixture, FloatSlicesOfferedOnlyWhenEveryChannelHasHostSamples)
         if (c.disconnectInput1)
             p.ConnectInputs(1, 1, false);
         p.ChangeBlockSize(64);
-        p.takeFloat = c.take;
-        if (c.entry == kDouble)
+        p.takeSlices = c.take;
+        std::vector<float> in0(frames), in1(frames), out0(frames, 9.0f), out1(frames, 9.0f);
+        for (int i = 0; i < frames; ++i)
         {
-            std::vector<double> d0(frames), d1(frames);
-            double* din[] = {d0.data(), d1.data()};
-            p.BindInputsDouble(0, 2, din);
-            p.BindOutputsDouble(0, 2, din);
-            p.ProcessDoubleChannels(frames);
+            in0[static_cast<std::size_t>(i)] = 0.5f + static_cast<float>(i);
+            in1[static_cast<std::size_t>(i)] = -0.25f - static_cast<float>(i);
         }
-        else
-        {
-            p.BindInputsFloat(0, 2, in, c.boundFrames);
-            p.BindOutputsFloat(0, 2, out);
-            if (c.entry == kAccumulate)
-                p.AccumulateFloatChannels(frames);
-            else
-                p.ProcessFloatChannels(frames);
-        }
+        float* in[] = {in0.data(), in1.data()};
+        float* out[] = {out0.data(), c.nullOutput1 ? nullptr : out1.data()};
+        p.ProcessHostFloat(in, out, frames, c.accumulate);
+
         ASSERT_EQ(c.offers, static_cast<int>(p.floatSlices.size())) << c.name;
         EXPECT_EQ(c.roadBlocks, p.blocks) << c.name;
         for (int k = 0; k < c.offers; ++k)
@@ -346,7 +345,14 @@ TEST_F(StereoFixture, FloatSlicesOfferedOnlyWhenEveryChannelHasHostSamples)
             EXPECT_EQ(out0.data() + 64 * k, slice.out[0]) << c.name;
             EXPECT_EQ(out1.data() + 64 * k, slice.out[1]) << c.name;
             EXPECT_EQ(k < 3 ? 64 : 8, slice.frames) << c.name;
-            EXPECT_EQ(c.entry == kAccumulate, slice.accumulate) << c.name;
+            EXPECT_EQ(c.accumulate, slice.accumulate) << c.name;
+        }
+        // Output 0: doubled where a slice ran, copied through on the road
+        // (input 0 is always connected).
+        for (int i = 0; i < frames; ++i)
+        {
+            const float x = in0[static_cast<std::size_t>(i)];
+            ASSERT_EQ(i < c.doubled ? 2.0f * x : x, out0[static_cast<std::size_t>(i)]) << c.name << " frame " << i;
         }
     }
 }
