@@ -294,11 +294,23 @@ void IPlugBase::ChangeBlockSize(int frames)
 void IPlugBase::ConnectInputs(int first, int count, bool connected)
 {
     Connect(mInputChannels, first, count, connected);
+    NoteConnections();
 }
 
 void IPlugBase::ConnectOutputs(int first, int count, bool connected)
 {
     Connect(mOutputChannels, first, count, connected);
+    NoteConnections();
+}
+
+void IPlugBase::NoteConnections()
+{
+    bool every = mOutputChannels.CountInline() > 0;
+    for (int c = 0; every && c < mInputChannels.CountInline(); ++c)
+        every = mInputChannels.At(c)->connected;
+    for (int c = 0; every && c < mOutputChannels.CountInline(); ++c)
+        every = mOutputChannels.At(c)->connected;
+    mEveryChannelConnected = every;
 }
 
 void IPlugBase::ConnectSidechainInputs(int first, int count, bool connected)
@@ -427,53 +439,86 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
     EndBlock();
 }
 
-void IPlugBase::ProcessHostFloat(float** in, float** out, int frames, bool accumulate)
+bool IPlugBase::HostBuffersDirect(float** in, float** out, int frames) const
 {
-    const OutputMode mode = accumulate ? kOutputAccumulateFloat : kOutputReplaceFloat;
     // The suite's effects are stereo; wider layouts take the 64-bit road.
-    constexpr int kMaxChannels = 8;
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
-    bool direct = frames > 0 && mBlockSize > 0 && !mHasSidechain && in && out && inputs <= kMaxChannels &&
-                  outputs > 0 && outputs <= kMaxChannels;
-    // Every channel connected and given a buffer: each takes its host
-    // pointer in order, as the binding would hand them out.
-    for (int c = 0; direct && c < inputs; ++c)
-        direct = mInputChannels.At(c)->connected && in[c];
-    for (int c = 0; direct && c < outputs; ++c)
-        direct = mOutputChannels.At(c)->connected && out[c];
-    if (!direct)
+    if (!mEveryChannelConnected || frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out ||
+        inputs > kMaxDirectChannels || outputs > kMaxDirectChannels)
+        return false;
+    // Each channel takes its host pointer in order, as the binding would
+    // hand them out; one without a buffer reads or writes nothing there.
+    for (int c = 0; c < inputs; ++c)
     {
-        BindInputsFloat(0, inputs, in, frames);
-        BindOutputsFloat(0, outputs, out);
-        RunChannels(frames, mode);
+        if (!in[c])
+            return false;
+    }
+    for (int c = 0; c < outputs; ++c)
+    {
+        if (!out[c])
+            return false;
+    }
+    return true;
+}
+
+void IPlugBase::ProcessHostFloat(float** in, float** out, int frames, bool accumulate)
+{
+    // The common block: no longer than the prepared size, one slice.
+    const bool direct = HostBuffersDirect(in, out, frames);
+    if (direct && frames <= mBlockSize)
+    {
+        if (mControllerMapping && mConnection)
+            mConnection->ControllerTick();
+        if (ProcessFloatSlice(mInputChannels.CountInline() > 0 ? in : nullptr, out, frames, accumulate))
+            return;
+        RunHostFloatFrom(in, out, 0, frames, accumulate);
         return;
     }
-
+    if (!direct)
+    {
+        BindInputsFloat(0, mInputChannels.CountInline(), in, frames);
+        BindOutputsFloat(0, mOutputChannels.CountInline(), out);
+        RunChannels(frames, accumulate ? kOutputAccumulateFloat : kOutputReplaceFloat);
+        return;
+    }
     if (mControllerMapping && mConnection)
         mConnection->ControllerTick();
-    const float* sliceIn[kMaxChannels];
-    float* sliceOut[kMaxChannels];
+    const int inputs = mInputChannels.CountInline();
+    const int outputs = mOutputChannels.CountInline();
+    const float* sliceIn[kMaxDirectChannels];
+    float* sliceOut[kMaxDirectChannels];
     for (int offset = 0; offset < frames; offset += mBlockSize)
     {
         const int rest = frames - offset;
-        const int n = rest < mBlockSize ? rest : mBlockSize;
         for (int c = 0; c < inputs; ++c)
             sliceIn[c] = in[c] + offset;
         for (int c = 0; c < outputs; ++c)
             sliceOut[c] = out[c] + offset;
-        if (ProcessFloatSlice(inputs > 0 ? sliceIn : nullptr, sliceOut, n, accumulate))
-            continue;
-        // Declined: the rest of the block takes the 64-bit road.
-        float* restIn[kMaxChannels];
-        for (int c = 0; c < inputs; ++c)
-            restIn[c] = in[c] + offset;
-        BindInputsFloat(0, inputs, restIn, rest);
-        BindOutputsFloat(0, outputs, sliceOut);
-        RunSlices(rest, mode);
-        EndBlock();
-        return;
+        if (!ProcessFloatSlice(inputs > 0 ? sliceIn : nullptr, sliceOut, rest < mBlockSize ? rest : mBlockSize,
+                               accumulate))
+        {
+            RunHostFloatFrom(in, out, offset, frames, accumulate);
+            return;
+        }
     }
+}
+
+void IPlugBase::RunHostFloatFrom(float** in, float** out, int offset, int frames, bool accumulate)
+{
+    // A declined slice: the rest of the block takes the 64-bit road.
+    const int inputs = mInputChannels.CountInline();
+    const int outputs = mOutputChannels.CountInline();
+    float* restIn[kMaxDirectChannels];
+    float* restOut[kMaxDirectChannels];
+    for (int c = 0; c < inputs; ++c)
+        restIn[c] = in[c] + offset;
+    for (int c = 0; c < outputs; ++c)
+        restOut[c] = out[c] + offset;
+    BindInputsFloat(0, inputs, restIn, frames - offset);
+    BindOutputsFloat(0, outputs, restOut);
+    RunSlices(frames - offset, accumulate ? kOutputAccumulateFloat : kOutputReplaceFloat);
+    EndBlock();
 }
 
 bool IPlugBase::ProcessFloatSlice(const float* const*, float* const*, int, bool)

@@ -250,6 +250,14 @@ private:
     void ParseChannelIO(const char* channelIOString);
     void FreeChannels();
     void RunChannels(int frames, OutputMode mode);
+    // Keeps mEveryChannelConnected in step with the connection marks.
+    void NoteConnections();
+    // True when a 32-bit block can go to ProcessFloatSlice: every channel
+    // connected and given a buffer, a block size, no sidechain.
+    static constexpr int kMaxDirectChannels = 8;
+    bool HostBuffersDirect(float** in, float** out, int frames) const;
+    // The block from offset on, down the 64-bit road (bound, run, unbound).
+    void RunHostFloatFrom(float** in, float** out, int offset, int frames, bool accumulate);
     void RunSlices(int frames, OutputMode mode);
     void RunSlice(int offset, int frames, OutputMode mode);
     void EndBlock();
@@ -271,6 +279,7 @@ private:
     std::int32_t mHostVersion = 0;
     bool mDoesChunks = false;
     bool mHasSidechain = false;
+    bool mEveryChannelConnected = false;  // every input and output, at least one output
     std::int32_t mBlockSize = 0;
     std::int32_t mLatency = 0;
     PointerListOf<IPlugParam> mParams;
