@@ -642,6 +642,21 @@ void QevGateDsp::AdvanceIndicator(IndicatorSide side, int frames, float peak)
 
 void QevGateDsp::ClearNonFiniteState()
 {
+    // One pass first: x * 0 is 0 for every finite x and NaN otherwise, and a
+    // sum of zeros stays 0, so only a state holding a NaN or an infinity
+    // goes on to the checks part by part below.
+    static_assert(kHistory == 4, "one vector holds the level history");
+    const __m128 zero = _mm_setzero_ps();
+    __m128 probe = _mm_mul_ps(_mm_loadu_ps(mLevelHistory), zero);
+    for (int k : { 0, 4, 6 })
+    {
+        probe = _mm_add_ps(probe, _mm_mul_ps(_mm_loadu_ps(mDelayLeft + k), zero));
+        probe = _mm_add_ps(probe, _mm_mul_ps(_mm_loadu_ps(mDelayRight + k), zero));
+    }
+    probe = _mm_add_ps(probe, _mm_mul_ps(_mm_setr_ps(mLevelSum, mGainDb, 0.0f, 0.0f), zero));
+    if (_mm_movemask_ps(_mm_cmpunord_ps(probe, probe)) == 0)
+        return;
+
     // x - x is 0 for every finite x and NaN otherwise.
     const auto finite = [](float x) { return x - x == 0.0f; };
     bool history = finite(mLevelSum);
