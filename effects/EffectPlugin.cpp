@@ -199,18 +199,13 @@ bool EffectPlugin::ProcessFloatSlice(const float* const* in, float* const* out, 
     if (!in || frames > mScratchFrames || NInputs() != kStageChannels || NOutputs() != kStageChannels)
         return false;
     // The engines read a frame's inputs before writing its outputs, so the
-    // host's inputs serve directly when each output is its own channel's
-    // input or apart from every input; any other overlap is copied first.
+    // host's inputs serve directly when the outputs are the inputs or apart
+    // from them; any other overlap is copied first. Accumulating, the stage
+    // writes the scratch and the host's outputs change only after it.
     float* stageIn[kStageChannels] = {const_cast<float*>(in[0]), const_cast<float*>(in[1])};
-    bool direct = true;
-    for (int c = 0; c < kStageChannels && !accumulate; ++c)
-    {
-        for (int k = 0; k < kStageChannels; ++k)
-        {
-            if (Overlap(out[c], in[k], frames) && !(c == k && out[c] == in[k]))
-                direct = false;
-        }
-    }
+    const bool direct = accumulate || (out[0] == in[0] && out[1] == in[1]) ||
+                        (!Overlap(out[0], in[0], frames) && !Overlap(out[0], in[1], frames) &&
+                         !Overlap(out[1], in[0], frames) && !Overlap(out[1], in[1], frames));
     if (!direct)
     {
         for (int c = 0; c < kStageChannels; ++c)
@@ -221,7 +216,6 @@ bool EffectPlugin::ProcessFloatSlice(const float* const* in, float* const* out, 
     }
     if (accumulate)
     {
-        // The stage writes the scratch; the host's outputs change only after.
         RunStage(stageIn, mFloatOut, frames);
         for (int c = 0; c < kStageChannels; ++c)
         {

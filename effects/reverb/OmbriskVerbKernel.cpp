@@ -1,7 +1,10 @@
 #include "effects/reverb/OmbriskVerbKernel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 namespace Zentrice
 {
@@ -236,29 +239,24 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
     float stateL = mFilters[0].state, stateR = mFilters[1].state;
     const float b0L = mFilters[0].b0, b1L = mFilters[0].b1, poleL = mFilters[0].pole;
     const float b0R = mFilters[1].b0, b1R = mFilters[1].b1, poleR = mFilters[1].pole;
-    float store[2 * kCombs], feedback[2 * kCombs], damp[2 * kCombs], complement[2 * kCombs];
-    float* combLine[2 * kCombs];
-    std::int32_t combIndex[2 * kCombs], combLength[2 * kCombs];
-    for (int c = 0; c < 2 * kCombs; ++c)
+    // The combs four to a vector, each lane doing exactly one comb's float
+    // operations: groups 0 and 1 are the left channel's combs 0-3 and 4-7,
+    // groups 2 and 3 the right channel's.
+    constexpr int kGroups = 2 * kCombs / 4;
+    __m128 store[kGroups], feedback[kGroups], damp[kGroups], complement[kGroups];
+    for (int g = 0; g < kGroups; ++g)
     {
-        store[c] = mCombs[c].store;
-        feedback[c] = mCombs[c].feedback;
-        damp[c] = mCombs[c].damp;
-        complement[c] = mCombs[c].dampComplement;
-        combLine[c] = mCombs[c].line;
-        combIndex[c] = mCombs[c].index;
-        combLength[c] = mCombs[c].length;
+        const ReverbComb* c = mCombs + 4 * g;
+        store[g] = _mm_setr_ps(c[0].store, c[1].store, c[2].store, c[3].store);
+        feedback[g] = _mm_setr_ps(c[0].feedback, c[1].feedback, c[2].feedback, c[3].feedback);
+        damp[g] = _mm_setr_ps(c[0].damp, c[1].damp, c[2].damp, c[3].damp);
+        complement[g] = _mm_setr_ps(c[0].dampComplement, c[1].dampComplement, c[2].dampComplement,
+                                    c[3].dampComplement);
     }
     float apFeedback[2 * kAllpasses];
-    float* apLine[2 * kAllpasses];
-    std::int32_t apIndex[2 * kAllpasses], apLength[2 * kAllpasses];
     for (int a = 0; a < 2 * kAllpasses; ++a)
-    {
         apFeedback[a] = mAllpasses[a].feedback;
-        apLine[a] = mAllpasses[a].line;
-        apIndex[a] = mAllpasses[a].index;
-        apLength[a] = mAllpasses[a].length;
-    }
+    const __m128 guard = _mm_set1_ps(1e-18f);
     const float wetL = mWetLeft, wetR = mWetRight, dryL = mDryLeft, dryR = mDryRight;
     // x - x is 0 for a finite x and NaN otherwise: these sums stay 0 while
     // everything entering a channel's lines is finite.
@@ -270,13 +268,30 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
     int start = 0;
     while (start < frames)
     {
-        // Runs end at the indicators' window ends.
+        // Runs end at the indicators' window ends, and where a delay line's
+        // position wraps, so none wraps inside a run.
         const int used = mIndicators[0].frames > mIndicators[1].frames ? mIndicators[0].frames : mIndicators[1].frames;
         const int room = kWindowFrames - used;
-        const int n = frames - start < room ? frames - start : room;
-        float inPeak = 0.0f, outPeak = 0.0f;
-        for (int i = start; i < start + n; ++i)
+        int n = frames - start < room ? frames - start : room;
+        float* combAt[2 * kCombs];
+        for (int c = 0; c < 2 * kCombs; ++c)
         {
+            const ReverbComb& comb = mCombs[c];
+            n = std::min(n, comb.length - comb.index);
+            combAt[c] = comb.line + comb.index;
+        }
+        float* apAt[2 * kAllpasses];
+        for (int a = 0; a < 2 * kAllpasses; ++a)
+        {
+            const ReverbAllpass& allpass = mAllpasses[a];
+            n = std::min(n, allpass.length - allpass.index);
+            apAt[a] = allpass.line + allpass.index;
+        }
+
+        float inPeak = 0.0f, outPeak = 0.0f;
+        for (int j = 0; j < n; ++j)
+        {
+            const int i = start + j;
             const float l = inL[i];
             const float r = inR[i];
             const float xL = l * 0.015f;
@@ -286,37 +301,43 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
             stateL = Guard(poleL * yL + b1L * xL);
             stateR = Guard(poleR * yR + b1R * xR);
 
-            float accL = 0.0f, accR = 0.0f;
-            for (int k = 0; k < kCombs; ++k)
+            // Each channel's combs, their outputs summed in comb order.
+            float acc[2];
+            for (int channel = 0; channel < 2; ++channel)
             {
-                const int cl = k, cr = kCombs + k;
-                const float oL = Guard(combLine[cl][combIndex[cl]]);
-                store[cl] = Guard(store[cl] * damp[cl] + oL * complement[cl]);
-                combLine[cl][combIndex[cl]] = store[cl] * feedback[cl] + yL;
-                if (++combIndex[cl] >= combLength[cl])
-                    combIndex[cl] = 0;
-                accL = accL + oL;
-
-                const float oR = Guard(combLine[cr][combIndex[cr]]);
-                store[cr] = Guard(store[cr] * damp[cr] + oR * complement[cr]);
-                combLine[cr][combIndex[cr]] = store[cr] * feedback[cr] + yR;
-                if (++combIndex[cr] >= combLength[cr])
-                    combIndex[cr] = 0;
-                accR = accR + oR;
+                const __m128 y = _mm_set1_ps(channel == 0 ? yL : yR);
+                float sum = 0.0f;
+                for (int h = 0; h < 2; ++h)
+                {
+                    const int g = 2 * channel + h;
+                    float* const* at = combAt + 4 * g;
+                    __m128 o = _mm_setr_ps(at[0][j], at[1][j], at[2][j], at[3][j]);
+                    o = _mm_sub_ps(_mm_add_ps(o, guard), guard);
+                    const __m128 filtered = _mm_add_ps(_mm_mul_ps(store[g], damp[g]), _mm_mul_ps(o, complement[g]));
+                    store[g] = _mm_sub_ps(_mm_add_ps(filtered, guard), guard);
+                    alignas(16) float written[4];
+                    alignas(16) float taken[4];
+                    _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(store[g], feedback[g]), y));
+                    _mm_store_ps(taken, o);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        at[k][j] = written[k];
+                        sum = sum + taken[k];
+                    }
+                }
+                acc[channel] = sum;
             }
+            float accL = acc[0], accR = acc[1];
             for (int k = 0; k < kAllpasses; ++k)
             {
-                const int al = k, ar = kAllpasses + k;
-                const float bL = Guard(apLine[al][apIndex[al]]);
-                apLine[al][apIndex[al]] = bL * apFeedback[al] + accL;
-                if (++apIndex[al] >= apLength[al])
-                    apIndex[al] = 0;
+                float* const atL = apAt[k];
+                float* const atR = apAt[kAllpasses + k];
+                const float bL = Guard(atL[j]);
+                atL[j] = bL * apFeedback[k] + accL;
                 accL = bL - accL;
 
-                const float bR = Guard(apLine[ar][apIndex[ar]]);
-                apLine[ar][apIndex[ar]] = bR * apFeedback[ar] + accR;
-                if (++apIndex[ar] >= apLength[ar])
-                    apIndex[ar] = 0;
+                const float bR = Guard(atR[j]);
+                atR[j] = bR * apFeedback[kAllpasses + k] + accR;
                 accR = bR - accR;
             }
             checkL = checkL + ((yL - yL) + (accL - accL));
@@ -331,6 +352,18 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
             inPeak = PeakOf(PeakOf(inPeak, Magnitude(l)), Magnitude(r));
             outPeak = PeakOf(PeakOf(outPeak, Magnitude(oL)), Magnitude(oR));
         }
+        for (ReverbComb& comb : mCombs)
+        {
+            comb.index += n;
+            if (comb.index >= comb.length)
+                comb.index = 0;
+        }
+        for (ReverbAllpass& allpass : mAllpasses)
+        {
+            allpass.index += n;
+            if (allpass.index >= allpass.length)
+                allpass.index = 0;
+        }
         AdvanceIndicator(kInputSide, n, inPeak);
         AdvanceIndicator(kOutputSide, n, outPeak);
         start += n;
@@ -338,13 +371,13 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
 
     mFilters[0].state = stateL;
     mFilters[1].state = stateR;
-    for (int c = 0; c < 2 * kCombs; ++c)
+    for (int g = 0; g < kGroups; ++g)
     {
-        mCombs[c].store = store[c];
-        mCombs[c].index = combIndex[c];
+        alignas(16) float stores[4];
+        _mm_store_ps(stores, store[g]);
+        for (int k = 0; k < 4; ++k)
+            mCombs[4 * g + k].store = stores[k];
     }
-    for (int a = 0; a < 2 * kAllpasses; ++a)
-        mAllpasses[a].index = apIndex[a];
 
     if (kFollow)
         follower->Finish(follow.State(), outL, outR, frames);
