@@ -294,23 +294,11 @@ void IPlugBase::ChangeBlockSize(int frames)
 void IPlugBase::ConnectInputs(int first, int count, bool connected)
 {
     Connect(mInputChannels, first, count, connected);
-    NoteConnections();
 }
 
 void IPlugBase::ConnectOutputs(int first, int count, bool connected)
 {
     Connect(mOutputChannels, first, count, connected);
-    NoteConnections();
-}
-
-void IPlugBase::NoteConnections()
-{
-    bool every = mOutputChannels.CountInline() > 0;
-    for (int c = 0; every && c < mInputChannels.CountInline(); ++c)
-        every = mInputChannels.At(c)->connected;
-    for (int c = 0; every && c < mOutputChannels.CountInline(); ++c)
-        every = mOutputChannels.At(c)->connected;
-    mEveryChannelConnected = every;
 }
 
 void IPlugBase::ConnectSidechainInputs(int first, int count, bool connected)
@@ -444,19 +432,19 @@ bool IPlugBase::HostBuffersDirect(float** in, float** out, int frames) const
     // The suite's effects are stereo; wider layouts take the 64-bit road.
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
-    if (!mEveryChannelConnected || frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out ||
+    if (frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out || outputs == 0 ||
         inputs > kMaxDirectChannels || outputs > kMaxDirectChannels)
         return false;
-    // Each channel takes its host pointer in order, as the binding would
-    // hand them out; one without a buffer reads or writes nothing there.
+    // Every channel connected and given a buffer: each takes its host
+    // pointer in order, as the binding would hand them out.
     for (int c = 0; c < inputs; ++c)
     {
-        if (!in[c])
+        if (!mInputChannels.At(c)->connected || !in[c])
             return false;
     }
     for (int c = 0; c < outputs; ++c)
     {
-        if (!out[c])
+        if (!mOutputChannels.At(c)->connected || !out[c])
             return false;
     }
     return true;
@@ -464,28 +452,24 @@ bool IPlugBase::HostBuffersDirect(float** in, float** out, int frames) const
 
 void IPlugBase::ProcessHostFloat(float** in, float** out, int frames, bool accumulate)
 {
-    // The common block: no longer than the prepared size, one slice.
-    const bool direct = HostBuffersDirect(in, out, frames);
-    if (direct && frames <= mBlockSize)
+    const int inputs = mInputChannels.CountInline();
+    const int outputs = mOutputChannels.CountInline();
+    if (!HostBuffersDirect(in, out, frames))
     {
-        if (mControllerMapping && mConnection)
-            mConnection->ControllerTick();
-        if (ProcessFloatSlice(mInputChannels.CountInline() > 0 ? in : nullptr, out, frames, accumulate))
-            return;
-        RunHostFloatFrom(in, out, 0, frames, accumulate);
-        return;
-    }
-    if (!direct)
-    {
-        BindInputsFloat(0, mInputChannels.CountInline(), in, frames);
-        BindOutputsFloat(0, mOutputChannels.CountInline(), out);
+        BindInputsFloat(0, inputs, in, frames);
+        BindOutputsFloat(0, outputs, out);
         RunChannels(frames, accumulate ? kOutputAccumulateFloat : kOutputReplaceFloat);
         return;
     }
     if (mControllerMapping && mConnection)
         mConnection->ControllerTick();
-    const int inputs = mInputChannels.CountInline();
-    const int outputs = mOutputChannels.CountInline();
+    // The usual block fits the prepared size: the host's arrays serve as they are.
+    if (frames <= mBlockSize)
+    {
+        if (!ProcessFloatSlice(inputs > 0 ? in : nullptr, out, frames, accumulate))
+            RunHostFloatFrom(in, out, 0, frames, accumulate);
+        return;
+    }
     const float* sliceIn[kMaxDirectChannels];
     float* sliceOut[kMaxDirectChannels];
     for (int offset = 0; offset < frames; offset += mBlockSize)

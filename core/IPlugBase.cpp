@@ -114,19 +114,17 @@ IPlugBase::IPlugBase(IPlugResources* resources, int nParams, const char* channel
     }
     catch (...)
     {
-        delete mResources;
-        mResources = nullptr;
-        for (int i = mParams.Count() - 1; i >= 0; --i)
-            delete mParams.Get(i);
-        FreePresetSlots();
-        FreeChannels();
-        if (mConnection)
-            DestroyControllerConnection(mConnection);
+        ReleaseOwned();
         throw;
     }
 }
 
 IPlugBase::~IPlugBase()
+{
+    ReleaseOwned();
+}
+
+void IPlugBase::ReleaseOwned()
 {
     delete mEditor;
     mEditor = nullptr;
@@ -136,7 +134,7 @@ IPlugBase::~IPlugBase()
         delete mParams.Get(i);
     FreePresetSlots();
     FreeChannels();
-    if (mControllerMapping && mConnection)
+    if (mConnection)
         DestroyControllerConnection(mConnection);
     mConnection = nullptr;
 }

@@ -249,9 +249,9 @@ private:
 
     void ParseChannelIO(const char* channelIOString);
     void FreeChannels();
+    // Everything the instance owns, released (destructor, failed constructor).
+    void ReleaseOwned();
     void RunChannels(int frames, OutputMode mode);
-    // Keeps mEveryChannelConnected in step with the connection marks.
-    void NoteConnections();
     // True when a 32-bit block can go to ProcessFloatSlice: every channel
     // connected and given a buffer, a block size, no sidechain.
     static constexpr int kMaxDirectChannels = 8;
@@ -279,7 +279,6 @@ private:
     std::int32_t mHostVersion = 0;
     bool mDoesChunks = false;
     bool mHasSidechain = false;
-    bool mEveryChannelConnected = false;  // every input and output, at least one output
     std::int32_t mBlockSize = 0;
     std::int32_t mLatency = 0;
     PointerListOf<IPlugParam> mParams;

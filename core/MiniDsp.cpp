@@ -95,6 +95,24 @@ void MiniDsp::IndicatorFrame(IndicatorSide side, float x)
     }
 }
 
+void MiniDsp::AdvanceIndicator(IndicatorSide side, int frames, float peak)
+{
+    if (mSuspended)
+        return;
+    // The window's peak is a maximum, so one step with the frames' peak
+    // completes it as well as a step per frame would.
+    Indicator& indicator = mIndicators[side];
+    if (indicator.frames + frames < kWindowFrames)
+    {
+        if (peak > indicator.peak)
+            indicator.peak = peak;
+        indicator.frames += frames;
+        return;
+    }
+    indicator.frames += frames - 1;
+    IndicatorFrame(side, peak);
+}
+
 void MiniDsp::RunIndicator(IndicatorSide side, const float* const* channels, int nChannels, int frames)
 {
     if (mSuspended)

@@ -68,6 +68,9 @@ protected:
 
     // Runs one frame of an indicator; x is the frame's largest magnitude.
     void IndicatorFrame(IndicatorSide side, float x);
+    // Runs an indicator over frames that end at or before the end of its
+    // window, given their largest magnitude: the same as a frame at a time.
+    void AdvanceIndicator(IndicatorSide side, int frames, float peak);
     // Runs an indicator over frames of the watched channels (largest
     // magnitude per frame). Null channel pointers are skipped.
     void RunIndicator(IndicatorSide side, const float* const* channels, int nChannels, int frames);

@@ -1,12 +1,35 @@
+# zentrice_add_effect_engine(<effect> SOURCES <engine sources> [LIBS <libraries>]
+#     TESTS <engine test sources> ALLOC_TEST <allocation test source>
+#     BENCH <benchmark source>)
+#
+# An effect's engine: the static library zentrice_<effect>_dsp (on the core
+# and LIBS), its unit tests <effect>_tests, the allocation count
+# <effect>_alloc_tests (a program of its own, since it replaces the global
+# allocation functions) and, natively with Debian's libbenchmark-dev, the
+# benchmark <effect>_bench.
+function(zentrice_add_effect_engine effect)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "ALLOC_TEST;BENCH" "SOURCES;LIBS;TESTS")
+    set(dsp zentrice_${effect}_dsp)
+    add_library(${dsp} STATIC ${arg_SOURCES})
+    target_link_libraries(${dsp} PUBLIC zentrice_core ${arg_LIBS} zentrice_options)
+    zentrice_add_test(${effect}_tests SOURCES ${arg_TESTS} LIBS ${dsp})
+    zentrice_add_test(${effect}_alloc_tests SOURCES ${arg_ALLOC_TEST} LIBS ${dsp})
+    if(NOT CMAKE_CROSSCOMPILING)
+        find_package(benchmark QUIET)
+        if(benchmark_FOUND)
+            add_executable(${effect}_bench ${arg_BENCH})
+            target_link_libraries(${effect}_bench PRIVATE ${dsp} benchmark::benchmark zentrice_options)
+        endif()
+    endif()
+endfunction()
+
 # zentrice_add_effect_plugin(<effect>
 #     SOURCES <plug-in class sources> DSP <engine library> ENTRY <entry source>
 #     VST <library target> WINDOWS_NAME <library name on Windows>
-#     ALLOC_TEST <allocation test source>
-#     [TESTS <plug-in test sources> | TEST_TARGET <existing test program>])
+#     ALLOC_TEST <allocation test source> TESTS <plug-in test sources>)
 #
 # Builds an effect plug-in from the directory of <effect>: the class library
-# zentrice_<effect>, its plug-in tests (a program <effect>_plugin_tests made
-# of TESTS, or TEST_TARGET linked with the class), the VST 2 library (64-bit
+# zentrice_<effect>, its plug-in tests <effect>_plugin_tests, the VST 2 library (64-bit
 # Windows and native; the 32-bit build carries the effect in the Pro Tools
 # module instead), the native allocation test <effect>_plugin_alloc_tests
 # from ALLOC_TEST, the end-to-end <effect>_render
@@ -15,21 +38,15 @@
 # check and, with ZENTRICE_TSAN, <effect>_thread_tsan (the second-thread
 # check under ThreadSanitizer).
 function(zentrice_add_effect_plugin effect)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;TEST_TARGET;ALLOC_TEST" "SOURCES;TESTS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;ALLOC_TEST" "SOURCES;TESTS")
     set(lib zentrice_${effect})
     add_library(${lib} STATIC ${arg_SOURCES})
     target_link_libraries(${lib} PUBLIC ${arg_DSP} zentrice_effects zentrice_options)
 
-    # The plug-in tests create it through its factory.
-    if(arg_TEST_TARGET)
-        set(tests ${arg_TEST_TARGET})
-        target_link_libraries(${tests} PRIVATE ${lib})
-    else()
-        set(tests ${effect}_plugin_tests)
-        zentrice_add_test(${tests} SOURCES ${arg_TESTS} LIBS ${lib})
-    endif()
-    # Its test installs set the one InstallDir value of the (Wine) registry.
-    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK zentrice_install_dir)
+    # The plug-in tests create it through its factory. Their installs set
+    # the one InstallDir value of the (Wine) registry.
+    zentrice_add_test(${effect}_plugin_tests SOURCES ${arg_TESTS} LIBS ${lib})
+    set_tests_properties(${effect}_plugin_tests PROPERTIES RESOURCE_LOCK zentrice_install_dir)
 
     if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
         return()
@@ -53,50 +70,47 @@ function(zentrice_add_effect_plugin effect)
     # End to end through the library as installed (layout file in Resources,
     # the install folder in the registry or its stand-in), driven by
     # zentrice-host and checked against the effect's independent reference.
-    if(EXISTS ${PROJECT_SOURCE_DIR}/tools/zentrice-host/main.cpp)
-        if(CMAKE_CROSSCOMPILING)
-            set(host ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zentrice-host>)
-            set(wine --wine ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # End to end through the library as installed (layout file in Resources,
+    # the install folder in the registry or its stand-in), driven by
+    # zentrice-host: <effect>_render checks it against the effect's
+    # independent reference, <effect>_validate runs the host-grade battery.
+    # Installs set the one InstallDir value of the prefix: one at a time.
+    if(CMAKE_CROSSCOMPILING)
+        set(host ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zentrice-host>)
+        set(wine --wine ${CMAKE_CROSSCOMPILING_EMULATOR})
+    else()
+        set(host $<TARGET_FILE:zentrice-host>)
+        set(wine "")
+    endif()
+    foreach(check render validate)
+        if(check STREQUAL render)
+            set(script ${CMAKE_CURRENT_SOURCE_DIR}/tests/render_check.py)
         else()
-            set(host $<TARGET_FILE:zentrice-host>)
-            set(wine "")
+            set(script ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py)
         endif()
-        add_test(NAME ${effect}_render
-            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/render_check.py
-                --work ${CMAKE_CURRENT_BINARY_DIR}/render-check
+        add_test(NAME ${effect}_${check}
+            COMMAND /usr/bin/python3 ${script}
+                --work ${CMAKE_CURRENT_BINARY_DIR}/${check}
                 --plugin $<TARGET_FILE:${arg_VST}>
                 ${wine}
                 -- ${host})
-        # Installs set the one InstallDir value of the prefix: one render at a time.
-        set_tests_properties(${effect}_render PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
+        set_tests_properties(${effect}_${check} PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
         if(CMAKE_CROSSCOMPILING)
-            set_tests_properties(${effect}_render PROPERTIES FIXTURES_REQUIRED wine)
+            set_tests_properties(${effect}_${check} PROPERTIES FIXTURES_REQUIRED wine)
         endif()
+    endforeach()
 
-        # The host-grade validation battery on the library as installed.
-        add_test(NAME ${effect}_validate
+    # Under ThreadSanitizer: the second-thread check alone, any race report
+    # fails it. Natively each install has its own registry file.
+    if(ZENTRICE_TSAN AND NOT CMAKE_CROSSCOMPILING)
+        add_test(NAME ${effect}_thread_tsan
             COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
-                --work ${CMAKE_CURRENT_BINARY_DIR}/validate
+                --work ${CMAKE_CURRENT_BINARY_DIR}/thread-tsan
                 --plugin $<TARGET_FILE:${arg_VST}>
-                ${wine}
+                --only "parameter changes from a second thread"
                 -- ${host})
-        set_tests_properties(${effect}_validate PROPERTIES TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
-        if(CMAKE_CROSSCOMPILING)
-            set_tests_properties(${effect}_validate PROPERTIES FIXTURES_REQUIRED wine)
-        endif()
-
-        # Under ThreadSanitizer: the second-thread check alone, any race
-        # report fails it. Natively each install has its own registry file.
-        if(ZENTRICE_TSAN AND NOT CMAKE_CROSSCOMPILING)
-            add_test(NAME ${effect}_thread_tsan
-                COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
-                    --work ${CMAKE_CURRENT_BINARY_DIR}/thread-tsan
-                    --plugin $<TARGET_FILE:${arg_VST}>
-                    --only "parameter changes from a second thread"
-                    -- ${host})
-            set_tests_properties(${effect}_thread_tsan PROPERTIES TIMEOUT 600
-                ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
-        endif()
+        set_tests_properties(${effect}_thread_tsan PROPERTIES TIMEOUT 600
+            ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
     endif()
 
     # The library exports VSTPluginMain and main and nothing else.

@@ -37,6 +37,16 @@ bool SameText(const char* text, const char* expected)
     return text[i] == '\0';
 }
 
+// A text request: value into the host's buffer, cut to the request's size;
+// 0 without a buffer.
+std::intptr_t AnswerText(char* text, const char* value, int size)
+{
+    if (!text)
+        return 0;
+    CopyText(text, value, size);
+    return 1;
+}
+
 // The host's vendor version v (decimal digits) in the packed form
 // major.minor.patch: (v / 10000) * 65536 + ((v % 10000) / 100) * 256 + v % 100.
 int PackHostVersion(std::intptr_t answer)
@@ -479,22 +489,13 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
         return 1;
 
     case VstOpcode::GetEffectName:
-        if (!text)
-            return 0;
-        CopyText(text, EffectName(), VstTextSize::EffectName);
-        return 1;
+        return AnswerText(text, EffectName(), VstTextSize::EffectName);
 
     case VstOpcode::GetVendorString:
-        if (!text)
-            return 0;
-        CopyText(text, MakerName(), VstTextSize::VendorString);
-        return 1;
+        return AnswerText(text, MakerName(), VstTextSize::VendorString);
 
     case VstOpcode::GetProductString:
-        if (!text)
-            return 0;
-        CopyText(text, ProductName(), VstTextSize::ProductString);
-        return 1;
+        return AnswerText(text, ProductName(), VstTextSize::ProductString);
 
     case VstOpcode::GetVendorVersion:
         return PluginVersion(true);

@@ -337,6 +337,39 @@ private:
     // Only for holding ramps, whose values stay as they are; the memories
     // are packed on entry and unpacked on return, ready for the final
     // partial passes. Returns n.
+    // The values of one pass of two stages side by side, in the two-stage
+    // layout: each a vector of the two stages' lanes.
+    enum PassValue
+    {
+        kIn = 0,
+        kOut,
+        kB0,
+        kB1,
+        kB2,
+        kA1,
+        kA2,
+        kPassValues
+    };
+
+    // One pass of a vector of stages: y = b0·x + b1·x1 + b2·x2 − a1·y1 −
+    // a2·y2 summed left to right, x the signal times the input gain plus the
+    // noise; the memories move on one frame; returns y times the output gain.
+    static inline __attribute__((always_inline)) __m128 Pass(const __m128 (&v)[kPassValues], __m128 signal,
+                                                             __m128 noise, __m128& x1, __m128& x2, __m128& y1,
+                                                             __m128& y2)
+    {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(v[kIn], signal), noise);
+        __m128 y = _mm_add_ps(_mm_mul_ps(v[kB0], x), _mm_mul_ps(v[kB1], x1));
+        y = _mm_add_ps(y, _mm_mul_ps(v[kB2], x2));
+        y = _mm_sub_ps(y, _mm_mul_ps(v[kA1], y1));
+        y = _mm_sub_ps(y, _mm_mul_ps(v[kA2], y2));
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return _mm_mul_ps(y, v[kOut]);
+    }
+
     template <bool Follow>
     static int PairedPasses(const __m128 (&value)[4][kPackedCount], __m128 (&xs)[4], __m128 (&ys)[4],
                             float (&ring)[4][kRing][2], const float* const (&noise)[4], FollowerRun& follow, const float* inL, const float* inR, float* outL, float* outR,
@@ -344,22 +377,11 @@ private:
     {
         // In registers for the loop: the follower's state is a serial chain.
         FollowerRun run = follow;
-        enum Coefficient
-        {
-            kIn = 0,
-            kOut,
-            kB0,
-            kB1,
-            kB2,
-            kA1,
-            kA2,
-            kCount
-        };
-        __m128 v[2][kCount];
+        __m128 v[2][kPassValues];
         __m128 x1[2], x2[2], y1[2], y2[2];
         // Broadcast values: a's lanes 0-1 beside b's; pairs: the low half
         // of a and b for the first of the pair, the high half for the second.
-        auto pack = [](__m128(&out)[kCount], const __m128(&a)[kPackedCount], const __m128(&b)[kPackedCount]) {
+        auto pack = [](__m128(&out)[kPassValues], const __m128(&a)[kPackedCount], const __m128(&b)[kPackedCount]) {
             out[kIn] = _mm_movelh_ps(a[kPackedInGain], b[kPackedInGain]);
             out[kOut] = _mm_movelh_ps(a[kPackedOutGain], b[kPackedOutGain]);
             out[kB0] = _mm_movelh_ps(a[kPackedB0], b[kPackedB0]);
@@ -399,17 +421,7 @@ private:
                 const __m128 noisePair = _mm_loadh_pi(
                     _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(noise[a] + 2 * (t - Lag<4>(a)))),
                     reinterpret_cast<const __m64*>(noise[a + 1] + 2 * (t - Lag<4>(a + 1))));
-                const __m128 x = _mm_add_ps(_mm_mul_ps(v[p][kIn], signal[p]), noisePair);
-                // y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed left to right.
-                __m128 y = _mm_add_ps(_mm_mul_ps(v[p][kB0], x), _mm_mul_ps(v[p][kB1], x1[p]));
-                y = _mm_add_ps(y, _mm_mul_ps(v[p][kB2], x2[p]));
-                y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA1], y1[p]));
-                y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA2], y2[p]));
-                x2[p] = x1[p];
-                x1[p] = x;
-                y2[p] = y1[p];
-                y1[p] = y;
-                result[p] = _mm_mul_ps(y, v[p][kOut]);
+                result[p] = Pass(v[p], signal[p], noisePair, x1[p], x2[p], y1[p], y2[p]);
             }
             _mm_storel_pi(slot(0, t), result[0]);
             _mm_storeh_pi(slot(1, t - lag1), result[0]);
@@ -438,7 +450,7 @@ private:
 
 public:
     // Ramp slots of the packed two-stage layout, as PairedPasses orders them.
-    static constexpr int kPackedPairCount = 7;
+    static constexpr int kPackedPairCount = kPassValues;
 
     // The holding values of stages a and b in the two-stage layout: a in
     // lanes 0-1, b in lanes 2-3.
@@ -473,16 +485,6 @@ public:
     static bool SettledRun(BiquadStage* const* stages, const float (&packed)[2][kPackedPairCount][4], const float* inL,
                            const float* inR, float* outL, float* outR, int n, FollowerRun* follow)
     {
-        enum
-        {
-            kIn = 0,
-            kOut,
-            kB0,
-            kB1,
-            kB2,
-            kA1,
-            kA2
-        };
         FollowerRun run = Follow ? *follow : FollowerRun();
         const __m128 zero = _mm_setzero_ps();
         __m128 v[2][kPackedPairCount];
@@ -513,19 +515,9 @@ public:
         constexpr int lag2 = Lag<4>(2);
         constexpr int lag3 = Lag<4>(3);
 
-        // One pass of vector p: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2,
-        // summed left to right, as in PairedPasses.
+        // One pass of vector p.
         auto pass = [&](int p, __m128 signal, __m128 noisePair) __attribute__((always_inline)) {
-            const __m128 x = _mm_add_ps(_mm_mul_ps(v[p][kIn], signal), noisePair);
-            __m128 y = _mm_add_ps(_mm_mul_ps(v[p][kB0], x), _mm_mul_ps(v[p][kB1], x1[p]));
-            y = _mm_add_ps(y, _mm_mul_ps(v[p][kB2], x2[p]));
-            y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA1], y1[p]));
-            y = _mm_sub_ps(y, _mm_mul_ps(v[p][kA2], y2[p]));
-            x2[p] = x1[p];
-            x1[p] = x;
-            y2[p] = y1[p];
-            y1[p] = y;
-            return _mm_mul_ps(y, v[p][kOut]);
+            return Pass(v[p], signal, noisePair, x1[p], x2[p], y1[p], y2[p]);
         };
         auto input = [&](int t) { return _mm_unpacklo_ps(_mm_load_ss(inL + t), _mm_load_ss(inR + t)); };
         // Stage 3's frame from the second vector's high half.

@@ -621,25 +621,6 @@ int QevGateDsp::ProcessFrames(float** in, int nIn, float** out, int nOut, int fr
     return frames;
 }
 
-void QevGateDsp::AdvanceIndicator(IndicatorSide side, int frames, float peak)
-{
-    if (mSuspended)
-        return;
-    // The frames end at or before the end of the indicator's window; the
-    // window's peak is a maximum, so one step with the frames' peak
-    // completes it as well as a step per frame would.
-    Indicator& indicator = mIndicators[side];
-    if (indicator.frames + frames < kWindowFrames)
-    {
-        if (peak > indicator.peak)
-            indicator.peak = peak;
-        indicator.frames += frames;
-        return;
-    }
-    indicator.frames += frames - 1;
-    IndicatorFrame(side, peak);
-}
-
 void QevGateDsp::ClearNonFiniteState()
 {
     // One pass first: x * 0 is 0 for every finite x and NaN otherwise, and a

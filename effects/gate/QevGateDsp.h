@@ -117,9 +117,6 @@ private:
     int ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void LoadRun(Run& run) const;
     void StoreRun(const Run& run);
-    // Runs an indicator over frames that end at or before the end of its
-    // window, given their largest magnitude.
-    void AdvanceIndicator(IndicatorSide side, int frames, float peak);
     // Clears whatever part of the running state is no longer finite.
     void ClearNonFiniteState();
 

@@ -390,23 +390,4 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
     return frames;
 }
 
-void OmbriskVerbKernel::AdvanceIndicator(IndicatorSide side, int frames, float peak)
-{
-    if (mSuspended)
-        return;
-    // The frames end at or before the end of the indicator's window; the
-    // window's peak is a maximum, so one step with the frames' peak
-    // completes it as well as a step per frame would.
-    Indicator& indicator = mIndicators[side];
-    if (indicator.frames + frames < kWindowFrames)
-    {
-        if (peak > indicator.peak)
-            indicator.peak = peak;
-        indicator.frames += frames;
-        return;
-    }
-    indicator.frames += frames - 1;
-    IndicatorFrame(side, peak);
-}
-
 } // namespace Zentrice

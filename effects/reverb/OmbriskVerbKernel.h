@@ -127,9 +127,6 @@ public:
 private:
     template <bool kFollow>
     int ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
-    // Runs an indicator over frames that end at or before the end of its
-    // window, given their largest magnitude.
-    void AdvanceIndicator(IndicatorSide side, int frames, float peak);
     // Clears a channel's combs, all-passes and input filter state.
     void ClearChannel(int channel);
 

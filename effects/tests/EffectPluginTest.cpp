@@ -1,6 +1,7 @@
 // The effect class pattern: the level follower, the block road (engine on
 // float copies, bypass when off, slicing), and the gain-reduction hand-over.
 #include "effects/EffectPlugin.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 
 namespace
 {
+using EffectTesting::Bits;
+using EffectTesting::FromBits;
 using Zentrice::EffectPlugin;
 using Zentrice::LevelFollower;
 
@@ -33,20 +36,6 @@ TEST(LevelFollowerTest, CoefficientsFollowTheRate)
         follower.SetSampleRate(bad);
         EXPECT_FLOAT_EQ(follower.Release(), 0.99994792f) << bad;
     }
-}
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-float FromBits(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
 }
 
 #include "tests/reference/level_follower_table.inc"

@@ -1,4 +1,5 @@
 #include "effects/compressor/CompressorMapping.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 namespace
 {
+using EffectTesting::Bits;
 using namespace Zentrice;
 
 struct ModelCurvePoint
@@ -18,13 +20,6 @@ struct ModelCurvePoint
     double reduction;
 };
 #include "tests/reference/compressor_model.inc"
-
-std::uint32_t Bits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 TEST(CompressorMapping, ValuesAsTheEngineTakesThem)
 {

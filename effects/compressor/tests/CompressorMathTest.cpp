@@ -1,4 +1,5 @@
 #include "effects/compressor/CompressorMath.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,11 @@
 
 namespace
 {
+using EffectTesting::Bits;
+using EffectTesting::FromBits;
 using namespace Zentrice::CompressorMath;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-float FromBits(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint32_t Bits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 TEST(CompressorMath, TruncationGivesMinusTwoPow31OutsideTheRange)
 {

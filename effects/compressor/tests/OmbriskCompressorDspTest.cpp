@@ -1,4 +1,5 @@
 #include "effects/compressor/OmbriskCompressorDsp.h"
+#include "effects/tests/FloatBits.h"
 #include "effects/compressor/CompressorMapping.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace
 {
+using EffectTesting::Bits;
+using EffectTesting::FromBits;
 using namespace Zentrice;
 
 struct ModelCurvePoint
@@ -25,20 +28,6 @@ struct ModelCurvePoint
 #include "tests/reference/compressor_model.inc"
 
 using Id = OmbriskCompressorDsp::ParamId;
-
-float FromBits(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint32_t Bits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // Same bits, or both NaN.
 bool SameFloat(float a, float b)

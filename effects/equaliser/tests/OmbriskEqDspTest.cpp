@@ -1,4 +1,5 @@
 #include "effects/equaliser/OmbriskEqDsp.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,12 @@
 
 namespace
 {
+using EffectTesting::Bits;
 using Zentrice::BiquadStage;
 using Zentrice::EqNoiseTable;
 using Zentrice::LevelFollower;
 using Zentrice::LinearRamp;
 using Zentrice::OmbriskEqDsp;
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // ---------------------------------------------------------------------------
 // Plain scalar model of the engine, frame by frame and stage by stage, as the

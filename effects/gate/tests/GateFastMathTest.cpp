@@ -3,6 +3,7 @@
 // functions, the rounding helpers, the int conversion, and the plug-in's
 // parameter mapping.
 #include "effects/gate/QevGateDsp.h"
+#include "effects/tests/FloatBits.h"
 
 #include "effects/gate/GateSimd.h"
 
@@ -15,23 +16,11 @@
 
 namespace
 {
+using EffectTesting::Bits;
+using EffectTesting::FromBits;
 #include "tests/reference/gate_fastmath_table.inc"
 
 using namespace Zentrice;
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-float FromBits(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -3,6 +3,7 @@
 // per-frame model written below from the gate's algorithm, which the
 // four-lane engine must match sample for sample.
 #include "effects/gate/QevGateDsp.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,8 @@
 
 namespace
 {
+using EffectTesting::Bits;
 using Zentrice::QevGateDsp;
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 struct EngineScenario
 {

@@ -4,6 +4,7 @@
 // arguments, non-finite audio and parameters at their extremes; the level
 // follower run inside the engine's loop against the follower run first.
 #include "effects/gate/QevGateDsp.h"
+#include "effects/tests/FloatBits.h"
 
 #include "effects/LevelFollower.h"
 
@@ -18,18 +19,12 @@
 
 namespace
 {
+using EffectTesting::Bits;
 using namespace Zentrice;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kMax = std::numeric_limits<float>::max();
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // Gain in dB of a linear gain from the gain computer.
 double Db(float g)

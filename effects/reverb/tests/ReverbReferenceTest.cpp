@@ -2,6 +2,7 @@
 // tests/reference/reverb_kernel.py: whole scenarios, bit for bit, in blocks
 // of changing size.
 #include "effects/reverb/OmbriskVerbKernel.h"
+#include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,9 @@
 
 namespace
 {
+using EffectTesting::Bits;
+using EffectTesting::FromBits;
 using namespace Zentrice;
-
-std::uint32_t Bits(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-float FromBits(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 struct Scenario
 {

@@ -2,9 +2,8 @@
 """Bad input to zentrice-host: every case must exit non-zero, print exactly
 one line on stderr and leave no file behind (no output, no temporary).
 
-usage: bad_input_test.py --work DIR --wrong-magic LIB [--plugin LIB] -- HOST-COMMAND...
-Cases that need a real plug-in to get as far as their fault are skipped
-without --plugin.
+usage: bad_input_test.py --work DIR --wrong-magic LIB --plugin LIB -- HOST-COMMAND...
+--plugin names a working plug-in, so that cases get as far as their fault.
 """
 
 import argparse
@@ -18,7 +17,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--work", required=True)
     parser.add_argument("--wrong-magic", required=True)
-    parser.add_argument("--plugin")
+    parser.add_argument("--plugin", required=True)
     parser.add_argument("host", nargs="+")
     options = parser.parse_args()
 
@@ -38,56 +37,52 @@ def main():
     with open(path("notalib.so"), "w") as f:
         f.write("this is not a library\n")
 
-    good = options.plugin or path("no-plugin-given.so")
+    good = options.plugin
     wrong = options.wrong_magic
     inp, out = path("in.f32"), path("out.f32")
     R = ["render", good, inp, out]
 
-    # name, arguments, needs a loadable plug-in
+    # name, arguments
     cases = [
-        ("no command", [], False),
-        ("unknown command", ["play", good], False),
-        ("unknown option", ["info", good, "--fast"], False),
-        ("render-only option given to info", ["info", good, "--double"], False),
-        ("render without its output operand", ["render", good, inp], False),
-        ("option without its value", R + ["--block"], False),
-        ("missing plug-in file", ["render", path("missing.so"), inp, out], False),
-        ("plug-in that is not a library", ["render", path("notalib.so"), inp, out], False),
-        ("library without the entry point", ["render", wrong, inp, out, "--entry", "main"], False),
-        ("entry that is neither main nor VSTPluginMain", R + ["--entry", "start"], False),
-        ("record with a wrong magic", ["render", wrong, inp, out], False),
-        ("record with a wrong magic (info)", ["info", wrong], False),
-        ("missing input file", ["render", good, path("missing.f32"), out], False),
-        ("unreadable WAV", ["render", good, path("notaudio.wav"), path("out.wav")], False),
-        (".f32 with a partial frame", ["render", good, path("partial.f32"), out], False),
-        ("--set without =", R + ["--set", "1"], False),
-        ("--set with a negative index", R + ["--set", "-1=0.5"], False),
-        ("--set with a non-numeric index", R + ["--set", "one=0.5"], False),
-        ("--set value above 1", R + ["--set", "1=1.5"], False),
-        ("--set value below 0", R + ["--set", "1=-0.1"], False),
-        ("--set value not a number", R + ["--set", "1=loud"], False),
-        ("--set value nan", R + ["--set", "1=nan"], False),
-        ("--set value empty", R + ["--set", "1="], False),
-        ("--set value with trailing text", R + ["--set", "1=0.5dB"], False),
-        ("--block 0", R + ["--block", "0"], False),
-        ("--block not a number", R + ["--block", "12x"], False),
-        ("--announce-block 0", R + ["--announce-block", "0"], False),
-        ("--rate 0", R + ["--rate", "0"], False),
-        ("--rate negative", R + ["--rate", "-44100"], False),
-        ("bench --seconds 0", ["bench", good, "--seconds", "0"], False),
-        ("parameter index out of range", R + ["--set", "99=0.5"], True),
-        ("bench parameter index out of range", ["bench", good, "--set", "99=0.5", "--seconds", "0.01"], True),
-        ("output format not supported", ["render", good, inp, path("out.mp3")], True),
-        ("output folder missing", ["render", good, inp, path("nowhere/out.f32")], True),
+        ("no command", []),
+        ("unknown command", ["play", good]),
+        ("unknown option", ["info", good, "--fast"]),
+        ("render-only option given to info", ["info", good, "--double"]),
+        ("render without its output operand", ["render", good, inp]),
+        ("option without its value", R + ["--block"]),
+        ("missing plug-in file", ["render", path("missing.so"), inp, out]),
+        ("plug-in that is not a library", ["render", path("notalib.so"), inp, out]),
+        ("library without the entry point", ["render", wrong, inp, out, "--entry", "main"]),
+        ("entry that is neither main nor VSTPluginMain", R + ["--entry", "start"]),
+        ("record with a wrong magic", ["render", wrong, inp, out]),
+        ("record with a wrong magic (info)", ["info", wrong]),
+        ("missing input file", ["render", good, path("missing.f32"), out]),
+        ("unreadable WAV", ["render", good, path("notaudio.wav"), path("out.wav")]),
+        (".f32 with a partial frame", ["render", good, path("partial.f32"), out]),
+        ("--set without =", R + ["--set", "1"]),
+        ("--set with a negative index", R + ["--set", "-1=0.5"]),
+        ("--set with a non-numeric index", R + ["--set", "one=0.5"]),
+        ("--set value above 1", R + ["--set", "1=1.5"]),
+        ("--set value below 0", R + ["--set", "1=-0.1"]),
+        ("--set value not a number", R + ["--set", "1=loud"]),
+        ("--set value nan", R + ["--set", "1=nan"]),
+        ("--set value empty", R + ["--set", "1="]),
+        ("--set value with trailing text", R + ["--set", "1=0.5dB"]),
+        ("--block 0", R + ["--block", "0"]),
+        ("--block not a number", R + ["--block", "12x"]),
+        ("--announce-block 0", R + ["--announce-block", "0"]),
+        ("--rate 0", R + ["--rate", "0"]),
+        ("--rate negative", R + ["--rate", "-44100"]),
+        ("bench --seconds 0", ["bench", good, "--seconds", "0"]),
+        ("parameter index out of range", R + ["--set", "99=0.5"]),
+        ("bench parameter index out of range", ["bench", good, "--set", "99=0.5", "--seconds", "0.01"]),
+        ("output format not supported", ["render", good, inp, path("out.mp3")]),
+        ("output folder missing", ["render", good, inp, path("nowhere/out.f32")]),
     ]
 
-    passed = failed = skipped = 0
+    passed = failed = 0
     before = sorted(os.listdir(work))
-    for name, args, needs_plugin in cases:
-        if needs_plugin and not options.plugin:
-            skipped += 1
-            print(f"skipped {name}")
-            continue
+    for name, args in cases:
         result = subprocess.run(options.host + args, capture_output=True, text=True, timeout=120)
         lines = result.stderr.splitlines()
         problems = []
@@ -108,7 +103,7 @@ def main():
             passed += 1
             print(f"ok      {name}: {lines[0]}")
 
-    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
 
