@@ -119,6 +119,11 @@ IPlugBase::IPlugBase(IPlugResources* resources, int nParams, const char* channel
     }
 }
 
+void IPlugBase::DeleteClient()
+{
+    delete this;
+}
+
 IPlugBase::~IPlugBase()
 {
     ReleaseOwned();

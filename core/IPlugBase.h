@@ -76,7 +76,8 @@ public:
     IPlugBase& operator=(const IPlugBase&) = delete;
 
     // ---- slot 0 and the controller-mapping client (slots 1-21) ----
-    ~IPlugBase() override;
+    // Slot 0, the deleting destructor: deletes this instance.
+    void DeleteClient() override;
     void ClientEffectName(char* out) override;
     void ClientMakerName(char* out) override;
     void ClientKindText(char* out) override;
@@ -147,6 +148,9 @@ public:
     virtual void StoreCurrentPreset(const char* name);                     // 62
     virtual bool WritePresetList(StateChunk* chunk);                       // 63
     virtual int ReadPresetList(StateChunk* chunk, int pos);                // 64
+    // Declared after every numbered slot, so that its two entries (complete
+    // and deleting destructor) follow them; slot 0 reaches it.
+    virtual ~IPlugBase();
 
     // ---- parameter chunk (IPlugBaseState.cpp) ----
     // Appends every parameter's plain value, under the lock.

@@ -3,8 +3,9 @@
 // The plug-in presents itself to the server's client library through
 // Vorrikt::Client (IPlugBase implements it) and talks to it through a
 // Vorrikt::Connection the library creates. Both are binary interfaces shared
-// with a separately built library: the order of the virtual operations is
-// fixed and must not change.
+// with a separately built library that calls them by slot number: each
+// operation takes exactly one slot, in the order below, which must not
+// change.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +31,17 @@ class Connection;
 
 // What the plug-in offers the client library. Operations in table order;
 // the ones without a default are implemented by the plug-in base.
+//
+// Slot 0 is the deleting destructor. It is an ordinary virtual operation
+// because our compilers give a virtual destructor two slots (complete and
+// deleting), which would move every later operation one slot on. The
+// destructor itself is protected and not virtual: nothing deletes a client
+// through this interface, and the plug-in base's own virtual destructor
+// sits after all of these slots.
 class Client
 {
 public:
-    virtual ~Client() {}                                       // 0
+    virtual void DeleteClient() = 0;                           // 0
     virtual void ClientEffectName(char* out) = 0;              // 1
     virtual void ClientMakerName(char* out) = 0;               // 2
     virtual void ClientKindText(char* out) = 0;                // 3
@@ -55,6 +63,9 @@ public:
     virtual int ClientReserved19() { return 5; }               // 19
     virtual void ClientReserved20() {}                         // 20
     virtual int ClientParamKind(int index) = 0;                // 21
+
+protected:
+    ~Client() = default;
 };
 
 // The per-instance connection created by the client library. Thirty

@@ -1,4 +1,6 @@
 #include "core/VorriktClient.h"
+#include "core/tests/TestPlugin.h"
+#include "core/tests/VorriktSlotReport.h"
 #include "platform/Library.h"
 #include "platform/Registry.h"
 
@@ -31,6 +33,8 @@ class FakeClient : public Vorrikt::Client
 {
 public:
     explicit FakeClient(int paramCount) : mParamCount(paramCount) {}
+
+    void DeleteClient() override {} // lives on the test's stack
 
     void ClientEffectName(char* out) override { std::strcpy(out, "Zentrice Gate"); }
     void ClientMakerName(char* out) override { std::strcpy(out, "Morvantic"); }
@@ -202,16 +206,17 @@ TEST(ControllerClientPath, FolderLeavingNoRoomGivesNoPath)
 class ControllerLoader : public ::testing::Test
 {
 protected:
-    // Copies test client version (10 or 9) into a folder of its own under the
-    // name the loader looks for, and points "VorriktDir" at that folder.
-    std::string InstallClient(int version, const std::string& folderName)
+    // Copies a test client library (VorriktTestClient10 or 9, or
+    // VorriktSlotClient) into a folder of its own under the name the loader
+    // looks for, and points "VorriktDir" at that folder.
+    std::string InstallClient(const std::string& libraryName, const std::string& folderName)
     {
 #ifdef _WIN32
-        const std::string source = ExecutableFolder() + "\\VorriktTestClient" + std::to_string(version) + ".dll";
+        const std::string source = ExecutableFolder() + "\\" + libraryName + ".dll";
         const std::string folder = TestTempFolder(folderName);
         const std::string target = folder + kClientFile;
 #else
-        const std::string source = ExecutableFolder() + "/VorriktTestClient" + std::to_string(version) + ".so";
+        const std::string source = ExecutableFolder() + "/" + libraryName + ".so";
         const std::string folder = TestTempFolder(folderName);
         const std::string target = folder + "/" + kClientFile.substr(1);
 #endif
@@ -233,7 +238,7 @@ protected:
 
 TEST_F(ControllerLoader, Version10GivesTheLibrarysConnection)
 {
-    const std::string library = InstallClient(10, "v10");
+    const std::string library = InstallClient("VorriktTestClient10", "v10");
     FakeClient client(4);
 
     Vorrikt::Connection* connection = CreateControllerConnection(&client);
@@ -265,12 +270,54 @@ TEST_F(ControllerLoader, DummyWhenTheLibraryGivesNoConnection)
     EXPECT_EQ(CreateControllerConnection(&client), TheDummyConnection()) << "library missing";
     keys.Remove(RegistryRoot::CurrentUser);
 
-    InstallClient(9, "v9");
+    InstallClient("VorriktTestClient9", "v9");
     EXPECT_EQ(CreateControllerConnection(&client), TheDummyConnection()) << "version 9";
     keys.Remove(RegistryRoot::CurrentUser);
 
     // The test library creates nothing for a client without parameters.
-    InstallClient(10, "v10-none");
+    InstallClient("VorriktTestClient10", "v10-none");
     FakeClient empty(0);
     EXPECT_EQ(CreateControllerConnection(&empty), TheDummyConnection()) << "DLLCreate gave null";
+}
+
+// A library built apart in C calls the plug-in base's client operations by
+// slot number: every operation must sit in its own slot, in table order.
+TEST_F(ControllerLoader, LibraryBuiltApartReachesEachOperationBySlot)
+{
+    const std::string library = InstallClient("VorriktSlotClient", "slots");
+    TestPlugin plugin(2, kTestChannelIO, 1, nullptr, "Zentrice Gate");
+    plugin.ParamAt(0)->SetupDouble("Amount", 2.5, 0.0, 10.0, 0.1, /*automate=*/true, /*meta=*/false, "dB", "Amt");
+    plugin.ParamAt(1)->SetupBool("Power", /*defaultValue=*/true, /*automate=*/true, /*meta=*/false, "", "Pwr");
+
+    EXPECT_EQ(CreateControllerConnection(&plugin), TheDummyConnection()) << "the library gives no connection";
+
+    typedef const SlotReport* (*ReportProc)();
+    ReportProc readReport =
+        reinterpret_cast<ReportProc>(FindLibrarySymbol(LoadLibraryAt(library.c_str()), "SlotClientReport"));
+    ASSERT_NE(readReport, nullptr);
+    const SlotReport& report = *readReport();
+    ASSERT_TRUE(report.probed);
+
+    EXPECT_STREQ(report.effectName, "Zentrice Gate");
+    EXPECT_STREQ(report.makerName, "Morvantic");
+    EXPECT_STREQ(report.kindText, "FX");
+    EXPECT_EQ(std::memcmp(report.identity.bytes, plugin.Identity().bytes, 16), 0);
+    EXPECT_STREQ(report.longName, "Morvantic - Zentrice Gate");
+    EXPECT_STREQ(report.shortName, "Zentrice Gate");
+    EXPECT_EQ(report.paramCount, 2);
+    EXPECT_TRUE(report.infoFound);
+    EXPECT_STREQ(report.info.name, "Amount");
+    EXPECT_EQ(report.info.min, 0);
+    EXPECT_EQ(report.info.max, 10);
+    EXPECT_EQ(report.info.step, 0);
+    EXPECT_FALSE(report.infoFoundOutOfRange);
+    EXPECT_FLOAT_EQ(report.normalised, 0.25f);
+    EXPECT_STREQ(report.valueText, "2.5");
+    EXPECT_EQ(report.slot12, 0);
+    EXPECT_EQ(report.slot13, -1);
+    EXPECT_EQ(report.slot15, 0);
+    EXPECT_EQ(report.slot18, 0);
+    EXPECT_EQ(report.slot19, 5);
+    EXPECT_EQ(report.kind, 1) << "a continuous parameter";
+    EXPECT_EQ(report.kindOutOfRange, 0);
 }
