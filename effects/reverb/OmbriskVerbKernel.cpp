@@ -27,6 +27,12 @@ inline float Magnitude(float x)
     return std::fabs(x);
 }
 
+// Beyond any signal (about +385 dBFS). The reverberator's gain is far below
+// FLT_MAX / kLoudestInput, so input up to here can never overflow its lines;
+// a channel given more has its lines cleared at the end of the block, and
+// output is finite again from the next block on.
+constexpr float kLoudestInput = 18446744073709551616.0f; // 2^64
+
 // max as the indicators take it: a NaN never becomes the peak.
 inline float PeakOf(float peak, float x)
 {
@@ -261,6 +267,8 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
     // x - x is 0 for a finite x and NaN otherwise: these sums stay 0 while
     // everything entering a channel's lines is finite.
     float checkL = 0.0f, checkR = 0.0f;
+    // Each channel's loudest input of the block (see kLoudestInput).
+    float loudestL = 0.0f, loudestR = 0.0f;
     FollowerRun follow;
     if (kFollow)
         follow = FollowerRun(*follower);
@@ -349,6 +357,8 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
             outR[i] = oR;
             if (kFollow)
                 follow.Frame(_mm_set_ss(oL), _mm_set_ss(oR));
+            loudestL = PeakOf(loudestL, Magnitude(l));
+            loudestR = PeakOf(loudestR, Magnitude(r));
             inPeak = PeakOf(PeakOf(inPeak, Magnitude(l)), Magnitude(r));
             outPeak = PeakOf(PeakOf(outPeak, Magnitude(oL)), Magnitude(oR));
         }
@@ -382,10 +392,11 @@ int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut,
     if (kFollow)
         follower->Finish(follow.State(), outL, outR, frames);
 
-    // A channel whose lines took a non-finite value starts again silent.
-    if (!(checkL == 0.0f))
+    // A channel whose lines took a non-finite value, or an input loud
+    // enough to overflow them later, starts again silent.
+    if (!(checkL == 0.0f) || loudestL > kLoudestInput)
         ClearChannel(0);
-    if (!(checkR == 0.0f))
+    if (!(checkR == 0.0f) || loudestR > kLoudestInput)
         ClearChannel(1);
     return frames;
 }

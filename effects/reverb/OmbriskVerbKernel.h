@@ -102,7 +102,8 @@ public:
     void Reset() override;
     // Two inputs and two outputs (the outputs may be the inputs); returns
     // the frames processed, 0 when channels are missing. A channel whose
-    // reverberation turned non-finite is cleared at the end of the block.
+    // reverberation turned non-finite, or whose input went beyond any signal
+    // (2^64), is cleared at the end of the block.
     int Process(float** in, int nIn, float** out, int nOut, int frames) override;
     // Process with the level follower stepped over the outputs inside the
     // loop: afterwards follower holds what follower->Process(out[0], out[1],

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -258,6 +260,93 @@ void ExpectHostEntriesAgree(const std::vector<std::pair<int, double>>& settings)
         ASSERT_EQ(crossLeft[i], outRight[i]) << i;
         ASSERT_EQ(sumLeft[i], earlierLeft[i] + outLeft[i]) << i;
         ASSERT_EQ(sumRight[i], earlierRight[i] + outRight[i]) << i;
+    }
+}
+
+// What a host shows for each position of every parameter that has named
+// positions (switches, menus, and any value with a display text), asked
+// through the text request with the host's 8-byte buffer: shown whole (not
+// cut), and distinct wherever the values differ. Nothing is written past the buffer.
+template <class Desc>
+void ExpectPositionTextsDistinct()
+{
+    HostedPlugin<Desc> plug;
+    ASSERT_TRUE(plug.Created());
+    auto& base = plug.Plug();
+    for (int index = 0; index < base.NParams(); ++index)
+    {
+        IPlugParam* param = base.ParamAt(index);
+        std::vector<double> values;
+        for (int i = 0; i < param->DisplayTextCount(); ++i)
+            values.push_back(param->DisplayTextAt(i)->value);
+        if (param->Kind() != kParamDouble)
+            for (double v = param->Min(); v <= param->Max(); v += 1.0)
+                values.push_back(v);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+
+        std::vector<std::string> shown;
+        for (double v : values)
+        {
+            param->SetValue(v);
+            char text[8 + 4];
+            std::fill(std::begin(text), std::end(text), '#');
+            plug.Dispatch(VstOpcode::GetParamDisplay, index, 0, 0.0f, text);
+            ASSERT_EQ(std::string(text + 8, 4), "####") << "written past the host's buffer";
+            ASSERT_NE(std::find(text, text + 8, '\0'), text + 8) << "unterminated";
+            const std::string one(text);
+            EXPECT_FALSE(one.empty()) << param->Name() << " at " << v;
+            const std::string named(param->DisplayTextFor(v));
+            EXPECT_LE(named.size(), 7u) << param->Name() << ": \"" << named << "\" is cut to \"" << one << "\"";
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                EXPECT_NE(shown[k], one) << param->Name() << ": " << values[k] << " and " << v << " both show \""
+                                         << one << "\"";
+            shown.push_back(one);
+        }
+    }
+}
+
+// After absurd input (blocks of +-FLT_MAX on either or both channels) the
+// output is finite again from the first block whose input is back in range,
+// and stays so. settings: (index, plain value) pairs.
+template <class Desc>
+void ExpectFiniteOneBlockAfterAbsurdInput(const std::vector<std::pair<int, double>>& settings)
+{
+    const int block = 512;
+    const float huge = std::numeric_limits<float>::max();
+    const struct
+    {
+        const char* name;
+        float left;
+        float right;
+    } cases[] = {
+        {"both channels", huge, -huge},
+        {"left only", huge, 0.0f},
+        {"right only", 0.0f, -huge},
+    };
+    for (const auto& c : cases)
+    {
+        HostedPlugin<Desc> plug(Desc::kRate, block);
+        ASSERT_TRUE(plug.Created());
+        for (const auto& setting : settings)
+            plug.SetValue(setting.first, setting.second);
+        std::vector<float> left(3 * block), right(3 * block), outLeft, outRight;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            const float sign = i % 2 ? -1.0f : 1.0f;
+            left[i] = sign * c.left;
+            right[i] = sign * c.right;
+        }
+        plug.Process(left, right, outLeft, outRight, block);
+
+        const std::vector<float> tailLeft = Noise(0.5, 20 * block, 3u);
+        const std::vector<float> tailRight = Noise(0.5, 20 * block, 5u);
+        plug.Process(tailLeft, tailRight, outLeft, outRight, block);
+        for (std::size_t i = 0; i < outLeft.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(outLeft[i])) << c.name << ": left, frame " << i << " after the absurd input";
+            ASSERT_TRUE(std::isfinite(outRight[i])) << c.name << ": right, frame " << i << " after the absurd input";
+        }
     }
 }
 

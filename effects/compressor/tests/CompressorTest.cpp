@@ -307,6 +307,21 @@ TEST_F(CompressorTest, HostEntriesAgreeBitForBit)
     EffectTesting::ExpectHostEntriesAgree<CompressorTesting::Effect>({{3, -30.0}, {4, 0.9}, {5, 1.0}, {6, 0.05}});
 }
 
+// Every named position shows a text of its own within the 7 characters a
+// host shows.
+TEST_F(CompressorTest, PositionTextsAreDistinct)
+{
+    EffectTesting::ExpectPositionTextsDistinct<CompressorTesting::Effect>();
+}
+
+// Output is finite again from the first block after absurd input: at
+// the defaults, and compressing hard with the output gain at its top.
+TEST_F(CompressorTest, FiniteOneBlockAfterAbsurdInput)
+{
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<CompressorTesting::Effect>({});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<CompressorTesting::Effect>({{2, 24.0}, {3, -60.0}, {4, 0.98}, {5, 0.1}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)
 {

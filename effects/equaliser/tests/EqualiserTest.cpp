@@ -144,6 +144,21 @@ TEST_F(EqualiserTest, HostEntriesAgreeBitForBit)
          {Equaliser::kHighGain, 3.0}});
 }
 
+// Every named position shows a text of its own within the 7 characters a
+// host shows.
+TEST_F(EqualiserTest, PositionTextsAreDistinct)
+{
+    EffectTesting::ExpectPositionTextsDistinct<EqualiserTesting::Effect>();
+}
+
+// Output is finite again from the first block after absurd input: at
+// the defaults, and every gain at its top.
+TEST_F(EqualiserTest, FiniteOneBlockAfterAbsurdInput)
+{
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<EqualiserTesting::Effect>({});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<EqualiserTesting::Effect>({{1, 18.0}, {2, 18.0}, {4, 18.0}, {5, 20.0}, {7, 18.0}, {10, 18.0}, {14, 18.0}});
+}
+
 // Every parameter at the ends of its range, one at a time and all together,
 // set once the start-up glide is over: the output stays finite and within
 // what the gains allow.

@@ -344,6 +344,21 @@ TEST_F(GateTest, HostEntriesAgreeBitForBit)
     EffectTesting::ExpectHostEntriesAgree<GateTesting::Effect>({{1, -30.0}, {2, 0.5}, {3, 1.0}, {4, 5.0}, {5, -60.0}});
 }
 
+// Every named position shows a text of its own within the 7 characters a
+// host shows.
+TEST_F(GateTest, PositionTextsAreDistinct)
+{
+    EffectTesting::ExpectPositionTextsDistinct<GateTesting::Effect>();
+}
+
+// Output is finite again from the first block after absurd input: at
+// the defaults, and held open.
+TEST_F(GateTest, FiniteOneBlockAfterAbsurdInput)
+{
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<GateTesting::Effect>({});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<GateTesting::Effect>({{1, -80.0}, {5, 0.0}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)
 {

@@ -254,6 +254,21 @@ TEST_F(ReverbTest, HostEntriesAgreeBitForBit)
     EffectTesting::ExpectHostEntriesAgree<ReverbTesting::Effect>({{1, 0.6}, {2, 0.8}, {4, 0.3}});
 }
 
+// Every named position shows a text of its own within the 7 characters a
+// host shows.
+TEST_F(ReverbTest, PositionTextsAreDistinct)
+{
+    EffectTesting::ExpectPositionTextsDistinct<ReverbTesting::Effect>();
+}
+
+// Output is finite again from the first block after absurd input: at
+// the defaults, and the largest, wettest room.
+TEST_F(ReverbTest, FiniteOneBlockAfterAbsurdInput)
+{
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<ReverbTesting::Effect>({});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<ReverbTesting::Effect>({{1, 1.0}, {2, 1.0}, {3, 1.0}});
+}
+
 // A broken installation gives no instance, and nothing is thrown.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
 {
