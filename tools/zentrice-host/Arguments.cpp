@@ -87,6 +87,8 @@ const char* HostUsage()
            "                    [--double] [--entry main|VSTPluginMain] [--chunk-roundtrip] [--announce-block M]\n"
            "       zentrice-host bench PLUGIN [--seconds S] [--block N] [--rate R] [--set INDEX=VALUE]...\n"
            "       zentrice-host validate PLUGIN [--entry main|VSTPluginMain] [--only \"CHECK NAME\"]...\n"
+           "Without --entry the plug-in is entered through VSTPluginMain, or through main when it\n"
+           "exports only that (as hosts do); --entry uses the one named and no other.\n"
            "--announce-block tells the plug-in a block size of M frames while blocks of N are sent\n"
            "(for testing plug-ins against hosts that send more than they announced).\n"
            "--only runs just the named checks (names as validate prints them).\n"

@@ -14,6 +14,9 @@ const std::intptr_t kVstVersion = 2400;
 const std::int32_t kMaxChannels = 64;
 const std::int32_t kMaxParams = 100000;
 const std::intptr_t kMaxChunkBytes = std::intptr_t(64) << 20;
+// The entry points a host looks up when none is forced, in this order:
+// plug-ins made for older hosts export only "main".
+const char* const kEntryNames[] = { "VSTPluginMain", "main" };
 
 // The host's side of the conversation; one instance per process.
 struct HostState
@@ -100,6 +103,26 @@ std::intptr_t ZENTRICE_HOST_CALL AnswerPlugin(AEffect*, std::int32_t opcode, std
     }
 }
 
+// The forced entry, or the first of kEntryNames the library exports; null
+// when there is none. name receives the entry's name.
+void* FindEntry(void* library, const std::string& forced, std::string& name)
+{
+    if (!forced.empty())
+    {
+        name = forced;
+        return FindLibrarySymbol(library, forced.c_str());
+    }
+    for (const char* candidate : kEntryNames)
+    {
+        if (void* symbol = FindLibrarySymbol(library, candidate))
+        {
+            name = candidate;
+            return symbol;
+        }
+    }
+    return nullptr;
+}
+
 std::string Hex(std::uint32_t value)
 {
     char text[16];
@@ -133,17 +156,19 @@ bool PluginHost::Load(const std::string& path, const std::string& entry, std::st
         error = path + " is not a loadable library";
         return false;
     }
-    void* symbol = FindLibrarySymbol(library, entry.c_str());
+    std::string entryName;
+    void* symbol = FindEntry(library, entry, entryName);
     if (!symbol)
     {
-        error = path + " has no entry point " + entry;
+        error = path + " has no entry point " +
+                (entry.empty() ? std::string(kEntryNames[0]) + " or " + kEntryNames[1] : entry);
         return false;
     }
     const VstEntryProc entryPoint = reinterpret_cast<VstEntryProc>(symbol);
     AEffect* effect = entryPoint(&AnswerPlugin);
     if (!effect)
     {
-        error = path + ": " + entry + " returned no plug-in";
+        error = path + ": " + entryName + " returned no plug-in";
         return false;
     }
     // A record we do not recognise is left alone: nothing in it can be trusted.

@@ -24,8 +24,9 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // Loads the library, calls the entry point (entry names the exported
-    // function) and checks the record: magic, dispatcher, plausible counts.
+    // Loads the library, calls the entry point and checks the record: magic,
+    // dispatcher, plausible counts. entry names the exported function; empty,
+    // VSTPluginMain is taken, or main when the library exports only that.
     bool Load(const std::string& path, const std::string& entry, std::string& error);
 
     // Open, sample rate, block size, processing on.

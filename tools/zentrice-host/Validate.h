@@ -8,9 +8,10 @@
 #include <vector>
 
 // Runs the checks on the plug-in library at path through the named entry
-// point: every check, or when only is not empty just the checks it names
-// (the names as printed). Prints "ok NAME" or "FAIL NAME: why" per check,
-// then "N passed, M failed". Returns 0 when every check run passed, else 1.
+// point (empty: the one PluginHost::Load finds): every check, or when only
+// is not empty just the checks it names (the names as printed). Prints
+// "ok NAME" or "FAIL NAME: why" per check, then "N passed, M failed".
+// Returns 0 when every check run passed, else 1.
 // Throws std::invalid_argument, before running any check, when only names
 // a check that does not exist.
 int RunValidate(const std::string& path, const std::string& entry,
