@@ -17,6 +17,10 @@ Gate::Gate(HostCallback hostCallback, IPlugResources* resources)
     // and the message box for layout errors follow the parameter
     // declarations below, then the editor is attached.
 
+    // The output is the input delayed by the look-ahead: reported as the
+    // plug-in's latency, so that hosts compensate for it.
+    SetLatencyFrames(QevGateDsp::kDelay);
+
     BindEngine(&mEngine);
     // An engine that cannot start must not reach the host.
     if (!mEngine.Init())

@@ -1,7 +1,8 @@
 // Zentrice::Gate: the look-ahead noise gate plug-in. Its 7 parameters
 // (declared by gate.xml) map onto the engine QevGateDsp through the
 // engine's mapping helpers. The level meter follows the input, the second
-// meter shows the engine's smallest gain of each block.
+// meter shows the engine's smallest gain of each block. The engine's
+// look-ahead is the plug-in's reported latency.
 //
 // Parameters: 0 on/off; 1 threshold (dB, db law); 2 attack (ms per 10 dB,
 // log10 law); 3 hold (ms, log law); 4 release (ms per 10 dB, log10 law);

@@ -32,8 +32,9 @@ TEST_F(GateTest, CreatedFromTheInstalledLayoutWithItsIdentity)
     EXPECT_EQ(effect->numParams, Gate::kParamCount);
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
-    // The 10-sample look-ahead is not reported.
-    EXPECT_EQ(effect->initialDelay, 0);
+    // The 10-sample look-ahead is reported as the latency.
+    EXPECT_EQ(effect->initialDelay, 10);
+    EXPECT_EQ(gate.Plug().Latency(), 10);
     EXPECT_EQ(static_cast<std::uint32_t>(effect->uniqueId), FourCharCode('m', 'z', 'g', 't'));
     EXPECT_STREQ(gate.Plug().EffectName(), "Zentrice Gate");
     EXPECT_STREQ(gate.Plug().MakerName(), "Morvantic");
@@ -234,6 +235,52 @@ TEST_F(GateTest, KeyLeftPassesTheLeftChannelDelayed)
         ASSERT_EQ(l[i], left[i - 10]) << i;
     // The right channel sits at the range (-60 dB).
     EXPECT_LT(PeakOf(r, 3000), 0.3f * 0.0012f);
+}
+
+// A host that shifts the output back by the latency the record reports gets
+// the input back sample for sample while the gate is fully open (threshold
+// at its minimum, -80 dB, under loud noise: open from the first frame at
+// 0 dB, a gain of exactly 1), in every key mode; each output carries the
+// channel its mode routes to it. Before the look-ahead has filled, the
+// outputs are silent. Blocks of 100 frames, so blocks and look-ahead do not
+// line up.
+TEST_F(GateTest, HostAlignedByTheReportedLatencyGetsTheInputBack)
+{
+    const std::vector<float> left = Noise(0.5, 4000, 31);
+    const std::vector<float> right = Noise(0.5, 4000, 32);
+    const struct
+    {
+        float n;
+        const char* mode;
+        const std::vector<float>* leftFrom;
+        const std::vector<float>* rightFrom;
+    } modes[] = {{0.0f, "Linked", &left, &right},      {0.25f, "KeyLeftMono", &right, &right},
+                 {0.5f, "KeyLeft", &left, &right},     {0.75f, "KeyRightMono", &left, &left},
+                 {1.0f, "KeyRight", &left, &right}};
+    for (const auto& c : modes)
+    {
+        HostedGate gate(48000.0f);
+        ASSERT_TRUE(gate.Created());
+        gate.Set(Gate::kThreshold, 0.0f);
+        gate.Set(Gate::kKeyMode, c.n);
+        const std::size_t latency = static_cast<std::size_t>(gate.Effect()->initialDelay);
+        ASSERT_GT(latency, 0u) << c.mode;
+        ASSERT_LT(latency, left.size()) << c.mode;
+        std::vector<float> l, r;
+        gate.Process(left, right, l, r, 100);
+        ASSERT_TRUE(gate.Engine().IsOpen()) << c.mode;
+        ASSERT_EQ(gate.Engine().GainDb(), 0.0f) << c.mode;
+        for (std::size_t i = 0; i < latency; ++i)
+        {
+            ASSERT_EQ(l[i], 0.0f) << c.mode << " at " << i;
+            ASSERT_EQ(r[i], 0.0f) << c.mode << " at " << i;
+        }
+        for (std::size_t i = 0; i + latency < left.size(); ++i)
+        {
+            ASSERT_EQ(l[i + latency], (*c.leftFrom)[i]) << c.mode << " at " << i;
+            ASSERT_EQ(r[i + latency], (*c.rightFrom)[i]) << c.mode << " at " << i;
+        }
+    }
 }
 
 // The level meter follows the input, before the engine: a gate held shut
