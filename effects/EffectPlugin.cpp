@@ -175,11 +175,16 @@ void EffectPlugin::RunStage(float** in, float** out, int frames)
     else
     {
         mPublishedLevel.store(mFollower.Decay(frames), std::memory_order_relaxed);
-        for (int c = 0; c < kStageChannels; ++c)
-        {
-            if (out[c] != in[c])
-                std::memcpy(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
-        }
+        BypassStage(in, out, frames);
+    }
+}
+
+void EffectPlugin::BypassStage(float** in, float** out, int frames)
+{
+    for (int c = 0; c < kStageChannels; ++c)
+    {
+        if (out[c] != in[c])
+            std::memcpy(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
     }
 }
 

@@ -73,6 +73,10 @@ public:
 protected:
     // The engine's part of one block, on float buffers of two channels each.
     virtual void ProcessStage(float** in, float** out, int frames) = 0;
+    // The block while the effect is off: input channels 0 and 1 pass to
+    // outputs 0 and 1 unchanged (out may be in). An effect that reports a
+    // latency passes them through the same delay.
+    virtual void BypassStage(float** in, float** out, int frames);
 
     // Lends the engine the meter record; ProcessBlock runs it from now on.
     // The caller runs the engine's Init afterwards.

@@ -124,6 +124,11 @@ void Gate::ProcessStage(float** in, float** out, int frames)
     PublishLevel();
 }
 
+void Gate::BypassStage(float** in, float** out, int frames)
+{
+    mEngine.PassDelayed(in[0], in[1], out[0], out[1], frames);
+}
+
 IPlugFactory* GateFactory()
 {
     return SuiteFactory<Gate, kGateId>(kGateEffect);

@@ -46,6 +46,9 @@ public:
 
 protected:
     void ProcessStage(float** in, float** out, int frames) override;
+    // Off, the audio still passes through the look-ahead delay: the
+    // reported latency holds whether the gate is on or off.
+    void BypassStage(float** in, float** out, int frames) override;
 
 private:
     // Maps a time parameter (attack, hold, release) at the stored rate.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -619,6 +620,39 @@ int QevGateDsp::ProcessFrames(float** in, int nIn, float** out, int nOut, int fr
         follower->Finish(follow.State(), nullptr, nullptr, 0);
     ClearNonFiniteState();
     return frames;
+}
+
+namespace
+{
+// One channel through a delay line of QevGateDsp::kDelay samples, oldest
+// first. Reads every input it still needs before writing over it.
+void DelayThrough(float* line, const float* in, float* out, int frames)
+{
+    constexpr int kDelay = QevGateDsp::kDelay;
+    const std::size_t lineBytes = sizeof(float) * kDelay;
+    if (frames >= kDelay)
+    {
+        float next[kDelay];
+        std::memcpy(next, in + frames - kDelay, lineBytes);
+        std::memmove(out + kDelay, in, sizeof(float) * static_cast<std::size_t>(frames - kDelay));
+        std::memcpy(out, line, lineBytes);
+        std::memcpy(line, next, lineBytes);
+    }
+    else if (frames > 0)
+    {
+        float joined[2 * kDelay];
+        std::memcpy(joined, line, lineBytes);
+        std::memcpy(joined + kDelay, in, sizeof(float) * static_cast<std::size_t>(frames));
+        std::memcpy(out, joined, sizeof(float) * static_cast<std::size_t>(frames));
+        std::memcpy(line, joined + frames, lineBytes);
+    }
+}
+} // namespace
+
+void QevGateDsp::PassDelayed(const float* inL, const float* inR, float* outL, float* outR, int frames)
+{
+    DelayThrough(mDelayLeft, inL, outL, frames);
+    DelayThrough(mDelayRight, inR, outR, frames);
 }
 
 void QevGateDsp::ClearNonFiniteState()

@@ -95,6 +95,11 @@ public:
     // when the outputs are the inputs. A null follower: Process.
     int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void SetParam(std::int16_t id, float value) override;
+    // While the gate is off: each input channel passes to its output
+    // through the look-ahead delay lines, ungated, so the output keeps the
+    // latency the plug-in reports and nothing jumps when the gate is
+    // switched on or off. Outputs may be the inputs, or apart from them.
+    void PassDelayed(const float* inL, const float* inR, float* outL, float* outR, int frames);
 
     // One frame of the gain computer on a key magnitude: updates the level
     // average and the state machine, returns the linear gain.

@@ -283,6 +283,47 @@ TEST_F(GateTest, HostAlignedByTheReportedLatencyGetsTheInputBack)
     }
 }
 
+// Switched off, the gate still delays by the latency it reports, so the
+// host's alignment holds and nothing jumps when it is switched on or off:
+// with the gate open, the output is the input delayed by the latency through
+// every switch, on blocks shorter and longer than the delay, processing
+// apart and in place.
+TEST_F(GateTest, SwitchedOffKeepsTheReportedLatency)
+{
+    const std::vector<float> left = Noise(0.5, 3000, 41);
+    const std::vector<float> right = Noise(0.5, 3000, 42);
+    for (bool inPlace : {false, true})
+    {
+        HostedGate gate(48000.0f);
+        ASSERT_TRUE(gate.Created());
+        gate.Set(Gate::kThreshold, 0.0f);
+        const std::size_t latency = static_cast<std::size_t>(gate.Effect()->initialDelay);
+        ASSERT_GT(latency, 0u);
+        std::vector<float> l(left.size()), r(right.size());
+        std::vector<float> ioLeft(left), ioRight(right);
+        const int blocks[] = {100, 3, 64, 1, 9, 10, 11, 257};
+        std::size_t start = 0;
+        for (int b = 0; start < left.size(); ++b)
+        {
+            gate.Set(Gate::kPower, b % 3 == 1 ? 0.0f : 1.0f);
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(blocks[b % 8]), left.size() - start);
+            float* in[2] = {const_cast<float*>(left.data()) + start, const_cast<float*>(right.data()) + start};
+            float* out[2] = {l.data() + start, r.data() + start};
+            if (inPlace)
+                in[0] = out[0] = ioLeft.data() + start, in[1] = out[1] = ioRight.data() + start;
+            gate.Effect()->processReplacing(gate.Effect(), in, out, static_cast<std::int32_t>(n));
+            start += n;
+        }
+        const std::vector<float>& outL = inPlace ? ioLeft : l;
+        const std::vector<float>& outR = inPlace ? ioRight : r;
+        for (std::size_t i = 0; i + latency < left.size(); ++i)
+        {
+            ASSERT_EQ(outL[i + latency], left[i]) << (inPlace ? "in place" : "apart") << " at " << i;
+            ASSERT_EQ(outR[i + latency], right[i]) << (inPlace ? "in place" : "apart") << " at " << i;
+        }
+    }
+}
+
 // The level meter follows the input, before the engine: a gate held shut
 // does not pull the meter down. Input +-0.5 at every frame: the follower
 // rises with exp(-1/480) per frame at 48 kHz (10 ms), so after 4800 frames
@@ -325,9 +366,11 @@ TEST_F(GateTest, GainReductionHandOver)
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
     gate.Process(quiet, quiet, l, r);
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
-    // Off, the audio passes unchanged.
+    // Off, the audio passes unchanged but for the reported latency; the
+    // block before was the same signal.
+    const std::size_t latency = static_cast<std::size_t>(gate.Effect()->initialDelay);
     for (std::size_t i = 0; i < quiet.size(); ++i)
-        ASSERT_EQ(l[i], quiet[i]) << i;
+        ASSERT_EQ(l[i], i < latency ? quiet[quiet.size() - latency + i] : quiet[i - latency]) << i;
 
     // On again, a 0-frame block hands over nothing new.
     gate.Set(Gate::kPower, 1.0f);
