@@ -1,9 +1,14 @@
-// Band designs of the equaliser. All but the high shelf compute in single
-// precision with single-precision tan, pow and sqrt; the high shelf builds
-// an analogue prototype and transforms it in double precision.
+// Band designs of the equaliser. The peak, the low shelf and the high-pass
+// compute in double precision: in single precision their coefficients are
+// off by several dB for low frequencies at high rates (a 20 Hz shelf at
+// 192 kHz). The high shelf builds an analogue prototype and transforms it in
+// double precision. The low-pass, whose corner the layout keeps at 1 kHz and
+// above, computes in single precision with single-precision tan.
 #include "effects/equaliser/OmbriskEqSection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Zentrice
 {
@@ -11,8 +16,27 @@ namespace Zentrice
 namespace
 {
 
-const float kPi = 3.1415927f;
-const float kTwoPi = 6.2831855f;
+const double kPi = 3.14159265358979323846;
+const float kPiFloat = 3.1415927f;
+
+// Distance from |x| to the next float away from zero.
+float Step(float x)
+{
+    const float m = std::fabs(x);
+    return std::nextafter(m, std::numeric_limits<float>::infinity()) - m;
+}
+
+// The float nearest to designed + rounding (what the polynomial's other
+// coefficients lost to rounding) when its float step is at least half of
+// theirs (largestOtherStep), so that taking it up costs a step or two at
+// most; otherwise the float nearest to designed.
+float TakeUpRounding(double designed, double rounding, float largestOtherStep)
+{
+    const float nearest = static_cast<float>(designed);
+    if (!(2.0f * Step(nearest) >= largestOtherStep))
+        return nearest;
+    return static_cast<float>(designed + rounding);
+}
 
 } // namespace
 
@@ -67,31 +91,43 @@ void OmbriskEqSection::Update()
     DesignPeak();
 }
 
+void OmbriskEqSection::StoreDesign(const double designed[5])
+{
+    b0 = static_cast<float>(designed[0]);
+    b1 = static_cast<float>(designed[1]);
+    a1 = static_cast<float>(designed[3]);
+    b2 = TakeUpRounding(designed[2], (designed[0] - b0) + (designed[1] - b1), std::max(Step(b0), Step(b1)));
+    a2 = TakeUpRounding(designed[4], designed[3] - a1, std::max(Step(1.0f), Step(a1)));
+}
+
 // Second-order peak; a cut is the boost with numerator and denominator swapped.
 void OmbriskEqSection::DesignPeak()
 {
-    const float f = DesignFrequency();
-    const float A = std::pow(10.0f, std::fabs(mGain) / 20.0f);
-    const float K = std::tan(kPi * f / mSampleRate);
-    const float KK = K * K;
-    float D;
-    if (mGain >= 0.0f)
+    const double f = DesignFrequency();
+    const double g = mGain;
+    const double q = mQ;
+    const double A = std::pow(10.0, std::fabs(g) / 20.0);
+    const double K = std::tan(kPi * f / mSampleRate);
+    const double KK = K * K;
+    double D;
+    double c[5];
+    if (g >= 0.0)
     {
-        D = 1.0f + K / mQ + KK;
-        b0 = (1.0f + K * A / mQ + KK) / D;
-        b2 = (1.0f - K * A / mQ + KK) / D;
-        a2 = (1.0f - K / mQ + KK) / D;
+        D = 1.0 + K / q + KK;
+        c[0] = (1.0 + K * A / q + KK) / D;
+        c[2] = (1.0 - K * A / q + KK) / D;
+        c[4] = (1.0 - K / q + KK) / D;
     }
     else // a cut, and a gain that is not a number
     {
-        D = 1.0f + K * A / mQ + KK;
-        b0 = (1.0f + K / mQ + KK) / D;
-        b2 = (1.0f - K / mQ + KK) / D;
-        a2 = (1.0f - K * A / mQ + KK) / D;
+        D = 1.0 + K * A / q + KK;
+        c[0] = (1.0 + K / q + KK) / D;
+        c[2] = (1.0 - K / q + KK) / D;
+        c[4] = (1.0 - K * A / q + KK) / D;
     }
-    const float invD = 1.0f / D;
-    b1 = 2.0f * (KK - 1.0f) * invD;
-    a1 = b1;
+    c[1] = 2.0 * (KK - 1.0) * (1.0 / D);
+    c[3] = c[1];
+    StoreDesign(c);
 }
 
 void OmbriskLF::Update()
@@ -108,46 +144,41 @@ void OmbriskLF::Update()
 // Nyquist frequency.
 void OmbriskLF::DesignShelf()
 {
-    const float f = DesignFrequency();
-    const float K = std::tan(kTwoPi * f / mSampleRate * 0.5f);
-    const float c = static_cast<float>(std::fabs(static_cast<double>(mGain))) / 18.0f + 1.0f;
-    const float K2 = K * K;
-    if (mGain > 0.0f)
+    const double f = DesignFrequency();
+    const double g = mGain;
+    const double K = std::tan(kPi * f / mSampleRate);
+    const double c = std::fabs(g) / 18.0 + 1.0;
+    const double K2 = K * K;
+    if (g > 0.0)
     {
-        const float V = std::pow(10.0f, -mGain / 20.0f);
-        const float s = std::sqrt(V * c);
-        const float h = 1.0f / (1.0f + s * K + V * K2);
-        b0 = (1.0f + K + K2) * h;
-        b1 = 2.0f * (K2 - 1.0f) * h;
-        b2 = (1.0f - K + K2) * h;
-        a1 = 2.0f * (V * K2 - 1.0f) * h;
-        a2 = (1.0f - s * K + V * K2) * h;
+        const double V = std::pow(10.0, -g / 20.0);
+        const double s = std::sqrt(V * c);
+        const double h = 1.0 / (1.0 + s * K + V * K2);
+        const double designed[5] = {(1.0 + K + K2) * h, 2.0 * (K2 - 1.0) * h, (1.0 - K + K2) * h,
+                                    2.0 * (V * K2 - 1.0) * h, (1.0 - s * K + V * K2) * h};
+        StoreDesign(designed);
     }
     else // a cut, 0 dB, and a gain that is not a number
     {
-        const float V = std::pow(10.0f, mGain / 20.0f);
-        const float s = std::sqrt(V * c);
-        const float h = 1.0f / (1.0f + K + K2);
-        b0 = (1.0f + s * K + V * K2) * h;
-        b1 = 2.0f * (V * K2 - 1.0f) * h;
-        b2 = (1.0f - s * K + V * K2) * h;
-        a1 = 2.0f * (K2 - 1.0f) * h;
-        a2 = (1.0f - K + K2) * h;
+        const double V = std::pow(10.0, g / 20.0);
+        const double s = std::sqrt(V * c);
+        const double h = 1.0 / (1.0 + K + K2);
+        const double designed[5] = {(1.0 + s * K + V * K2) * h, 2.0 * (V * K2 - 1.0) * h,
+                                    (1.0 - s * K + V * K2) * h, 2.0 * (K2 - 1.0) * h, (1.0 - K + K2) * h};
+        StoreDesign(designed);
     }
 }
 
 // Second-order high-pass; the gain is ignored.
 void OmbriskLF::DesignHighPass()
 {
-    const float f = DesignFrequency();
-    const float K = std::tan(kPi * f / mSampleRate);
-    const float KK = K * K;
-    const float D = 1.0f + K / mQ + KK;
-    b0 = 1.0f / D;
-    b1 = -2.0f / D;
-    b2 = b0;
-    a1 = 2.0f * (KK - 1.0f) / D;
-    a2 = (1.0f - K / mQ + KK) / D;
+    const double f = DesignFrequency();
+    const double q = mQ;
+    const double K = std::tan(kPi * f / mSampleRate);
+    const double KK = K * K;
+    const double D = 1.0 + K / q + KK;
+    const double designed[5] = {1.0 / D, -2.0 / D, 1.0 / D, 2.0 * (KK - 1.0) / D, (1.0 - K / q + KK) / D};
+    StoreDesign(designed);
 }
 
 void OmbriskHF::Update()
@@ -164,7 +195,7 @@ void OmbriskHF::Update()
 void OmbriskHF::DesignLowPass()
 {
     const float f = DesignFrequency();
-    const float K = 1.0f / std::tan(kPi * f / mSampleRate);
+    const float K = 1.0f / std::tan(kPiFloat * f / mSampleRate);
     const float KK = K * K;
     const float D = 1.0f + K / mQ + KK;
     b0 = 1.0f / D;
@@ -189,11 +220,8 @@ void OmbriskHF::DesignShelf()
     ShelfPrototype(DesignFrequency(), g, numerator, denominator);
     double z[6];
     BilinearTransform(numerator, denominator, static_cast<double>(mSampleRate), z);
-    b0 = static_cast<float>(z[0]);
-    b1 = static_cast<float>(z[1]);
-    b2 = static_cast<float>(z[2]);
-    a1 = static_cast<float>(z[4]);
-    a2 = static_cast<float>(z[5]);
+    const double designed[5] = {z[0], z[1], z[2], z[4], z[5]};
+    StoreDesign(designed);
 }
 
 // Two capacitors that follow the corner frequency and a potentiometer that

@@ -52,6 +52,15 @@ protected:
 
     void DesignPeak();
 
+    // Stores a design computed in double precision as the float b0, b1, b2,
+    // a1, a2, each the nearest float but b2 and a2: where the coefficients
+    // go like 1, -2, 1 (poles and zeros near z = 1, a low band at a high
+    // rate) these take up the rounding of the others, so that b0 + b1 + b2
+    // and 1 + a1 + a2 stay as near their designed values as floats allow.
+    // Those sums set the gain at low frequencies and how near the poles come
+    // to 1, and there they are only a few float steps of 2^-24.
+    void StoreDesign(const double designed[5]);
+
     std::int32_t mShape;
     std::int32_t mBandIndex; // 0 low, 1 and 2 peaks, 3 high; not used by the designs
     float mFrequency = 0.0f;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -38,6 +39,27 @@ struct Reference
 const Reference kReference[] = {
 #include "tests/reference/eq_design_table.inc"
 };
+
+// From the same script: the corners of each band's ranges in the layout at
+// every rate from 44.1 to 192 kHz, with the float64 design's magnitude at
+// test frequencies from 20 Hz to 20 kHz and the bound our float
+// coefficients' response is held to there.
+constexpr int kMaxTestFrequencies = 48;
+struct AccuracyCase
+{
+    Kind kind;
+    float frequency, gain, q, rate;
+    double boundDb;
+    int count;
+    double hz[kMaxTestFrequencies];
+    double magnitude[kMaxTestFrequencies];
+};
+
+const AccuracyCase kAccuracy[] = {
+#include "tests/reference/eq_accuracy_table.inc"
+};
+
+const float kRates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
 
 std::unique_ptr<OmbriskEqSection> MakeSection(Kind kind, float rate)
 {
@@ -105,10 +127,12 @@ bool AllFinite(const OmbriskEqSection& s)
            std::isfinite(s.a2);
 }
 
-// Both poles inside the unit circle.
+// Both poles inside the unit circle (exactly: 1 + a2 is formed in double).
 bool Stable(const OmbriskEqSection& s)
 {
-    return std::fabs(s.a2) < 1.0f && std::fabs(s.a1) < 1.0f + s.a2;
+    const double a1 = s.a1;
+    const double a2 = s.a2;
+    return std::fabs(a2) < 1.0 && std::fabs(a1) < 1.0 + a2;
 }
 
 // Reaches the high shelf's double-precision stages.
@@ -154,6 +178,85 @@ TEST(OmbriskEqSectionTest, HighShelfComputesInDoublePrecision)
             EXPECT_NEAR(ours[i], r.coefficients[i], 1e-12 * std::fabs(r.coefficients[i])) << "i=" << i;
     }
     EXPECT_GT(rows, 0);
+}
+
+// Within 0.1 dB of the float64 design at every rate, from 20 Hz to 20 kHz,
+// over the layout's ranges. Where a design's coefficient sums
+// (b0 + b1 + b2, 1 + a1 + a2) come to only a few float steps (the low band
+// at 20 Hz and the first peak at 40 Hz, at 88.2 kHz and up) no float
+// coefficients hold 0.1 dB; there the bound is what half a float step in
+// either sum changes, which storing the design keeping those sums stays
+// within and rounding each coefficient alone does not.
+TEST(OmbriskEqSectionTest, StoredDesignsFollowTheDoublePrecisionDesignAtEveryRate)
+{
+    int cases[std::size(kRates)] = {};
+    for (const AccuracyCase& c : kAccuracy)
+    {
+        SCOPED_TRACE(testing::Message() << kKindNames[c.kind] << " f=" << c.frequency << " g=" << c.gain
+                                        << " Q=" << c.q << " rate=" << c.rate);
+        auto s = Designed(c.kind, c.frequency, c.gain, c.q, c.rate);
+        EXPECT_TRUE(Stable(*s)) << Of(*s);
+        ASSERT_LE(c.count, kMaxTestFrequencies);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_NEAR(Db(Magnitude(*s, c.hz[i], c.rate)), Db(c.magnitude[i]), c.boundDb) << c.hz[i] << " Hz";
+        const auto rate = std::find(std::begin(kRates), std::end(kRates), c.rate);
+        ASSERT_NE(rate, std::end(kRates));
+        ++cases[rate - std::begin(kRates)];
+    }
+    for (int n : cases)
+        EXPECT_GT(n, 0);
+}
+
+// The i-th of n points from lo to hi, evenly or on a log scale; n = 1 gives lo.
+float Spread(float lo, float hi, int i, int n, bool logScale)
+{
+    const float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+    return logScale ? lo * std::pow(hi / lo, t) : lo + (hi - lo) * t;
+}
+
+// Every design of a band over its layout ranges (those of the table's
+// corners) gives a stable float filter at every rate: the lowest bands at
+// 176.4 and 192 kHz have 1 + a1 + a2 of about one float step, which
+// rounding can bring to 0 or below.
+TEST(OmbriskEqSectionTest, StoredDesignsStableOverTheLayoutRanges)
+{
+    for (Kind kind : {kPeak, kLowShelf, kHighPass, kHighShelf, kLowPass})
+    {
+        SCOPED_TRACE(kKindNames[kind]);
+        float lo[3] = {std::numeric_limits<float>::max(), 0.0f, std::numeric_limits<float>::max()};
+        float hi[3] = {0.0f, 0.0f, 0.0f}; // frequency, gain, Q
+        for (const AccuracyCase& c : kAccuracy)
+        {
+            if (c.kind != kind)
+                continue;
+            const float v[3] = {c.frequency, c.gain, c.q};
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        ASSERT_LT(lo[0], hi[0]);
+        // Gains in 0.25 dB steps; the shelves have one Q, the pass filters one gain.
+        const int frequencies = 160;
+        const int gains = lo[1] < hi[1] ? 145 : 1;
+        const int qs = lo[2] < hi[2] ? 4 : 1;
+        int unstable = 0;
+        for (float rate : kRates)
+            for (int i = 0; i < frequencies; ++i)
+                for (int j = 0; j < gains; ++j)
+                    for (int k = 0; k < qs; ++k)
+                    {
+                        const float hz = Spread(lo[0], hi[0], i, frequencies, /*logScale=*/true);
+                        const float dB = Spread(lo[1], hi[1], j, gains, /*logScale=*/false);
+                        const float q = Spread(lo[2], hi[2], k, qs, /*logScale=*/false);
+                        auto s = Designed(kind, hz, dB, q, rate);
+                        if (!Stable(*s) && ++unstable <= 5)
+                            ADD_FAILURE() << "f=" << hz << " g=" << dB << " Q=" << q << " rate=" << rate << " "
+                                          << Of(*s);
+                    }
+        EXPECT_EQ(unstable, 0);
+    }
 }
 
 // The responses the equaliser is known by, checked by hand arithmetic.
