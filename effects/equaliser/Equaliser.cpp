@@ -175,6 +175,8 @@ void Equaliser::SendSectionCoefficients(std::int16_t baseId, const OmbriskEqSect
 
 void Equaliser::SampleRateChanged(double rate)
 {
+    // The host may change the rate from another thread than the audio's.
+    LockGuard lock(InstanceLock());
     EffectPlugin::SampleRateChanged(rate);
     const float newRate = static_cast<float>(SampleRate());
     if (!(newRate > 0.0f) || !std::isfinite(newRate))

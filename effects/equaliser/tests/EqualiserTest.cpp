@@ -3,9 +3,12 @@
 #include "effects/equaliser/tests/EqualiserTestHost.h"
 #include "effects/tests/TestSignals.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -69,8 +72,8 @@ TEST_F(EqualiserTest, FlatAtTheLayoutsDefaultsWithoutAStartUpBurst)
             const float bound = std::fabs(in[i]) + 1e-3f;
             ASSERT_LE(std::fabs(l[i]), bound) << rate << " Hz, frame " << i;
             ASSERT_LE(std::fabs(r[i]), bound) << rate << " Hz, frame " << i;
-            // At high rates the low band's float design is flat only to
-            // about -50 dB: the steady check is for 44.1 kHz.
+            // At high rates the low band's float stage is flat only to
+            // about -50 dB (its round-off): the steady check is for 44.1 kHz.
             if (i < 2048 || rate != 44100.0f)
                 continue;
             ASSERT_NEAR(l[i], in[i], 1e-4f) << rate << " Hz, frame " << i;
@@ -290,6 +293,30 @@ TEST_F(EqualiserTest, SampleRateChangeRedesignsTheBands)
     // 10 ms and 200 ms at 48 kHz: exp(-1/480), exp(-1/9600).
     EXPECT_FLOAT_EQ(eq.Plug().Follower().Attack(), 0.99791884f);
     EXPECT_FLOAT_EQ(eq.Plug().Follower().Release(), 0.99989584f);
+}
+
+// The rate handler takes the instance lock itself: a rate change that does
+// not come through the VST 2 dispatcher (which holds the lock around it)
+// waits while another thread holds the lock, so no band is redesigned
+// during a block.
+TEST_F(EqualiserTest, SampleRateChangeWaitsForTheInstanceLock)
+{
+    HostedEqualiser eq(48000.0f);
+    ASSERT_TRUE(eq.Created());
+    Equaliser& plug = eq.Plug();
+    std::atomic<bool> changed{false};
+    LockGuard held(plug.InstanceLock());
+    std::thread other([&] {
+        plug.ChangeSampleRate(96000.0);
+        changed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(changed.load());
+    held.Release();
+    other.join();
+    EXPECT_TRUE(changed.load());
+    for (int band = 0; band < Equaliser::kBandCount; ++band)
+        EXPECT_EQ(plug.Section(band).SampleRate(), 96000.0f) << band;
 }
 
 // Before the host has announced the parameters a rate change designs
