@@ -45,6 +45,40 @@ IPlugParam::IPlugParam() : mData(128) {}
 
 IPlugParam::~IPlugParam() = default;
 
+template <typename Entry>
+const Entry* IPlugParam::FindText(const std::vector<Entry>& list, const ValueIndex& index, double v)
+{
+    // Every key would compare as equivalent to NaN.
+    if (std::isnan(v))
+        return nullptr;
+    const ValueIndex::const_iterator found = index.find(v);
+    return found == index.end() ? nullptr : &list[found->second];
+}
+
+template <typename Entry>
+Entry* IPlugParam::AddText(std::vector<Entry>* list, ValueIndex* index, double v)
+{
+    // The list itself is not const: the entry may change.
+    if (const Entry* existing = FindText(*list, *index, v))
+        return const_cast<Entry*>(existing);
+    Entry entry{};
+    entry.value = v;
+    list->push_back(entry);
+    if (!std::isnan(v))
+    {
+        try
+        {
+            index->emplace(v, list->size() - 1);
+        }
+        catch (...)
+        {
+            list->pop_back();
+            throw;
+        }
+    }
+    return &list->back();
+}
+
 bool IPlugParam::PrepareLaw(ParamLaw law, double min, double max, LawConstants* out)
 {
     LawConstants c;
@@ -329,40 +363,25 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
         v = TruncateToInt(v);
 
     // A matching text with nothing in it falls through to the number.
+    const char* text = nullptr;
     if (useShortTexts)
     {
-        for (const ShortDisplayText& t : mShortDisplayTexts)
-        {
-            if (t.value == v)
-            {
-                if (t.text[0] != '\0')
-                {
-                    CopyText(out, t.text, static_cast<int>(size));
-                    return;
-                }
-                break;
-            }
-        }
+        if (const ShortDisplayText* t = FindText(mShortDisplayTexts, mShortDisplayIndex, v))
+            text = t->text;
     }
-    else
+    else if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, v))
     {
-        for (const DisplayText& t : mDisplayTexts)
-        {
-            if (t.value == v)
-            {
-                if (t.text[0] != '\0')
-                {
-                    CopyText(out, t.text, static_cast<int>(size));
-                    return;
-                }
-                break;
-            }
-        }
-        if (mDisplayFormat)
-        {
-            std::snprintf(out, size, mDisplayFormat, 1.0 / (1.0 - v));
-            return;
-        }
+        text = t->text;
+    }
+    if (text && text[0] != '\0')
+    {
+        CopyText(out, text, static_cast<int>(size));
+        return;
+    }
+    if (!useShortTexts && mDisplayFormat)
+    {
+        std::snprintf(out, size, mDisplayFormat, 1.0 / (1.0 - v));
+        return;
     }
 
     if (v == 0.0)
@@ -393,12 +412,8 @@ void IPlugParam::FormatValueShort(double v, bool normalised, char* out, int outS
 
 const char* IPlugParam::UnitLabel() const
 {
-    const double v = TruncateToInt(mValue);
-    for (const DisplayText& t : mDisplayTexts)
-    {
-        if (t.value == v)
-            return t.showUnits ? mLabel : "";
-    }
+    if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, TruncateToInt(mValue)))
+        return t->showUnits ? mLabel : "";
     return mLabel;
 }
 
@@ -412,45 +427,15 @@ void IPlugParam::Range(double* min, double* max) const
 
 void IPlugParam::AddDisplayText(double v, const char* text, bool showUnits)
 {
-    bool found = false;
-    for (DisplayText& t : mDisplayTexts)
-    {
-        if (t.value == v)
-        {
-            CopyText(t.text, text, static_cast<int>(sizeof t.text));
-            t.showUnits = showUnits;
-            found = true;
-        }
-    }
-    if (!found)
-    {
-        DisplayText t;
-        t.value = v;
-        CopyText(t.text, text, static_cast<int>(sizeof t.text));
-        t.showUnits = showUnits;
-        mDisplayTexts.push_back(t);
-    }
+    DisplayText* t = AddText(&mDisplayTexts, &mDisplayIndex, v);
+    CopyText(t->text, text, static_cast<int>(sizeof t->text));
+    t->showUnits = showUnits;
 }
 
 void IPlugParam::AddShortDisplayText(int v, const char* text)
 {
-    const double value = v;
-    bool found = false;
-    for (ShortDisplayText& t : mShortDisplayTexts)
-    {
-        if (t.value == value)
-        {
-            CopyText(t.text, text, static_cast<int>(sizeof t.text));
-            found = true;
-        }
-    }
-    if (!found)
-    {
-        ShortDisplayText t;
-        t.value = value;
-        CopyText(t.text, text, static_cast<int>(sizeof t.text));
-        mShortDisplayTexts.push_back(t);
-    }
+    ShortDisplayText* t = AddText(&mShortDisplayTexts, &mShortDisplayIndex, v);
+    CopyText(t->text, text, static_cast<int>(sizeof t->text));
 }
 
 const DisplayText* IPlugParam::DisplayTextAt(int index) const
@@ -462,12 +447,8 @@ const DisplayText* IPlugParam::DisplayTextAt(int index) const
 
 const char* IPlugParam::DisplayTextFor(double v) const
 {
-    for (const DisplayText& t : mDisplayTexts)
-    {
-        if (t.value == v)
-            return t.text;
-    }
-    return "";
+    const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, v);
+    return t ? t->text : "";
 }
 
 bool IPlugParam::ValueForDisplayText(const char* text, int* v) const

@@ -3,6 +3,8 @@
 // hosts and controls talk, and the texts with which it is shown.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <vector>
 
 #include "core/GrowBuffer.h"
@@ -126,7 +128,9 @@ public:
     const GrowBuffer& DataBlob() const { return mData; }
 
     // Display texts: text cut to 32 characters (short: 15). An existing entry
-    // with exactly that value is replaced, otherwise one is appended.
+    // with exactly that value is replaced, otherwise one is appended (NaN
+    // equals no value, so it is always appended). Adding and finding by
+    // value take logarithmic time, however many texts there are.
     void AddDisplayText(double v, const char* text, bool showUnits);
     void AddShortDisplayText(int v, const char* text);
     int DisplayTextCount() const { return static_cast<int>(mDisplayTexts.size()); }
@@ -164,6 +168,16 @@ private:
         double invLnA = 0.0;
     };
 
+    // Position of the entry with each value in a text list. Entries are added
+    // only where no entry equals the value, so there is at most one per value
+    // and it is the first; NaN, which equals nothing, is never a key (and
+    // 0 and -0, which are equal, are one key).
+    using ValueIndex = std::map<double, std::size_t>;
+    template <typename Entry>
+    static const Entry* FindText(const std::vector<Entry>& list, const ValueIndex& index, double v);
+    template <typename Entry>
+    static Entry* AddText(std::vector<Entry>* list, ValueIndex* index, double v);
+
     static bool PrepareLaw(ParamLaw law, double min, double max, LawConstants* out);
     double LinearFromNormalized(double x) const;
     double LinearToNormalized(double v) const;
@@ -187,6 +201,8 @@ private:
     bool mAutomate = false;
     std::vector<DisplayText> mDisplayTexts;
     std::vector<ShortDisplayText> mShortDisplayTexts;
+    ValueIndex mDisplayIndex;
+    ValueIndex mShortDisplayIndex;
     std::vector<CurvePoint> mCurve;
     bool mCustomCurve = false;
     bool mMeta = false;

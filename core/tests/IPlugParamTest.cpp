@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -700,6 +704,171 @@ TEST(IPlugParamFormat, UnitLabel)
     EXPECT_STREQ("ms", p.UnitLabel());
     p.SetValue(250.0); // no match
     EXPECT_STREQ("ms", p.UnitLabel());
+}
+
+TEST(IPlugParamFormat, RepeatedValuesReplaceTheirEntryInPlace)
+{
+    IPlugParam p;
+    p.SetupDouble("P", 0.0, -10.0, 10.0, 0.5, false, false, "dB", "");
+    p.AddDisplayText(0.0, "Zero", true);
+    p.AddDisplayText(kNaN, "First NaN", true);
+    p.AddDisplayText(2.5, "Two and a half", true);
+    // -0 equals 0: the entry keeps its place and its value, text and flag
+    // change.
+    p.AddDisplayText(-0.0, "Nothing", false);
+    // NaN equals nothing, not even NaN: always appended, never found.
+    p.AddDisplayText(kNaN, "Second NaN", false);
+    ASSERT_EQ(4, p.DisplayTextCount());
+    EXPECT_STREQ("Nothing", p.DisplayTextAt(0)->text);
+    EXPECT_FALSE(std::signbit(p.DisplayTextAt(0)->value));
+    EXPECT_FALSE(p.DisplayTextAt(0)->showUnits);
+    EXPECT_STREQ("First NaN", p.DisplayTextAt(1)->text);
+    EXPECT_STREQ("Second NaN", p.DisplayTextAt(3)->text);
+    EXPECT_STREQ("Nothing", p.DisplayTextFor(-0.0));
+    EXPECT_STREQ("", p.DisplayTextFor(kNaN));
+    EXPECT_EQ("Nothing", Format(p, -0.0));
+    EXPECT_EQ("Two and a half", Format(p, 2.5));
+    EXPECT_EQ("+1.5", Format(p, 1.5));
+    p.SetValue(0.0);
+    EXPECT_STREQ("", p.UnitLabel());
+
+    p.AddShortDisplayText(3, "Three");
+    p.AddShortDisplayText(3, "3!");
+    EXPECT_EQ("3!", FormatShort(p, 3.0));
+    EXPECT_EQ("+3.5", FormatShort(p, 3.5));
+}
+
+TEST(IPlugParamFormat, TextsMatchAWalkOverTheList)
+{
+    // Random adds, with values repeated, 0 and -0, NaN and infinities,
+    // against the list walked entry by entry: the same entries in the same
+    // order, and every lookup finds what the walk finds.
+    struct Entry
+    {
+        double value;
+        std::string text;
+        bool showUnits;
+    };
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e300, -1e300, kInf, -kInf, kNaN, 7.0, 0.1};
+    std::mt19937 rng(7u);
+    for (int round = 0; round < 50; ++round)
+    {
+        IPlugParam p;
+        p.SetupInt("I", 0, -5, 5, false, false, "u", "");
+        std::vector<Entry> walk;
+        std::vector<Entry> shortWalk;
+        for (int n = 0; n < 60; ++n)
+        {
+            const std::string text = "t" + std::to_string(n);
+            const bool showUnits = rng() % 2 != 0;
+            if (rng() % 3 == 0)
+            {
+                const int v = static_cast<int>(rng() % 7) - 3;
+                p.AddShortDisplayText(v, text.c_str());
+                bool found = false;
+                for (Entry& e : shortWalk)
+                {
+                    if (e.value == v)
+                    {
+                        e.text = text;
+                        found = true;
+                    }
+                }
+                if (!found)
+                    shortWalk.push_back({static_cast<double>(v), text, false});
+                continue;
+            }
+            const double v = values[rng() % (sizeof values / sizeof values[0])];
+            p.AddDisplayText(v, text.c_str(), showUnits);
+            bool found = false;
+            for (Entry& e : walk)
+            {
+                if (e.value == v)
+                {
+                    e.text = text;
+                    e.showUnits = showUnits;
+                    found = true;
+                }
+            }
+            if (!found)
+                walk.push_back({v, text, showUnits});
+        }
+
+        ASSERT_EQ(static_cast<int>(walk.size()), p.DisplayTextCount());
+        for (std::size_t i = 0; i < walk.size(); ++i)
+        {
+            const DisplayText* t = p.DisplayTextAt(static_cast<int>(i));
+            EXPECT_TRUE(t->value == walk[i].value || (std::isnan(t->value) && std::isnan(walk[i].value)));
+            EXPECT_EQ(std::signbit(walk[i].value), std::signbit(t->value));
+            EXPECT_EQ(walk[i].text, t->text);
+            EXPECT_EQ(walk[i].showUnits, t->showUnits);
+        }
+        for (const double v : values)
+        {
+            const Entry* first = nullptr;
+            for (const Entry& e : walk)
+            {
+                if (e.value == v)
+                {
+                    first = &e;
+                    break;
+                }
+            }
+            EXPECT_EQ(first ? first->text : std::string(), p.DisplayTextFor(v));
+            const int whole = static_cast<int>(std::trunc(std::isfinite(v) ? std::max(-5.0, std::min(5.0, v)) : 0.0));
+            p.SetValue(whole);
+            const Entry* label = nullptr;
+            for (const Entry& e : walk)
+            {
+                if (e.value == whole)
+                {
+                    label = &e;
+                    break;
+                }
+            }
+            EXPECT_STREQ(!label || label->showUnits ? "u" : "", p.UnitLabel());
+        }
+        for (int v = -3; v <= 3; ++v)
+        {
+            std::string expected = v == 0 ? "0" : (v > 0 ? "+" : "") + std::to_string(v);
+            for (const Entry& e : shortWalk)
+            {
+                if (e.value == v)
+                {
+                    expected = e.text;
+                    break;
+                }
+            }
+            EXPECT_EQ(expected, FormatShort(p, v));
+        }
+    }
+}
+
+TEST(IPlugParamFormat, ManyDisplayTextsAreAddedQuickly)
+{
+    // Each new text was compared with all earlier ones: 160,000 took 8 s.
+    IPlugParam p;
+    p.SetupInt("Many", 0, 0, 400000, false, false, "", "");
+    const int count = 400000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string text = std::to_string(i);
+        p.AddDisplayText(count - 1 - i, text.c_str(), true);
+        p.AddShortDisplayText(i, text.c_str());
+    }
+    for (int i = 0; i < count; i += 2)
+        p.AddDisplayText(i, "even", false);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(count, p.DisplayTextCount());
+    EXPECT_EQ(count - 1.0, p.DisplayTextAt(0)->value);
+    EXPECT_STREQ("even", p.DisplayTextAt(1)->text);  // value count - 2
+    EXPECT_STREQ("399998", p.DisplayTextAt(count - 2)->text);  // value 1
+    EXPECT_STREQ("even", p.DisplayTextAt(count - 1)->text);     // value 0
+    EXPECT_EQ("even", Format(p, 123456.0));
+    EXPECT_STREQ("276542", p.DisplayTextFor(123457.0));  // added as count - 1 - 276542
+    EXPECT_EQ("250000", FormatShort(p, 250000.0));
 }
 
 // ---------------------------------------------------------------- curves
