@@ -3,7 +3,6 @@
 // background image, and the readers shared with the editor's control builder.
 #pragma once
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +23,24 @@ public:
 class IPlugXML
 {
 public:
+    // Bounds on a layout file, far above what a layout needs (a few KB, four
+    // levels, a dozen attributes). TinyXML's parser recurses once per level
+    // of element nesting (some 5,000 levels, a 35 KB file, overflow a host
+    // thread's 1 MB stack) and compares each attribute with all earlier ones
+    // of its element (40,000 on one element take seconds); the file is
+    // measured against these before TinyXML parses it. At the bounds a load
+    // takes well under a second.
+    static constexpr long kMaxFileBytes = 4L * 1024 * 1024;
+    // Elements open at once, the root counting as 1.
+    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxAttributes = 256;
+    // Points of one parameter's custom curve (each insert walks the curve).
+    static constexpr int kMaxCurvePoints = 1024;
+
     // Loads the file at path (null: no file). A file that cannot be opened
-    // or parsed leaves the document empty: no parameters, size 0, no
-    // background. A document that loads but has no root element, no
+    // or parsed, or that exceeds one of the bounds above, leaves the
+    // document empty: no parameters, size 0, no background; LoadError()
+    // tells why. A document that loads but has no root element, no
     // "resource" child of the root or no "fn" on it throws LayoutError.
     explicit IPlugXML(const char* path);
     ~IPlugXML();
@@ -35,6 +49,8 @@ public:
 
     // True when the file was read and parsed.
     bool Loaded() const { return mLoaded; }
+    // Why the document is empty ("" when loaded or when no path was given).
+    const std::string& LoadError() const { return mLoadError; }
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     const char* BackgroundFileName() const { return mBackgroundFileName.c_str(); }
@@ -43,8 +59,8 @@ public:
     // Null when the document is empty.
     const TiXmlElement* RootElement() const;
 
-    // Copies of every "parameter" element, in document order at any depth.
-    int ParameterCount() const { return static_cast<int>(mParameters.size()); }
+    // Every "parameter" element, in document order at any depth.
+    int ParameterCount() const { return static_cast<int>(mCollector.Found().size()); }
     // Null when index is out of range.
     const TiXmlElement* ParameterAt(int index) const;
 
@@ -64,8 +80,25 @@ public:
     static int RequireIntAttribute(const TiXmlElement* element, const char* name);
     static double RequireDoubleAttribute(const TiXmlElement* element, const char* name);
     static const char* RequireTextAttribute(const TiXmlElement* element, const char* name);
+    // As DoubleAttribute; a value that is not finite ("nan", "inf", or a
+    // number beyond the double range) throws ThrowInvalidAttribute's text
+    // with the attribute's text and the element's name.
+    static double FiniteDoubleAttribute(const TiXmlElement* element, const char* name);
     // Throws "attribute <value>  invalid for element <element>".
     [[noreturn]] static void ThrowInvalidAttribute(const char* value, const char* element);
+
+    // What TinyXML's parse of text (terminated, newlines already
+    // normalised as its file loader does) reaches: the deepest element
+    // nesting and the most attributes on one element. Found without
+    // recursion by walking the text as the parser does, with its own
+    // character readers; the walk ends where the parse would end, or once
+    // depth passes depthLimit (depth is then depthLimit + 1).
+    struct TextShape
+    {
+        int depth = 0;
+        int attributes = 0;
+    };
+    static TextShape MeasureText(const char* text, int depthLimit);
 
     // Law for a keyword, any case; kLawNone for any other word or null.
     static ParamLaw ReadParamLaw(const char* keyword);
@@ -75,19 +108,25 @@ public:
     static bool EqualsNoCase(const char* a, const char* b);
 
 private:
-    // Keeps a copy of every element with one exact name, at any depth.
+    // Finds every element with one exact name, at any depth. It keeps the
+    // document's own elements, not copies: nothing changes the document once
+    // it is loaded, and copying each of nested elements would copy the inner
+    // ones once more for every level (gigabytes from a 4 MB file).
     class ElementCollector : public TiXmlVisitor
     {
     public:
         explicit ElementCollector(const char* name) : mName(name) {}
         bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* firstAttribute) override;
-        std::vector<std::unique_ptr<TiXmlNode>>& Copies() { return mCopies; }
-        const std::vector<std::unique_ptr<TiXmlNode>>& Copies() const { return mCopies; }
+        const std::vector<const TiXmlElement*>& Found() const { return mFound; }
 
     private:
         std::string mName;
-        std::vector<std::unique_ptr<TiXmlNode>> mCopies;
+        std::vector<const TiXmlElement*> mFound;
     };
+
+    // Reads the file, measures it against the bounds and parses it; false
+    // (with mLoadError set) when the document stays empty.
+    bool Load(const char* path);
 
     static void DeclareParameter(const TiXmlElement* element, IPlugParam* const* params, int count);
     static void ReadParamDisplays(const TiXmlElement* element, IPlugParam* param);
@@ -95,10 +134,10 @@ private:
 
     ElementCollector mCollector;
     TiXmlDocument mDocument;
-    std::vector<const TiXmlElement*> mParameters;
     std::string mBackgroundFileName;
     int mBackgroundId = 0;
     int mWidth = 0;
     int mHeight = 0;
     bool mLoaded = false;
+    std::string mLoadError;
 };

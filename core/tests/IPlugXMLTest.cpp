@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 namespace
 {
@@ -69,6 +80,77 @@ private:
     std::vector<std::string> mPaths;
     std::vector<std::unique_ptr<IPlugParam>> mParams;
 };
+
+// Runs work on a thread whose stack holds stackBytes, as a host's threads
+// hold 1 MB; false when no such thread could be started.
+bool RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work)
+{
+    struct Call
+    {
+#ifdef _WIN32
+        static DWORD WINAPI Run(LPVOID arg)
+#else
+        static void* Run(void* arg)
+#endif
+        {
+            (*static_cast<const std::function<void()>*>(arg))();
+            return 0;
+        }
+    };
+    void* arg = const_cast<std::function<void()>*>(&work);
+#ifdef _WIN32
+    HANDLE thread = CreateThread(nullptr, stackBytes, &Call::Run, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread)
+        return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return true;
+#else
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                         pthread_create(&thread, &attributes, &Call::Run, arg) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+#endif
+}
+
+// A layout whose root holds levels - 1 elements nested in one another (the
+// root is level 1). Each nested element carries inTag in its start tag and
+// begins its content with inContent.
+std::string Nested(int levels, const std::string& inTag = "", const std::string& inContent = "")
+{
+    std::string text = "<layout><resource fn=\"bg.png\"/>";
+    for (int i = 1; i < levels; ++i)
+        text += "<e" + inTag + ">" + inContent;
+    for (int i = 1; i < levels; ++i)
+        text += "</e>";
+    return text + "</layout>";
+}
+
+const std::string kTooDeep = "layout elements nested deeper than 64";
+
+// The deepest element and the most attributes on one element in what
+// TinyXML built (also from a parse that failed part of the way).
+void MeasureTree(const TiXmlNode* node, int depth, IPlugXML::TextShape* shape)
+{
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+    {
+        if (const TiXmlElement* element = child->ToElement())
+        {
+            int attributes = 0;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++attributes;
+            shape->depth = std::max(shape->depth, depth + 1);
+            shape->attributes = std::max(shape->attributes, attributes);
+            MeasureTree(element, depth + 1, shape);
+        }
+    }
+}
 
 }  // namespace
 
@@ -431,4 +513,385 @@ TEST_F(LayoutFiles, DuplicateIdDeclaresTheSameParameterTwice)
     EXPECT_EQ(2, Param(1).DisplayTextCount());
     EXPECT_EQ(kParamUnset, Param(0).Kind());
     EXPECT_STREQ("", Param(0).Name());
+}
+
+// ---------------------------------------------------------------- hostile files
+
+TEST_F(LayoutFiles, DeepNestingIsRefusedWithoutRecursing)
+{
+    // TinyXML's parser would recurse 100,000 levels deep; a thread with a
+    // quarter of a host thread's stack survives because the file is measured
+    // first.
+    const std::string path = Write(Nested(100000));
+    bool loaded = true;
+    std::string error;
+    int parameters = -1;
+    bool threw = false;
+    ASSERT_TRUE(RunOnStackOf(256 * 1024, [&] {
+        try
+        {
+            IPlugXML xml(path.c_str());
+            loaded = xml.Loaded();
+            error = xml.LoadError();
+            parameters = xml.ParameterCount();
+        }
+        catch (...)
+        {
+            threw = true;
+        }
+    }));
+    EXPECT_FALSE(threw);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(kTooDeep, error);
+    EXPECT_EQ(0, parameters);
+}
+
+TEST_F(LayoutFiles, NestingUpToTheBoundLoads)
+{
+    ASSERT_EQ(64, IPlugXML::kMaxDepth);
+    // One parameter in each of the 62 nested elements, the last as the 64th
+    // level: all are collected and declared.
+    auto atBound = Load(Nested(63, "", "<parameter id=\"0\" name=\"Deep\" type=\"bool\"/>"));
+    EXPECT_TRUE(atBound->Loaded());
+    EXPECT_EQ("", atBound->LoadError());
+    ASSERT_EQ(62, atBound->ParameterCount());
+    ASSERT_EQ("", Declare(*atBound, 1));
+    EXPECT_STREQ("Deep", Param(0).Name());
+
+    auto beyond = Load(Nested(64, "", "<parameter id=\"0\" name=\"Deep\" type=\"bool\"/>"));
+    EXPECT_FALSE(beyond->Loaded());
+    EXPECT_EQ(kTooDeep, beyond->LoadError());
+    EXPECT_EQ(0, beyond->ParameterCount());
+    EXPECT_EQ(nullptr, beyond->RootElement());
+
+    // End tags bring the depth back: chains side by side, each reaching the
+    // bound, load.
+    const std::string chain = [] {
+        std::string text;
+        for (int i = 0; i < 63; ++i)
+            text += i % 2 ? "<e>" : "<f a=\"1\">";
+        for (int i = 62; i >= 0; --i)
+            text += i % 2 ? "</e>" : "</f >";
+        return text;
+    }();
+    auto chains = Load("<layout><resource fn=\"bg.png\"/>" + chain + chain + "<g/>" + chain + "</layout>");
+    EXPECT_TRUE(chains->Loaded()) << chains->LoadError();
+}
+
+TEST_F(LayoutFiles, MarkupThatHidesTagsDoesNotFoolTheDepthBound)
+{
+    // Each wrapper hides its X from the parser: tags in it neither open nor
+    // close elements. A file at the bound with hidden start tags on every
+    // level loads; a file past it with hidden end tags on every level does
+    // not.
+    const struct
+    {
+        const char* name;
+        const char* inTag;
+        const char* inContent;
+    } wrappers[] = {
+        {"comment", "", "<!-- X -->"},
+        {"CDATA", "", "<![CDATA[ X ]]>"},
+        {"double-quoted attribute", " v=\"X\"", ""},
+        {"single-quoted attribute", " v='X'", ""},
+        // A numeric entity runs to the next ';' and counts back to its 'x'.
+        {"entity", "", "&#xX x41;"},
+        // A processing instruction or other "<!" or "<?" node runs to the
+        // first '>'.
+        {"processing instruction", "", "<?pi X?>"},
+        {"document type", "", "<!DOCTYPE X>"},
+    };
+    for (const auto& w : wrappers)
+    {
+        SCOPED_TRACE(w.name);
+        const bool stopsAtGreaterThan = std::string(w.name) == "processing instruction" ||
+                                        std::string(w.name) == "document type";
+        const std::string opens = stopsAtGreaterThan ? "<e <e <e <e" : "<e><e><e><e>";
+        const std::string closes = stopsAtGreaterThan ? "</e </e </e </e" : "</e></e></e></e>";
+        auto fill = [](std::string text, const std::string& x) {
+            const std::size_t at = text.find('X');
+            return at == std::string::npos ? text : text.replace(at, 1, x);
+        };
+
+        auto hiddenOpens = Load(Nested(64, fill(w.inTag, opens), fill(w.inContent, opens)));
+        EXPECT_TRUE(hiddenOpens->Loaded()) << hiddenOpens->LoadError();
+
+        auto hiddenCloses = Load(Nested(65, fill(w.inTag, closes), fill(w.inContent, closes)));
+        EXPECT_FALSE(hiddenCloses->Loaded());
+        EXPECT_EQ(kTooDeep, hiddenCloses->LoadError());
+    }
+}
+
+TEST_F(LayoutFiles, OversizeFileIsRefused)
+{
+    ASSERT_EQ(4L * 1024 * 1024, IPlugXML::kMaxFileBytes);
+    // A layout padded with a comment to exactly the bound loads; one byte
+    // more does not.
+    const std::string head = "<layout><resource fn=\"bg.png\"/><!--";
+    const std::string tail = "--></layout>";
+    std::string text = head + std::string(IPlugXML::kMaxFileBytes - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(static_cast<std::size_t>(IPlugXML::kMaxFileBytes), text.size());
+    auto atBound = Load(text);
+    EXPECT_TRUE(atBound->Loaded()) << atBound->LoadError();
+
+    text.insert(head.size(), "x");
+    auto beyond = Load(text);
+    EXPECT_FALSE(beyond->Loaded());
+    EXPECT_EQ("layout file larger than 4194304 bytes", beyond->LoadError());
+    EXPECT_EQ(nullptr, beyond->RootElement());
+}
+
+TEST_F(LayoutFiles, ElementWithTooManyAttributesIsRefused)
+{
+    // The parser compares every attribute with all earlier ones of its
+    // element: 40,000 of them take seconds.
+    ASSERT_EQ(256, IPlugXML::kMaxAttributes);
+    auto withAttributes = [](int n) {
+        std::string text = "<layout><resource fn=\"bg.png\"/><controls";
+        for (int i = 0; i < n; ++i)
+            text += " a" + std::to_string(i) + "=\"1\"";
+        return text + "/></layout>";
+    };
+    EXPECT_TRUE(Load(withAttributes(256))->Loaded());
+    auto beyond = Load(withAttributes(257));
+    EXPECT_FALSE(beyond->Loaded());
+    EXPECT_EQ("layout element with more than 256 attributes", beyond->LoadError());
+}
+
+TEST_F(LayoutFiles, FailedParseSaysWhy)
+{
+    auto unclosed = Load("<layout><resource fn=\"a\"/>");
+    EXPECT_FALSE(unclosed->Loaded());
+    EXPECT_EQ(0u, unclosed->LoadError().find("layout file cannot be parsed: "));
+    IPlugXML missing((::testing::TempDir() + "zentrice_no_such_layout.xml").c_str());
+    EXPECT_EQ("layout file cannot be opened", missing.LoadError());
+    EXPECT_EQ("", LoadParams("")->LoadError());
+}
+
+TEST_F(LayoutFiles, LineEndingsAreNormalisedAsTinyXmlLoadsFiles)
+{
+    // CR LF and lone CR read as LF; the text ends at a zero byte.
+    const char text[] = "<layout w=\"1\"\r\nh=\"2\"\r><resource fn=\"a\r\nb\rc\"/></layout>\0<junk";
+    auto xml = Load(std::string(text, sizeof text - 1));
+    ASSERT_TRUE(xml->Loaded()) << xml->LoadError();
+    EXPECT_EQ(2, xml->Height());
+    EXPECT_STREQ("a\nb\nc", xml->BackgroundFileName());
+}
+
+TEST(IPlugXMLMeasure, AgreesWithWhatTinyXmlBuilds)
+{
+    // Random documents, mostly well formed, with the parser's quirks mixed
+    // in. The walk must reach exactly the depth and the largest attribute
+    // count that the parser reaches, also where the parse fails part of the
+    // way (what was built up to there stays in the document).
+    std::mt19937 rng(20240611u);
+    auto pick = [&rng](std::uint32_t n) { return static_cast<int>(rng() % n); };
+    static const char* const kNoise[] = {
+        "<", ">", "/>", "</", "</e>", "</f>", "<e", "<f", "\"", "'", "=", "&", ";", "&#x", "x41;", "&#65;",
+        "&amp;", "&#x</e>x3c;", "<!--", "-->", "<![CDATA[", "]]>", "<?xml", "<?XML encoding='latin-1'",
+        "?>", "<!", "<!DOCTYPE d>", " ", "\n", "\t", "x", "\xEF\xBB\xBF", "\xE0", "\xE0<e>", "\xC3\xA9",
+        "\xF0<e></e>", "<_", "<\xC3\xA9", "< e", "</ e>", "</e >", "\x7F", "<\x7F>",
+    };
+    const int noiseCount = static_cast<int>(sizeof kNoise / sizeof kNoise[0]);
+    // Content at depth; while depth is below spine it holds an element that
+    // leads further down.
+    std::function<void(std::string*, int, int)> content;
+    auto element = [&](std::string* out, int depth, int spine, bool down) {
+        const char* name = pick(2) ? "e" : "f";
+        *out += std::string("<") + name;
+        const int attributes = pick(4);
+        for (int a = 0; a < attributes; ++a)
+        {
+            // Now and then a repeated name, at which the parser stops.
+            *out += " a" + std::to_string(pick(10) ? a : 0) + "=";
+            const char* quote = pick(2) ? "\"" : "'";
+            *out += std::string(quote) + (pick(6) ? "v" : kNoise[pick(noiseCount)]) + quote;
+        }
+        if (!down && (depth > 30 || pick(4) == 0))
+        {
+            *out += "/>";
+            return;
+        }
+        *out += ">";
+        content(out, depth + 1, down ? spine : 0);
+        *out += std::string("</") + name + ">";
+    };
+    content = [&](std::string* out, int depth, int spine) {
+        const int parts = pick(4);
+        const int downAt = depth >= spine ? -1 : pick(2) ? 0 : pick(static_cast<std::uint32_t>(parts) + 1);
+        for (int i = 0; i <= parts; ++i)
+        {
+            if (i == downAt)
+                element(out, depth, spine, true);
+            if (i == parts)
+                break;
+            switch (pick(20))
+            {
+            case 0:
+            case 1:
+            case 2:
+                element(out, depth, spine, false);
+                break;
+            case 9:
+            case 10:
+            case 11:
+            case 12:
+            case 14:
+            case 15:
+            case 16:
+            case 17:
+            case 18:
+            case 19:
+                *out += pick(2) ? "text" : "\n ";
+                break;
+            case 3:
+                *out += std::string("<!--") + kNoise[pick(noiseCount)] + "-->";
+                break;
+            case 4:
+                *out += std::string("<![CDATA[") + kNoise[pick(noiseCount)] + "]]>";
+                break;
+            case 5:
+                *out += std::string("text ") + (pick(3) ? "&lt;" : kNoise[pick(noiseCount)]);
+                break;
+            case 6:
+                *out += std::string("<?pi ") + kNoise[pick(noiseCount)] + "?>";
+                break;
+            default:
+                *out += kNoise[pick(noiseCount)];
+                break;
+            }
+        }
+    };
+
+    int accepted = 0;
+    int deepest = 0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        std::string text;
+        if (pick(4) == 0)
+            text += pick(2) ? "\xEF\xBB\xBF" : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+        content(&text, 0, pick(3) == 0 ? pick(60) : 1);
+        const std::string source = text;
+        // The parser may read three bytes past the end within a character.
+        text.append(4, '\0');
+
+        TiXmlDocument document;
+        document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        IPlugXML::TextShape built;
+        MeasureTree(&document, 0, &built);
+        const IPlugXML::TextShape walked = IPlugXML::MeasureText(text.c_str(), 1000);
+
+        ASSERT_EQ(built.depth, walked.depth) << source;
+        ASSERT_EQ(built.attributes, walked.attributes) << source;
+        if (!document.Error())
+            ++accepted;
+        deepest = std::max(deepest, built.depth);
+    }
+    // The documents were varied enough to mean something.
+    EXPECT_GT(accepted, 5000);
+    EXPECT_GT(deepest, 40);
+}
+
+TEST(IPlugXMLMeasure, StopsPastTheLimit)
+{
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "<e>";
+    EXPECT_EQ(11, IPlugXML::MeasureText(text.c_str(), 10).depth);
+    EXPECT_EQ(1000, IPlugXML::MeasureText(text.c_str(), 1000).depth);
+    EXPECT_EQ(0, IPlugXML::MeasureText("", 10).depth);
+    EXPECT_EQ(0, IPlugXML::MeasureText(nullptr, 10).depth);
+    EXPECT_EQ(0, IPlugXML::MeasureText("text before any element <e>", 10).depth);
+}
+
+TEST_F(LayoutFiles, NonFiniteNumbersOfADoubleParameterAreRefused)
+{
+    // Each of the four numbers in turn carries the bad text, the others 0.5;
+    // numbers that overflow the double range count as infinite.
+    const char* const attributes[] = {"def", "min", "max", "step"};
+    const char* const texts[] = {"nan",   "NaN",    "-nan",     "nan(123)",  "inf",      "-inf",
+                                 "INF",   "infinity", "-Infinity", "infinite", "1e999",    "-1e999",
+                                 "1e309", "0x1p99999", " inf"};
+    for (const char* attribute : attributes)
+    {
+        for (const char* text : texts)
+        {
+            SCOPED_TRACE(std::string(attribute) + "=" + text);
+            std::string params = "<parameter id=\"0\" name=\"P\" type=\"double\"";
+            for (const char* other : attributes)
+                params += std::string(" ") + other + "=\"" + (other == attribute ? text : "0.5") + "\"";
+            auto xml = LoadParams(params + "/>");
+            EXPECT_EQ(std::string("attribute ") + text + "  invalid for element parameter", Declare(*xml, 1));
+            // Refused before the parameter was set up.
+            EXPECT_EQ(kParamUnset, Param(0).Kind());
+        }
+    }
+}
+
+TEST_F(LayoutFiles, TextThatIsNotANumberStillReadsAsZero)
+{
+    auto xml = LoadParams(
+        "<parameter id=\"0\" name=\"D\" type=\"double\" def=\"abc\" min=\"1e-999\" max=\"12dB\" step=\"\"/>"
+        "<parameter id=\"1\" name=\"I\" type=\"int\" def=\"nan\" min=\"-inf\" max=\"inf\"/>"
+        "<parameter id=\"2\" name=\"E\" type=\"enum\" def=\"1e999\" max=\"infinity\"/>"
+        "<parameter id=\"3\" name=\"B\" type=\"bool\" def=\"nan\"/>");
+    ASSERT_EQ("", Declare(*xml, 4));
+    EXPECT_EQ(0.0, Param(0).DefaultValue());
+    EXPECT_EQ(0.0, Param(0).Min());  // underflows to 0: finite
+    EXPECT_EQ(12.0, Param(0).Max());
+    EXPECT_EQ(0.0, Param(0).Step());
+    // Integer attributes never read a value that is not finite.
+    EXPECT_EQ(0.0, Param(1).DefaultValue());
+    EXPECT_EQ(0.0, Param(1).Min());
+    EXPECT_EQ(1.0, Param(1).Max());  // max(0, 0 + step 1)
+    EXPECT_EQ(1.0, Param(2).DefaultValue());
+    EXPECT_EQ(1.0, Param(2).Max());
+    EXPECT_EQ(0.0, Param(3).DefaultValue());
+}
+
+TEST_F(LayoutFiles, ManyDisplayTextsDeclareQuickly)
+{
+    // 100,000 display texts in a file of about 4 MB (each new text used to be
+    // compared with all earlier ones: minutes); a repeated value still
+    // replaces the earlier text.
+    const int count = 100000;
+    std::string params = "<parameter id=\"0\" name=\"P\" type=\"int\" max=\"100000\">";
+    for (int i = 0; i < count; ++i)
+        params += "<display value=\"" + std::to_string(i) + "\" name=\"t" + std::to_string(i) + "\"/>";
+    params += "<display value=\"7\" name=\"again\" show_units=\"no\"/></parameter>";
+    auto xml = LoadParams(params);
+    ASSERT_TRUE(xml->Loaded()) << xml->LoadError();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ("", Declare(*xml, 1));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 10.0);
+    ASSERT_EQ(count, Param(0).DisplayTextCount());
+    EXPECT_STREQ("again", Param(0).DisplayTextAt(7)->text);
+    EXPECT_FALSE(Param(0).DisplayTextAt(7)->showUnits);
+    EXPECT_STREQ("t99999", Param(0).DisplayTextFor(99999.0));
+}
+
+TEST_F(LayoutFiles, CurvePointsAreBoundedPerParameter)
+{
+    ASSERT_EQ(1024, IPlugXML::kMaxCurvePoints);
+    auto points = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "<point x=\"" + std::to_string(n - i) + "\" y=\"" + std::to_string(i) + "\"/>";
+        return text;
+    };
+    const std::string head = "<parameter id=\"0\" name=\"P\" type=\"double\" max=\"1\"><values>";
+    const std::string tail = "</values></parameter>";
+
+    auto atBound = LoadParams(head + points(1024) + tail);
+    ASSERT_EQ("", Declare(*atBound, 1));
+    ASSERT_EQ(1024, Param(0).CurvePointCount());
+    EXPECT_EQ(1.0, Param(0).CurvePointAt(0)->x);  // kept sorted by x
+    EXPECT_EQ(1024.0, Param(0).CurvePointAt(1023)->x);
+
+    const std::string error = "element values holds more than 1024 points";
+    EXPECT_EQ(error, Declare(*LoadParams(head + points(1025) + tail), 1));
+    EXPECT_EQ(1024, Param(0).CurvePointCount());
+    // Elements that repeat an id add to one curve.
+    EXPECT_EQ(error, Declare(*LoadParams(head + points(600) + tail + head + points(600) + tail), 1));
 }
