@@ -12,6 +12,16 @@ struct DspMeterRecord
     float smallestGain; // smallest gain applied since the last hand-over
 };
 
+// Truncates towards zero as the x86 conversion instruction does: a value
+// outside [-2^31, 2^31) and NaN give -2^31, without undefined behaviour.
+inline std::int32_t TruncateToInt32(float x)
+{
+    // The comparisons are false for NaN.
+    if (x >= -2147483648.0f && x < 2147483648.0f)
+        return static_cast<std::int32_t>(x);
+    return INT32_MIN;
+}
+
 struct DspParamPair
 {
     std::int16_t id;
@@ -43,6 +53,13 @@ public:
     virtual void SetParam(std::int16_t id, float value) = 0;
     virtual void SetParams(int count, const DspParamPair* pairs);
     virtual ~MiniDsp() = default;
+
+    // What a stereo engine needs to run a block: two input and two output
+    // channels, none null, and at least one frame.
+    static bool StereoChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
+    {
+        return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
+    }
 
     // On: Resume; off: Reset. Then the enabled flag takes the value.
     void SetEnabled(bool on);

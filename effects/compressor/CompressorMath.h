@@ -1,12 +1,14 @@
-// The compressor's bit-level arithmetic, one frame at a time: the truncating
-// float-to-int conversion, the leading-zero count and the power-of-two
-// helpers it is built from, the level detector (a fast log2) and the gain
-// computer's exponential (a fast exp2). Every helper is defined for every
+// The compressor's bit-level arithmetic, one frame at a time: the leading-zero
+// count and the power-of-two helpers, the level detector (a fast log2) and
+// the gain computer's exponential (a fast exp2), built on the engines'
+// truncating float-to-int conversion. Every helper is defined for every
 // input (no undefined behaviour), and gives the same result in every build.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#include "core/MiniDsp.h"
 
 namespace Zentrice
 {
@@ -24,15 +26,6 @@ constexpr float kDenormalGuard = 1e-18f;
 // From this magnitude on, that rounding gives v back unchanged (v + 1e-18
 // lies within half a unit in the last place of v), so it can be skipped.
 constexpr float kGuardNeutral = 0x1p-33f;
-
-// Truncates towards zero; a value outside [-2^31, 2^31) and NaN give -2^31,
-// as the x86 conversion instruction does.
-inline std::int32_t TruncToInt32(float x)
-{
-    if (x >= -kTwoPow31 && x < kTwoPow31)
-        return static_cast<std::int32_t>(x);
-    return kInt32Min;
-}
 
 // The 32 bits taken as a two's complement number.
 inline std::int32_t BitsToInt32(std::uint32_t bits)
@@ -96,7 +89,7 @@ inline float LevelFromPeak(float k)
     if (k < kSilentPeak)
         return kSilentLevel;
     const float square = k * k;
-    const std::int32_t c = TruncToInt32(square * kTwoPow31);
+    const std::int32_t c = TruncateToInt32(square * kTwoPow31);
     const int e = LeadingZeroSteps(c);
     const std::int32_t w = PowerOfTwoInt32(e);
     return (static_cast<float>(w) * square) * 0.014945003f
@@ -106,7 +99,7 @@ inline float LevelFromPeak(float k)
 // Gain 2^(-128 * E) of an envelope E, from a shift and a quadratic term.
 inline float GainFromEnvelope(float envelope)
 {
-    const std::int32_t q = TruncToInt32(envelope * kTwoPow31);
+    const std::int32_t q = TruncateToInt32(envelope * kTwoPow31);
     const int h = ShiftRightArithmetic(q, 24) & 31;
     // At most 2^31 - 128: the shift stays inside the int32 range.
     const float t = static_cast<float>((q & 0xFFFFFF) << 7) * kTwoPowMinus31;

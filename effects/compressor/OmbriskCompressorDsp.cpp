@@ -81,14 +81,12 @@ void OmbriskCompressorDsp::SetParam(std::int16_t id, float value)
 
 int OmbriskCompressorDsp::Process(float** in, int nIn, float** out, int nOut, int frames)
 {
-    if (!in || !out || nIn < 2 || nOut < 2 || frames <= 0)
+    if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
     const float* inL = in[0];
     const float* inR = in[1];
     float* outL = out[0];
     float* outR = out[1];
-    if (!inL || !inR || !outL || !outR)
-        return 0;
 
     int done = 0;
     while (done < frames)

@@ -727,9 +727,7 @@ int OmbriskEqDsp::Process(float** in, int nIn, float** out, int nOut, int frames
 
 int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
 {
-    if (!in || !out || nIn < 2 || nOut < 2 || frames <= 0)
-        return 0;
-    if (!in[0] || !in[1] || !out[0] || !out[1])
+    if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
 
     RunSideIndicator(kInputSide, in[0], in[1], frames);

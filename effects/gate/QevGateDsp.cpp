@@ -14,7 +14,6 @@ namespace Zentrice
 namespace
 {
 constexpr float kTwo23 = 8388608.0f; // from here up every float is whole
-constexpr float kTwo31 = 2147483648.0f;
 
 // Truncation toward zero that stays in float.
 float TruncateTowardZero(float x)
@@ -61,11 +60,6 @@ inline __m128 FollowerStep(__m128 state, __m128 peak, __m128 attack, __m128 rele
     return _mm_add_ss(_mm_max_ss(_mm_mul_ss(d, attack), _mm_mul_ss(d, release)), peak);
 }
 
-bool ChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
-{
-    return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
-}
-
 float HorizontalMax(__m128 v)
 {
     v = _mm_max_ps(v, _mm_movehl_ps(v, v));
@@ -73,14 +67,6 @@ float HorizontalMax(__m128 v)
     return _mm_cvtss_f32(v);
 }
 } // namespace
-
-std::int32_t TruncateToInt32(float x)
-{
-    // The comparisons are false for NaN.
-    if (x >= -kTwo31 && x < kTwo31)
-        return static_cast<std::int32_t>(x);
-    return std::numeric_limits<std::int32_t>::min();
-}
 
 float RoundNearest(float x)
 {
@@ -339,7 +325,7 @@ int QevGateDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, int
         return ProcessFrames<true>(in, nIn, out, nOut, frames, follower);
     // Coefficients the loop's step does not cover (attack 0 at rates below
     // 1 Hz): the follower runs first, on the inputs.
-    if (!ChannelsValid(in, nIn, out, nOut, frames))
+    if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
     follower->Finish(LevelFollower::Run(follower->State(), attack, release, in[0], in[1], frames), in[0], in[1],
                      frames);
@@ -349,7 +335,7 @@ int QevGateDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, int
 template <bool kFollow>
 int QevGateDsp::ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
 {
-    if (!ChannelsValid(in, nIn, out, nOut, frames))
+    if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
     const float* const inL = in[0];
     const float* const inR = in[1];

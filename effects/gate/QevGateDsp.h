@@ -35,11 +35,6 @@ enum class GateMode : std::int32_t
     KeyRight = 4,     // key |R|; left is gated, right passes ungated
 };
 
-// Float to int32, truncated toward zero. NaN and values outside the int32
-// range give -2^31 (what the x86 conversion gives), without undefined
-// behaviour, so every build agrees.
-std::int32_t TruncateToInt32(float x);
-
 // Nearest whole number; exact halves stay at the value truncated toward
 // zero (2.5 gives 2, -2.5 gives -2).
 float RoundNearest(float x);

@@ -17,11 +17,6 @@ inline float Guard(float v)
     return (v + 1e-18f) - 1e-18f;
 }
 
-bool ChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
-{
-    return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
-}
-
 inline float Magnitude(float x)
 {
     return std::fabs(x);
@@ -204,11 +199,8 @@ void OmbriskVerbKernel::SetParam(std::int16_t id, float value)
         break;
     case kReverbFilterMode:
     {
-        // Truncated as the x86 conversion does; NaN and out-of-range values
-        // give -2^31 (neither mode) without undefined behaviour.
-        const std::int32_t mode = (value >= -2147483648.0f && value < 2147483648.0f)
-                                      ? static_cast<std::int32_t>(value)
-                                      : static_cast<std::int32_t>(-2147483647 - 1);
+        // NaN and out-of-range values give -2^31: neither mode.
+        const std::int32_t mode = TruncateToInt32(value);
         mFilters[0].mode = mode;
         mFilters[1].mode = mode;
         break;
@@ -233,7 +225,7 @@ int OmbriskVerbKernel::ProcessFollowing(float** in, int nIn, float** out, int nO
 template <bool kFollow>
 int OmbriskVerbKernel::ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower)
 {
-    if (!ChannelsValid(in, nIn, out, nOut, frames))
+    if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
     const float* inL = in[0];
     const float* inR = in[1];

@@ -41,7 +41,7 @@ TEST(CompressorMath, TruncationGivesMinusTwoPow31OutsideTheRange)
         { nan, kMin },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TruncToInt32(c.x), c.expected) << c.x;
+        EXPECT_EQ(TruncateToInt32(c.x), c.expected) << c.x;
 }
 
 TEST(CompressorMath, IntegerHelpersCoverTheWholeRange)
