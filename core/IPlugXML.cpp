@@ -601,6 +601,12 @@ void IPlugXML::DeclareParameter(const TiXmlElement* element, IPlugParam* const* 
         const double min = FiniteDoubleAttribute(element, "min");
         const double max = FiniteDoubleAttribute(element, "max");
         const double step = FiniteDoubleAttribute(element, "step");
+        // Finite ends can still span more than a double holds; the values
+        // between them would then not be finite either.
+        if (!std::isfinite(max - min))
+            ThrowInvalidAttribute(AttributeText(element, "max"), kElement);
+        if (!std::isfinite(min + step))
+            ThrowInvalidAttribute(AttributeText(element, "step"), kElement);
         ok = param->SetupDouble(name, def, min, max, step, automate, meta, units, shortName);
     }
     else
@@ -653,8 +659,11 @@ void IPlugXML::ReadParamCurve(const TiXmlElement* values, IPlugParam* param)
         if (param->CurvePointCount() >= kMaxCurvePoints)
             throw LayoutError("element values holds more than " + std::to_string(kMaxCurvePoints) + " points");
         CurvePoint p;
-        p.x = RequireDoubleAttribute(point, "x");
-        p.y = RequireDoubleAttribute(point, "y");
+        // A curve value that is not finite would reach the engine.
+        RequireTextAttribute(point, "x");
+        RequireTextAttribute(point, "y");
+        p.x = FiniteDoubleAttribute(point, "x");
+        p.y = FiniteDoubleAttribute(point, "y");
         // "spline" may stand here too; the curve does not use it.
         param->AddCurvePoint(p);
     }

@@ -828,6 +828,44 @@ TEST_F(LayoutFiles, NonFiniteNumbersOfADoubleParameterAreRefused)
     }
 }
 
+TEST_F(LayoutFiles, RangesBeyondTheDoubleRangeAreRefused)
+{
+    const struct
+    {
+        const char* numbers;
+        const char* refused;
+    } cases[] = {
+        {"min=\"-1e308\" max=\"1e308\" step=\"1\"", "1e308"},
+        {"min=\"1e308\" max=\"1e308\" step=\"1e308\"", "1e308"},
+        {"min=\"-1.7e308\" max=\"-1.7e308\" step=\"-1.7e308\"", "-1.7e308"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.numbers);
+        auto xml = LoadParams(std::string("<parameter id=\"0\" name=\"P\" type=\"double\" def=\"0\" ") + c.numbers +
+                              "/>");
+        EXPECT_EQ(std::string("attribute ") + c.refused + "  invalid for element parameter", Declare(*xml, 1));
+        EXPECT_EQ(kParamUnset, Param(0).Kind());
+    }
+    // The widest range a double holds is kept.
+    auto xml = LoadParams("<parameter id=\"0\" name=\"P\" type=\"double\" min=\"-8e307\" max=\"8e307\"/>");
+    EXPECT_EQ("", Declare(*xml, 1));
+}
+
+TEST_F(LayoutFiles, NonFiniteCurvePointsAreRefused)
+{
+    const char* const points[] = {"x=\"nan\" y=\"1\"", "x=\"0.5\" y=\"inf\"", "x=\"0.5\" y=\"-1e999\""};
+    const char* const refused[] = {"nan", "inf", "-1e999"};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(points[i]);
+        auto xml = LoadParams(std::string("<parameter id=\"0\" name=\"P\" type=\"double\" max=\"10\"><values>"
+                                          "<point x=\"0\" y=\"0\"/><point ") +
+                              points[i] + "/></values></parameter>");
+        EXPECT_EQ(std::string("attribute ") + refused[i] + "  invalid for element point", Declare(*xml, 1));
+    }
+}
+
 TEST_F(LayoutFiles, TextThatIsNotANumberStillReadsAsZero)
 {
     auto xml = LoadParams(
