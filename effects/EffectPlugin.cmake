@@ -89,7 +89,7 @@ function(zentrice_add_effect_plugin effect)
             set(script ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py)
         endif()
         add_test(NAME ${effect}_${check}
-            COMMAND /usr/bin/python3 ${script}
+            COMMAND ${Python3_EXECUTABLE} ${script}
                 --work ${CMAKE_CURRENT_BINARY_DIR}/${check}
                 --plugin $<TARGET_FILE:${arg_VST}>
                 ${wine}
@@ -104,7 +104,7 @@ function(zentrice_add_effect_plugin effect)
     # fails it. Natively each install has its own registry file.
     if(ZENTRICE_TSAN AND NOT CMAKE_CROSSCOMPILING)
         add_test(NAME ${effect}_thread_tsan
-            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
+            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/reference/validate_harness.py
                 --work ${CMAKE_CURRENT_BINARY_DIR}/thread-tsan
                 --plugin $<TARGET_FILE:${arg_VST}>
                 --only "parameter changes from a second thread"
@@ -113,13 +113,5 @@ function(zentrice_add_effect_plugin effect)
             ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
     endif()
 
-    # The library exports VSTPluginMain and main and nothing else.
-    if(WIN32)
-        set(export_tool ${CMAKE_OBJDUMP})
-    else()
-        set(export_tool ${CMAKE_NM})
-    endif()
-    add_test(NAME ${effect}_exports
-        COMMAND ${CMAKE_COMMAND} -DTOOL=${export_tool} -DWINDOWS=${WIN32}
-                -DLIBRARY=$<TARGET_FILE:${arg_VST}> -P ${PROJECT_SOURCE_DIR}/vst/tests/CheckExports.cmake)
+    zentrice_add_export_check(${effect}_exports ${arg_VST})
 endfunction()
