@@ -264,6 +264,8 @@ bool IPlugBase::IsOutputConnected(int index) const
 
 void IPlugBase::ChangeBlockSize(int frames)
 {
+    if (frames > kMaxBlockSize)
+        frames = kMaxBlockSize;
     if (frames < 0 || frames == mBlockSize)
         return;
     // Every scratch buffer is resized; when one cannot grow, the block size

@@ -12,6 +12,14 @@ struct ChannelConfig
     int sidechainInputs = 0;
 };
 
+// Largest block the scratch buffers are prepared for. Hosts announce blocks
+// of up to 4096 or 8192 frames, so their usual blocks run whole; a larger
+// announcement prepares this many frames and longer host blocks run in
+// slices of it, which costs one more pass per 8192 frames. It bounds what an
+// announcement commits: 64 KB per channel scratch instead of 128 MB at
+// 2^24 frames.
+constexpr int kMaxBlockSize = 8192;
+
 // Reads one "%d-%d+%d" token; missing parts read as 0 (so "2-2" is 2, 2, 0),
 // a token that does not parse gives all zeros. Negative counts read as 0.
 ChannelConfig ParseChannelToken(const char* token);

@@ -206,8 +206,9 @@ public:
     bool IsInputConnected(int index) const;
     bool IsOutputConnected(int index) const;
 
-    // Resizes the scratch buffers to frames samples (zeroed); a negative
-    // size is ignored. Not for the audio thread: it allocates.
+    // Resizes the scratch buffers to frames samples, at most kMaxBlockSize
+    // (longer blocks run in slices), zeroed; a negative size is ignored.
+    // Not for the audio thread: it allocates.
     void ChangeBlockSize(int frames);
 
     // Connection marks; ranges are clipped to the existing channels.

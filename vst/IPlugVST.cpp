@@ -25,7 +25,9 @@ std::int16_t ToRectCoordinate(int v)
 }
 
 // Exact, case-sensitive comparison with a host text that may be
-// unterminated: reads at most strlen(expected) + 1 bytes of it.
+// unterminated: reads at most strlen(expected) + 1 bytes of it and stops at
+// the first byte that differs, so a shorter text is never read past its
+// terminator.
 bool SameText(const char* text, const char* expected)
 {
     std::size_t i = 0;
@@ -304,19 +306,44 @@ void IPlugVST::ForwardHostEvent(VstEvent* event)
 
 // ---- processing ----
 
+namespace
+{
+// The binding hands the host's output buffers to the connected outputs in
+// order, so those from the connected count on belong to no output. They
+// are silenced after the block: one may be an input the block still reads.
+template <class Sample>
+void SilenceUnboundOutputs(const IPlugBase& plug, Sample** out, int hostOutputs, int frames)
+{
+    if (!out)
+        return;
+    int bound = 0;
+    for (int c = 0; c < plug.NOutputs(); ++c)
+        bound += plug.IsOutputConnected(c) ? 1 : 0;
+    for (int c = bound; c < hostOutputs; ++c)
+    {
+        if (out[c])
+            std::memset(out[c], 0, static_cast<std::size_t>(frames) * sizeof(Sample));
+    }
+}
+} // namespace
+
 void IPlugVST::RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate)
 {
     if (mDoesMidi)
         CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
     ProcessHostFloat(in, out, frames, accumulate);
+    if (!accumulate)
+        SilenceUnboundOutputs(*this, out, mEffect.numOutputs, frames);
 }
 
-void IPlugVST::BindHostDoubleBuffers(double** in, double** out, int)
+void IPlugVST::RunHostDoubleBuffers(double** in, double** out, int frames)
 {
     if (mDoesMidi)
         CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
     BindInputsDouble(0, NInputs(), in);
     BindOutputsDouble(0, NOutputs(), out);
+    ProcessDoubleChannels(frames);
+    SilenceUnboundOutputs(*this, out, mEffect.numOutputs, frames);
 }
 
 // ---- dispatcher ----
@@ -690,7 +717,7 @@ void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
                                        std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
-        plug->RunHostFloatBuffers(i, o, n, false);
+        plug->RunHostFloatBuffers(i, o, n, /*accumulate=*/false);
     });
 }
 
@@ -698,7 +725,7 @@ void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float**
                                             std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
-        plug->RunHostFloatBuffers(i, o, n, true);
+        plug->RunHostFloatBuffers(i, o, n, /*accumulate=*/true);
     });
 }
 
@@ -706,8 +733,7 @@ void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** o
                                         std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, double** i, double** o, std::int32_t n) {
-        plug->BindHostDoubleBuffers(i, o, n);
-        plug->ProcessDoubleChannels(n);
+        plug->RunHostDoubleBuffers(i, o, n);
     });
 }
 

@@ -69,9 +69,12 @@ public:
     void ForwardHostEvent(VstEvent* event);
 
     // ---- record callbacks' work, under the instance lock ----
-    // One 32-bit block, replacing or adding to the outputs.
+    // One block. The host passes one buffer per output of the record;
+    // replacing, the buffers that no connected output takes (after a
+    // narrower speaker arrangement) get silence, accumulating they are left
+    // as they are.
     void RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate);
-    void BindHostDoubleBuffers(double** in, double** out, int frames);
+    void RunHostDoubleBuffers(double** in, double** out, int frames);
     // The host's dispatcher request; the close request deletes this
     // instance, after which nothing here may be touched.
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -354,6 +355,65 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
             const float x = in0[static_cast<std::size_t>(i)];
             ASSERT_EQ(i < c.doubled ? 2.0f * x : x, out0[static_cast<std::size_t>(i)]) << c.name << " frame " << i;
         }
+    }
+}
+
+// Announcements past kMaxBlockSize prepare kMaxBlockSize frames. A longer
+// 32-bit block then runs in slices of it, on the host's buffers (doubled)
+// or on the 64-bit road (running sums, where a misplaced slice shows), and
+// gives what blocks of 100 give.
+TEST(ChannelsTest, BlockSizeIsCappedAndLongerBlocksSliced)
+{
+    const int frames = 2 * kMaxBlockSize + 321;
+    const struct
+    {
+        const char* name;
+        int take;        // slices taken on the host's buffers
+        int offers;      // slices offered to the whole block
+        int roadBlocks;  // slices the whole block ran on the road
+    } cases[] = {
+        {"host buffers", INT_MAX, 3, 0},
+        {"64-bit road", 0, 1, 3},
+    };
+    for (const auto& c : cases)
+    {
+        ChannelPlug whole("1-1+0 2-2+0"), pieces("1-1+0 2-2+0");
+        for (ChannelPlug* p : {&whole, &pieces})
+        {
+            p->ConnectInputs(0, 2, true);
+            p->ConnectOutputs(0, 2, true);
+            p->runningSum = true;
+            p->takeSlices = c.take;
+        }
+        for (int announced : {kMaxBlockSize + 1, 1 << 24, INT_MAX})
+        {
+            whole.ChangeBlockSize(64);
+            whole.ChangeBlockSize(announced);
+            EXPECT_EQ(kMaxBlockSize, whole.BlockSize()) << announced;
+        }
+        pieces.ChangeBlockSize(100);
+
+        std::vector<float> in0(frames), in1(frames), out0(frames), out1(frames), ref0(frames), ref1(frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            in0[static_cast<std::size_t>(i)] = static_cast<float>(i % 97) * 0.25f;
+            in1[static_cast<std::size_t>(i)] = -static_cast<float>(i % 89) * 0.5f;
+        }
+        float* in[] = {in0.data(), in1.data()};
+        float* out[] = {out0.data(), out1.data()};
+        whole.ProcessHostFloat(in, out, frames, /*accumulate=*/false);
+        for (int start = 0; start < frames; start += 100)
+        {
+            float* pieceIn[] = {in0.data() + start, in1.data() + start};
+            float* pieceOut[] = {ref0.data() + start, ref1.data() + start};
+            pieces.ProcessHostFloat(pieceIn, pieceOut, std::min(100, frames - start), /*accumulate=*/false);
+        }
+
+        ASSERT_EQ(c.offers, static_cast<int>(whole.floatSlices.size())) << c.name;
+        EXPECT_EQ(kMaxBlockSize, whole.floatSlices[0].frames) << c.name;
+        EXPECT_EQ(c.roadBlocks, whole.blocks) << c.name;
+        EXPECT_EQ(ref0, out0) << c.name;
+        EXPECT_EQ(ref1, out1) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -239,6 +240,135 @@ TEST(EffectPluginTest, GainReductionIsHandedOverOncePerBlock)
     TestEffect without(false);
     block.Run(without);
     EXPECT_EQ(without.GainReductionValue().load(), 0.0f);
+}
+
+// The record's three process callbacks on two channels of frames samples;
+// the outputs keep their earlier content until the entry writes them (the
+// 64-bit entry runs on double copies, read back as float).
+enum class Entry
+{
+    Replace,
+    Accumulate,
+    Double
+};
+
+struct EntryCase
+{
+    const char* name;
+    Entry entry;
+};
+
+constexpr EntryCase kEntries[] = {
+    {"32-bit replace", Entry::Replace},
+    {"32-bit accumulate", Entry::Accumulate},
+    {"64-bit replace", Entry::Double},
+};
+
+void RunEntry(AEffect* effect, Entry entry, float* const in[2], float* const out[2], int frames)
+{
+    if (entry == Entry::Double)
+    {
+        const auto n = static_cast<std::size_t>(frames);
+        std::vector<double> in0(in[0], in[0] + n), in1(in[1], in[1] + n);
+        std::vector<double> out0(out[0], out[0] + n), out1(out[1], out[1] + n);
+        double* in64[2] = {in0.data(), in1.data()};
+        double* out64[2] = {out0.data(), out1.data()};
+        effect->processDoubleReplacing(effect, in64, out64, frames);
+        std::copy(out0.begin(), out0.end(), out[0]);
+        std::copy(out1.begin(), out1.end(), out[1]);
+        return;
+    }
+    float* hostIn[2] = {in[0], in[1]};
+    float* hostOut[2] = {out[0], out[1]};
+    if (entry == Entry::Replace)
+        effect->processReplacing(effect, hostIn, hostOut, frames);
+    else
+        effect->process(effect, hostIn, hostOut, frames);
+}
+
+// Output arrangements of 2 (a 32-bit block goes to the effect on the
+// host's buffers), 1 and 0: connected outputs carry the engine's doubled
+// input; the others read silence when replacing and keep the host's
+// content when accumulating. Nothing is written past the block.
+TEST(EffectPluginTest, EveryHostOutputIsWrittenWhateverTheArrangement)
+{
+    constexpr int kFrames = 40;
+    constexpr float kSentinel = 3.0f;
+    for (std::int32_t connected : {2, 1, 0})
+    {
+        for (const EntryCase& e : kEntries)
+        {
+            TestEffect plug(false);
+            AEffect* effect = plug.Record();
+            VstSpeakerArrangement input = {};
+            VstSpeakerArrangement output = {};
+            input.numChannels = 2;
+            output.numChannels = connected;
+            effect->dispatcher(effect, VstOpcode::SetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&input),
+                               &output, 0.0f);
+            std::vector<float> in0(kFrames), in1(kFrames);
+            std::vector<float> out0(kFrames + 1, kSentinel), out1(kFrames + 1, kSentinel);
+            for (int i = 0; i < kFrames; ++i)
+            {
+                in0[static_cast<std::size_t>(i)] = 0.125f * static_cast<float>(i) - 1.0f;
+                in1[static_cast<std::size_t>(i)] = 0.5f - 0.0625f * static_cast<float>(i);
+            }
+            float* const in[2] = {in0.data(), in1.data()};
+            float* const out[2] = {out0.data(), out1.data()};
+            RunEntry(effect, e.entry, in, out, kFrames);
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    const float signal = c < connected ? 2.0f * in[c][i] : 0.0f;
+                    const float expected = e.entry == Entry::Accumulate ? kSentinel + signal : signal;
+                    ASSERT_EQ(out[c][i], expected) << e.name << ", " << connected << " connected, output " << c
+                                                   << ", frame " << i;
+                }
+                EXPECT_EQ(out[c][kFrames], kSentinel) << e.name << ", " << connected << " connected, output " << c;
+            }
+        }
+    }
+}
+
+// A block size announced through the record prepares at most
+// kMaxBlockSize frames, here as in the base; a longer block then runs in
+// slices and gives the samples and the level of blocks of 64.
+TEST(EffectPluginTest, AnnouncedBlockSizeIsCappedAndLongerBlocksSliced)
+{
+    const int frames = 2 * kMaxBlockSize + 77;
+    for (const EntryCase& e : kEntries)
+    {
+        TestEffect whole(false), pieces(false);
+        for (std::intptr_t announced : {std::intptr_t{1} << 24, std::intptr_t{INT32_MAX}})
+        {
+            whole.Record()->dispatcher(whole.Record(), VstOpcode::SetBlockSize, 0, announced, nullptr, 0.0f);
+            EXPECT_EQ(whole.BlockSize(), kMaxBlockSize) << announced;
+            EXPECT_EQ(whole.ScratchFrames(), kMaxBlockSize) << announced;
+        }
+        pieces.Record()->dispatcher(pieces.Record(), VstOpcode::SetBlockSize, 0, 64, nullptr, 0.0f);
+
+        std::vector<float> in0(frames), in1(frames), out0(frames, 0.25f), out1(frames, -0.25f);
+        for (int i = 0; i < frames; ++i)
+        {
+            in0[static_cast<std::size_t>(i)] = 0.5f * std::sin(0.01f * static_cast<float>(i));
+            in1[static_cast<std::size_t>(i)] = (i / 1000) % 2 == 0 ? 0.75f : 0.001f;
+        }
+        std::vector<float> ref0(out0), ref1(out1);
+        float* const in[2] = {in0.data(), in1.data()};
+        float* const out[2] = {out0.data(), out1.data()};
+        RunEntry(whole.Record(), e.entry, in, out, frames);
+        for (int start = 0; start < frames; start += 64)
+        {
+            float* const pieceIn[2] = {in0.data() + start, in1.data() + start};
+            float* const pieceOut[2] = {ref0.data() + start, ref1.data() + start};
+            RunEntry(pieces.Record(), e.entry, pieceIn, pieceOut, std::min(64, frames - start));
+        }
+        EXPECT_EQ(ref0, out0) << e.name;
+        EXPECT_EQ(ref1, out1) << e.name;
+        EXPECT_EQ(pieces.PublishedLevel().load(), whole.PublishedLevel().load()) << e.name;
+        EXPECT_GT(whole.PublishedLevel().load(), 0.0f) << e.name;
+    }
 }
 
 TEST(EffectPluginTest, SampleRateReachesTheFollower)

@@ -2,6 +2,7 @@
 // with a fake host callback; the entry points through the built library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -193,6 +195,119 @@ constexpr double kSixDbGain = 1.9952623149688795;
 // Normalised position of +6 dB on -24..+24: (6 + 24) / 48.
 constexpr float kSixDbPosition = 0.625f;
 
+// Host bytes that end at the last readable byte: the page after them is
+// inaccessible, so reading one byte past them faults, in every build.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(const std::string& bytes)
+    {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        mPage = info.dwPageSize;
+        mBase = static_cast<char*>(VirtualAlloc(nullptr, 2 * mPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous = 0;
+        const bool guarded = mBase && VirtualProtect(mBase + mPage, mPage, PAGE_NOACCESS, &previous);
+#else
+        mPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* base = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mBase = base == MAP_FAILED ? nullptr : static_cast<char*>(base);
+        const bool guarded = mBase && mprotect(mBase + mPage, mPage, PROT_NONE) == 0;
+#endif
+        if (!guarded || bytes.size() > mPage)
+            throw std::runtime_error("no guarded page");
+        mData = mBase + mPage - bytes.size();
+        std::memcpy(mData, bytes.data(), bytes.size());
+    }
+    ~GuardedBytes()
+    {
+#ifdef _WIN32
+        VirtualFree(mBase, 0, MEM_RELEASE);
+#else
+        munmap(mBase, 2 * mPage);
+#endif
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    char* Data() { return mData; }
+
+private:
+    std::size_t mPage = 0;
+    char* mBase = nullptr;
+    char* mData = nullptr;
+};
+
+// The three process callbacks, for tables over them.
+enum class Entry
+{
+    Replace,
+    Accumulate,
+    Double
+};
+
+struct EntryCase
+{
+    const char* name;
+    Entry entry;
+};
+
+constexpr EntryCase kEntries[] = {
+    {"32-bit replace", Entry::Replace},
+    {"32-bit accumulate", Entry::Accumulate},
+    {"64-bit replace", Entry::Double},
+};
+
+// Host buffers for one entry: numInputs and numOutputs channels of frames
+// samples (held in double; the 32-bit entries get float copies), the
+// pointer arrays exactly as long as the record says.
+struct HostBlock
+{
+    HostBlock(const AEffect* effect, int frames, double outputFill)
+        : frames(frames),
+          in(static_cast<std::size_t>(effect->numInputs), std::vector<double>(static_cast<std::size_t>(frames))),
+          out(static_cast<std::size_t>(effect->numOutputs),
+              std::vector<double>(static_cast<std::size_t>(frames), outputFill))
+    {
+    }
+
+    // Runs the block through one entry, then reads the outputs back.
+    void Run(AEffect* effect, Entry entry)
+    {
+        if (entry == Entry::Double)
+        {
+            std::vector<double*> inPointers, outPointers;
+            for (auto& channel : in)
+                inPointers.push_back(channel.data());
+            for (auto& channel : out)
+                outPointers.push_back(channel.data());
+            effect->processDoubleReplacing(effect, inPointers.data(), outPointers.data(), frames);
+            return;
+        }
+        std::vector<std::vector<float>> inFloat, outFloat;
+        for (const auto& channel : in)
+            inFloat.emplace_back(channel.begin(), channel.end());
+        for (const auto& channel : out)
+            outFloat.emplace_back(channel.begin(), channel.end());
+        std::vector<float*> inPointers, outPointers;
+        for (auto& channel : inFloat)
+            inPointers.push_back(channel.data());
+        for (auto& channel : outFloat)
+            outPointers.push_back(channel.data());
+        if (entry == Entry::Replace)
+            effect->processReplacing(effect, inPointers.data(), outPointers.data(), frames);
+        else
+            effect->process(effect, inPointers.data(), outPointers.data(), frames);
+        for (std::size_t c = 0; c < out.size(); ++c)
+            out[c].assign(outFloat[c].begin(), outFloat[c].end());
+    }
+
+    int frames;
+    std::vector<std::vector<double>> in;
+    std::vector<std::vector<double>> out;
+};
+
 // ---------------------------------------------------------------------------
 
 TEST(VstRecordLayout, SizesAndOffsetsOfThisBuild)
@@ -337,6 +452,77 @@ TEST_F(VstAdapter, CanDoIsExactAndCaseSensitive)
     // An unterminated host text is read only as far as it can match.
     char unterminated[4] = {'r', 'e', 'c', 'x'};
     EXPECT_EQ(Dispatch(VstOpcode::CanDo, 0, 0, unterminated), 0);
+}
+
+// Host texts end at the last readable byte: a text is read at most to a
+// keyword's length + 1 and never past its own terminator. Answers without
+// and with MIDI.
+TEST_F(VstAdapter, CanDoReadsNoFurtherThanAKeywordAndItsTerminator)
+{
+    IPlugVST* midi = new IPlugVST(&FakeHostCallback, new IPlugResources(nullptr, nullptr, nullptr), 0, "2-2", 1,
+                                  "Midi Test", "", "", "", "", 262, 0x7A746D64, kTestGainMakerId, nullptr, 0,
+                                  /*doesMidi=*/true, /*doesChunks=*/false, "effect", /*controllerMapping=*/false);
+    AEffect* midiEffect = midi->Record();
+
+    constexpr std::intptr_t kCockos = kCockosExtensionAnswer;
+    struct Case
+    {
+        const char* text;
+        bool terminated;  // the terminator is the last readable byte
+        std::intptr_t answer;
+        std::intptr_t midiAnswer;
+    };
+    const Case cases[] = {
+        // Exact keywords.
+        {"receiveVstTimeInfo", true, 1, 1},
+        {"sendVstEvents", true, 0, 1},
+        {"sendVstMidiEvent", true, 0, 1},
+        {"receiveVstEvents", true, 0, 1},
+        {"receiveVstMidiEvent", true, 0, 1},
+        {"hasCockosExtensions", true, kCockos, kCockos},
+        {"hasCockosViewAsConfig", true, kCockos, kCockos},
+        // Prefixes of keywords.
+        {"", true, 0, 0},
+        {"r", true, 0, 0},
+        {"receiveVst", true, 0, 0},
+        {"receiveVstTimeInf", true, 0, 0},
+        {"sendVst", true, 0, 0},
+        {"sendVstMidiEven", true, 0, 0},
+        {"receiveVstMidiEven", true, 0, 0},
+        {"hasCockos", true, 0, 0},
+        {"hasCockosViewAsConfi", true, 0, 0},
+        // Unterminated, a keyword's length + 1 bytes: read to the last one.
+        {"receiveVstTimeInfoX", false, 0, 0},
+        {"sendVstEvents!", false, 0, 0},
+        {"sendVstMidiEvents", false, 0, 0},
+        {"receiveVstEvents_", false, 0, 0},
+        {"receiveVstMidiEvent2", false, 0, 0},
+        {"hasCockosExtensions?", false, 0, 0},
+        {"hasCockosViewAsConfigs", false, 0, 0},
+        // Unterminated, differing within a keyword.
+        {"recX", false, 0, 0},
+        {"sendVstEventX", false, 0, 0},
+        {"hasCockosX", false, 0, 0},
+        // Wrong case.
+        {"ReceiveVstTimeInfo", true, 0, 0},
+        {"receivevstmidievent", true, 0, 0},
+        {"hasCockosextensions", true, 0, 0},
+        {"SENDVSTEVENTS", false, 0, 0},
+        // Longer texts.
+        {"receiveVstTimeInfo2", true, 0, 0},
+        {"sendVstEventsToo", true, 0, 0},
+        {"hasCockosExtensionsAndMore", true, 0, 0},
+        {"receiveVstTimeInfoAndMore", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text(c.text);
+        GuardedBytes bytes(c.terminated ? text + '\0' : text);
+        EXPECT_EQ(Dispatch(VstOpcode::CanDo, 0, 0, bytes.Data()), c.answer) << '"' << c.text << '"';
+        EXPECT_EQ(midiEffect->dispatcher(midiEffect, VstOpcode::CanDo, 0, 0, bytes.Data(), 0.0f), c.midiAnswer)
+            << '"' << c.text << "\" with MIDI";
+    }
+    midiEffect->dispatcher(midiEffect, VstOpcode::Close, 0, 0, nullptr, 0.0f);
 }
 
 TEST_F(VstAdapter, PinPropertiesByIndex)
@@ -654,6 +840,99 @@ TEST_F(VstAdapter, SpeakerArrangementConnectsAndClamps)
     ASSERT_TRUE(in && out);
     EXPECT_EQ(in->numChannels, 2);
     EXPECT_EQ(out->numChannels, 2);
+}
+
+// After a narrower output arrangement the host still passes a buffer per
+// output of the record: replacing, the ones no output takes read silence;
+// accumulating, they keep the host's content. Nothing is written past a
+// block, and no pointer past the record's count is read.
+TEST_F(VstAdapter, EveryOutputBufferIsWrittenAfterANarrowerArrangement)
+{
+    constexpr int kFrames = 37;
+    constexpr double kSentinel = 7.0;
+    for (std::int32_t connected : {2, 1, 0})
+    {
+        VstSpeakerArrangement input = {};
+        VstSpeakerArrangement output = {};
+        input.numChannels = 2;
+        output.numChannels = connected;
+        ASSERT_EQ(Dispatch(VstOpcode::SetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&input), &output), 1);
+        for (const EntryCase& e : kEntries)
+        {
+            // One frame more than the block, to see nothing is written past it.
+            HostBlock block(effect, kFrames + 1, kSentinel);
+            block.frames = kFrames;
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int i = 0; i < kFrames; ++i)
+                    block.in[c][i] = (c == 0 ? 0.25 : -0.5) + 0.125 * i;
+            }
+            block.Run(effect, e.entry);
+            for (int c = 0; c < 2; ++c)
+            {
+                const std::vector<double>& out = block.out[static_cast<std::size_t>(c)];
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    // 0 dB: a connected output is its input.
+                    const double signal = c < connected ? block.in[c][i] : 0.0;
+                    const double expected = e.entry == Entry::Accumulate ? kSentinel + signal : signal;
+                    ASSERT_EQ(out[i], expected) << e.name << ", " << connected << " connected, output " << c
+                                                << ", frame " << i;
+                }
+                EXPECT_EQ(out[kFrames], kSentinel) << e.name << ", " << connected << " connected, output " << c;
+            }
+        }
+    }
+}
+
+// Announced block sizes prepare at most kMaxBlockSize frames; a longer
+// block then runs in slices and gives what small blocks give.
+TEST_F(VstAdapter, AnnouncedBlockSizeIsCappedAndLongerBlocksSliced)
+{
+    for (std::intptr_t announced : {std::intptr_t{kMaxBlockSize} + 1, std::intptr_t{1} << 24, std::intptr_t{INT32_MAX}})
+    {
+        Dispatch(VstOpcode::SetBlockSize, 0, 64);
+        Dispatch(VstOpcode::SetBlockSize, 0, announced);
+        EXPECT_EQ(plug->BlockSize(), kMaxBlockSize) << announced;
+    }
+
+    TestGainPlugin* small = static_cast<TestGainPlugin*>(TestGainFactory()->CreatePlugin(&FakeHostCallback));
+    ASSERT_NE(small, nullptr);
+    AEffect* smallEffect = small->Record();
+    smallEffect->dispatcher(smallEffect, VstOpcode::SetBlockSize, 0, 64, nullptr, 0.0f);
+    for (AEffect* e : {effect, smallEffect})
+        VSTSetParameter(e, TestGainPlugin::kGain, kSixDbPosition);
+
+    const int frames = 2 * kMaxBlockSize + 333;
+    for (const EntryCase& e : kEntries)
+    {
+        HostBlock whole(effect, frames, 0.5);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < frames; ++i)
+                whole.in[c][i] = std::sin(0.001 * (c + 1) * i);
+        }
+        HostBlock pieces = whole;
+        whole.Run(effect, e.entry);
+        for (int start = 0; start < frames; start += 64)
+        {
+            HostBlock piece(smallEffect, std::min(64, frames - start), 0.0);
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy_n(pieces.in[c].begin() + start, piece.frames, piece.in[c].begin());
+                std::copy_n(pieces.out[c].begin() + start, piece.frames, piece.out[c].begin());
+            }
+            piece.Run(smallEffect, e.entry);
+            for (int c = 0; c < 2; ++c)
+                std::copy_n(piece.out[c].begin(), piece.frames, pieces.out[c].begin() + start);
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ(whole.out[c][i], pieces.out[c][i]) << e.name << ", output " << c << ", frame " << i;
+        }
+    }
+    smallEffect->dispatcher(smallEffect, VstOpcode::Close, 0, 0, nullptr, 0.0f);
 }
 
 TEST_F(VstAdapter, SampleRateAndBlockSizeRejectNonsense)
