@@ -1,10 +1,12 @@
-// The compressor's bit-level arithmetic, one frame at a time: the leading-zero
-// count and the power-of-two helpers, the level detector (a fast log2) and
-// the gain computer's exponential (a fast exp2), built on the engines'
-// truncating float-to-int conversion. Every helper is defined for every
-// input (no undefined behaviour), and gives the same result in every build.
+// The compressor's arithmetic, one frame at a time: the leading-zero count
+// and the power-of-two helpers, the level detector (a fast log2), the
+// overshoot, the attack and release steps, and the gain computer's
+// exponential (a fast exp2), built on the engines' truncating float-to-int
+// conversion. Every helper is defined for every input (no undefined
+// behaviour), and gives the same result in every build.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +28,25 @@ constexpr float kDenormalGuard = 1e-18f;
 // From this magnitude on, that rounding gives v back unchanged (v + 1e-18
 // lies within half a unit in the last place of v), so it can be skipped.
 constexpr float kGuardNeutral = 0x1p-33f;
+// The level N times kLevelScale, then times 4, is in dB/64, the threshold's unit.
+constexpr float kLevelScale = 0.7525f;
+// The attack's input is (R * kRatioScale) * overshoot * (1 + a).
+constexpr float kRatioScale = 0.166f;
+// E rises by this share of the way to S in each frame.
+constexpr float kEnvelopeRise = 0.2f;
+
+// "a > b ? a : b", which is what the SSE maximum instruction computes (a NaN
+// in b is taken, one in a is not), so both forms agree on NaNs too.
+inline float MaxOf(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+// A frame's largest magnitude for an indicator; a NaN sample counts as 0.
+inline float LargestMagnitude(float left, float right)
+{
+    return MaxOf(std::fabs(right), MaxOf(std::fabs(left), 0.0f));
+}
 
 // The 32 bits taken as a two's complement number.
 inline std::int32_t BitsToInt32(std::uint32_t bits)
@@ -96,6 +117,27 @@ inline float LevelFromPeak(float k)
            + (static_cast<float>(e) * -0.015614955f - 0.013760858f);
 }
 
+// Level above the threshold in dB/64, 0 below it; a NaN stays.
+inline float Overshoot(float level, float threshold)
+{
+    const float over = level * kLevelScale * 4.0f - threshold;
+    return over < 0.0f ? 0.0f : over;
+}
+
+// Attack: one-pole smoothing of S towards the drive (R * 0.166) * over * (1 + a).
+inline float NextAttackState(float drive, float attackState, float attack)
+{
+    return RoundDenormal(drive - attackState * attack);
+}
+
+// Release: E rises a fifth of the way to S above it, else falls by the
+// release multiplier.
+inline float NextEnvelope(float attackState, float envelope, float release)
+{
+    return RoundDenormal(attackState > envelope ? (attackState - envelope) * kEnvelopeRise + envelope
+                                                : envelope * release);
+}
+
 // Gain 2^(-128 * E) of an envelope E, from a shift and a quadratic term.
 inline float GainFromEnvelope(float envelope)
 {
@@ -104,6 +146,13 @@ inline float GainFromEnvelope(float envelope)
     // At most 2^31 - 128: the shift stays inside the int32 range.
     const float t = static_cast<float>((q & 0xFFFFFF) << 7) * kTwoPowMinus31;
     return (1.0f / static_cast<float>(PowerOfTwoInt32(h))) * ((t * 0.171573f - 0.671573f) * t + 1.0f);
+}
+
+// |G * K / K|: the gain G for the smallest-gain meter, or NaN (which no
+// comparison takes) for a frame whose peak K is 0.
+inline float MeteredGain(float gain, float peak)
+{
+    return std::fabs(gain * peak / peak);
 }
 
 } // namespace CompressorMath

@@ -9,6 +9,7 @@
 
 #include "core/MiniDsp.h"
 #include "effects/LinearRamp.h"
+#include "effects/compressor/CompressorKernel.h"
 
 namespace Zentrice
 {
@@ -67,6 +68,9 @@ public:
     // Two inputs and two outputs (outputs may be the inputs); returns the
     // frames processed (0 for unusable arguments).
     int Process(float** in, int nIn, float** out, int nOut, int frames) override;
+    // The same through the plain kernels, one frame at a time: the reference
+    // Process is held to bit for bit.
+    int ProcessPlain(float** in, int nIn, float** out, int nOut, int frames);
     // Ids outside 0..5 are ignored.
     void SetParam(std::int16_t id, float value) override;
 
@@ -82,12 +86,11 @@ public:
     const CompressorNoiseTable& Noise() const { return mNoise; }
 
     // Frames per processing chunk (the scratch arrays live on the stack).
-    static constexpr int kChunkFrames = 256;
+    static constexpr int kChunkFrames = CompressorKernel::kMaxFrames;
 
 private:
-    template <bool Glide>
-    void ProcessChunk(const float* inL, const float* inR, float* outL, float* outR, int frames);
-    void RunIndicatorOver(IndicatorSide side, const float* peaks, int frames);
+    int ProcessThrough(const CompressorKernel::Forms& forms, float** in, int nIn, float** out, int nOut, int frames);
+    void RunIndicatorOver(const CompressorKernel::Forms& forms, IndicatorSide side, const float* peaks, int frames);
 
     DspMeterRecord* mRecord = nullptr;
     float mAttackComplement = 0.0f; // 1 + a

@@ -216,11 +216,14 @@ struct Engine
         for (int id = 0; id < 6; ++id)
             Set(id, FromBits(kModelParams[id]));
     }
-    void Run(std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR)
+    // Through Process, or with plain set through ProcessPlain.
+    void Run(std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR,
+             bool plain = false)
     {
         float* in[2] = { l.data(), r.data() };
         float* out[2] = { outL.data(), outR.data() };
-        ASSERT_EQ(dsp.Process(in, 2, out, 2, static_cast<int>(l.size())), static_cast<int>(l.size()));
+        const int frames = static_cast<int>(l.size());
+        ASSERT_EQ(plain ? dsp.ProcessPlain(in, 2, out, 2, frames) : dsp.Process(in, 2, out, 2, frames), frames);
     }
     DspMeterRecord record{ { -1, -1 }, 2.0f };
     OmbriskCompressorDsp dsp;
@@ -248,12 +251,12 @@ void SetBoth(Reference& ref, Engine& eng, int id, float v)
 void SetTypical(Reference& ref, Engine& eng, float inDb, float outDb, float thresholdDb, float ratio, float attackMs,
                 float releaseS, double rate)
 {
-    SetBoth(ref, eng, 0, CompressorGainFromDb(inDb));
-    SetBoth(ref, eng, 1, CompressorGainFromDb(outDb));
-    SetBoth(ref, eng, 2, CompressorThresholdFromDb(thresholdDb));
-    SetBoth(ref, eng, 3, CompressorRatioFactor(1.0 - 1.0 / ratio));
-    SetBoth(ref, eng, 4, CompressorAttackCoefficient(attackMs, rate));
-    SetBoth(ref, eng, 5, CompressorReleaseMultiplier(releaseS, rate));
+    SetBoth(ref, eng, Id::kInputGainId, CompressorGainFromDb(inDb));
+    SetBoth(ref, eng, Id::kOutputGainId, CompressorGainFromDb(outDb));
+    SetBoth(ref, eng, Id::kThresholdId, CompressorThresholdFromDb(thresholdDb));
+    SetBoth(ref, eng, Id::kRatioId, CompressorRatioFactor(1.0 - 1.0 / ratio));
+    SetBoth(ref, eng, Id::kAttackId, CompressorAttackCoefficient(attackMs, rate));
+    SetBoth(ref, eng, Id::kReleaseId, CompressorReleaseMultiplier(releaseS, rate));
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -266,9 +269,9 @@ float Music(int i, int channel)
     return static_cast<float>(env * (0.7 * std::sin(2 * kPi * 220.0 * t + channel) + 0.25 * std::sin(2 * kPi * 1870.0 * t)));
 }
 
-void RunScenario(const Scenario& sc)
+void RunScenario(const Scenario& sc, bool plain)
 {
-    SCOPED_TRACE(sc.name);
+    SCOPED_TRACE(sc.name + (plain ? " (plain kernels)" : ""));
     Reference ref;
     Engine eng;
     std::mt19937 random(1234);
@@ -286,13 +289,13 @@ void RunScenario(const Scenario& sc)
         ref.EndBlock();
         if (sc.inPlace)
         {
-            eng.Run(l, r, l, r);
+            eng.Run(l, r, l, r, plain);
             outL = l;
             outR = r;
         }
         else
         {
-            eng.Run(l, r, outL, outR);
+            eng.Run(l, r, outL, outR, plain);
         }
         for (int i = 0; i < n; ++i)
         {
@@ -309,6 +312,7 @@ void RunScenario(const Scenario& sc)
     }
 }
 
+// Process and ProcessPlain alike.
 TEST(OmbriskCompressorDsp, MatchesThePerFrameAlgorithmBitForBit)
 {
     const std::vector<int> odd = { 1, 2, 3, 5, 7, 64, 255, 256, 257, 511, 512, 1000, 4 };
@@ -319,7 +323,7 @@ TEST(OmbriskCompressorDsp, MatchesThePerFrameAlgorithmBitForBit)
           [](int i, float& l, float& r) { l = Music(i, 0); r = Music(i, 1); },
           [](int b, std::mt19937&, Reference& ref, Engine& eng) {
               if (b == 0)
-                  SetTypical(ref, eng, 0, 0, -30, 4, 5, 0.05, 48000);
+                  SetTypical(ref, eng, /*inDb=*/0, /*outDb=*/0, -30, 4, 5, 0.05, 48000);
           } },
         { "level sweep from 2^-70 to 2^4 at 100:1 and -96 dB", 16384, { 512, 37 },
           [](int i, float& l, float& r) {
@@ -352,31 +356,32 @@ TEST(OmbriskCompressorDsp, MatchesThePerFrameAlgorithmBitForBit)
           },
           [](int b, std::mt19937&, Reference& ref, Engine& eng) {
               if (b == 0)
-                  SetTypical(ref, eng, 6, 0, -30, 8, 1, 0.1, 48000);
+                  SetTypical(ref, eng, 6, /*outDb=*/0, -30, 8, 1, 0.1, 48000);
           } },
         { "envelope beyond a quarter: the exponent wraps as written", 8000, { 512, 3 },
           [](int i, float& l, float& r) { l = (i % 3000 < 2000) ? 0.9f : 1e-3f; r = -l; },
           [](int b, std::mt19937&, Reference& ref, Engine& eng) {
               if (b == 0)
               {
-                  SetBoth(ref, eng, 0, 1.0f);
-                  SetBoth(ref, eng, 1, 1.0f);
-                  SetBoth(ref, eng, 2, -8.0f); // -512 dB
-                  SetBoth(ref, eng, 3, 0.495f);
-                  SetBoth(ref, eng, 4, -0.99f);
-                  SetBoth(ref, eng, 5, 0.9995f);
+                  SetBoth(ref, eng, Id::kInputGainId, 1.0f);
+                  SetBoth(ref, eng, Id::kOutputGainId, 1.0f);
+                  SetBoth(ref, eng, Id::kThresholdId, -8.0f); // -512 dB
+                  SetBoth(ref, eng, Id::kRatioId, 0.495f);
+                  SetBoth(ref, eng, Id::kAttackId, -0.99f);
+                  SetBoth(ref, eng, Id::kReleaseId, 0.9995f);
               }
           } },
         { "in place", 5000, { 512, 61 },
           [](int i, float& l, float& r) { l = Music(i, 1); r = Music(i, 0); },
           [](int b, std::mt19937&, Reference& ref, Engine& eng) {
               if (b == 0)
-                  SetTypical(ref, eng, 0, 3, -20, 3, 20, 0.3, 96000);
+                  SetTypical(ref, eng, /*inDb=*/0, 3, -20, 3, 20, 0.3, 96000);
           },
           true },
     };
     for (const Scenario& sc : scenarios)
-        RunScenario(sc);
+        for (const bool plain : { false, true })
+            RunScenario(sc, plain);
 }
 
 // ---------------------------------------------------------------------------
@@ -688,12 +693,12 @@ TEST(OmbriskCompressorDsp, EveryParameterAtItsRangeEndsKeepsTheOutputFinite)
                                 for (const auto& signal : signals)
                                 {
                                     Engine eng;
-                                    eng.Set(0, CompressorGainFromDb(ig));
-                                    eng.Set(1, CompressorGainFromDb(og));
-                                    eng.Set(2, CompressorThresholdFromDb(th));
-                                    eng.Set(3, CompressorRatioFactor(ra));
-                                    eng.Set(4, CompressorAttackCoefficient(at, rate));
-                                    eng.Set(5, CompressorReleaseMultiplier(re, rate));
+                                    eng.Set(Id::kInputGainId, CompressorGainFromDb(ig));
+                                    eng.Set(Id::kOutputGainId, CompressorGainFromDb(og));
+                                    eng.Set(Id::kThresholdId, CompressorThresholdFromDb(th));
+                                    eng.Set(Id::kRatioId, CompressorRatioFactor(ra));
+                                    eng.Set(Id::kAttackId, CompressorAttackCoefficient(at, rate));
+                                    eng.Set(Id::kReleaseId, CompressorReleaseMultiplier(re, rate));
                                     for (int done = 0; done < 2048; done += 512)
                                     {
                                         for (int i = 0; i < 512; ++i)

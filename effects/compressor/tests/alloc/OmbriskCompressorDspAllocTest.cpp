@@ -50,7 +50,7 @@ TEST(CompressorAllocation, EngineAllocatesNothing)
             EXPECT_EQ(dsp.Process(in, 2, out, 2, frames), frames);
         dsp.SetEnabled(false);
         dsp.SetEnabled(true);
-        dsp.SetParam(0, 1.0f);
+        dsp.SetParam(OmbriskCompressorDsp::kInputGainId, 1.0f);
         dsp.Process(in, 2, in, 2, 4096);
         dsp.Reset();
     }
