@@ -19,7 +19,7 @@ bool IsDeclared(const IPlugParam* param)
 } // namespace
 
 Compressor::Compressor(HostCallback hostCallback, IPlugResources* resources)
-    : EffectPlugin(hostCallback, resources, kCompressorEffect, "Dynamics", true)
+    : EffectPlugin(hostCallback, resources, kCompressorEffect, "Dynamics", /*handsOverGainReduction=*/true)
 {
     // EDITOR: the editor canvas is created here, at the layout's size,
     // before the engine; its background, the controls, the two meters (level
@@ -37,7 +37,7 @@ Compressor::Compressor(HostCallback hostCallback, IPlugResources* resources)
         IPlugParam* ratio = ParamAt(kCompressorRatio);
         ratio->SetLaw(kLawLog);
         ratio->SetDisplayFormat(kRatioFormat);
-        ratio->AddDisplayText(kRatioInfinity, kRatioInfinityText, false);
+        ratio->AddDisplayText(kRatioInfinity, kRatioInfinityText, /*showUnits=*/false);
     }
     for (int index : {kCompressorAttack, kCompressorRelease})
     {

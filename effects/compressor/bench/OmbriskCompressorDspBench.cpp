@@ -13,12 +13,17 @@ namespace
 {
 using namespace Zentrice;
 
-// Steady: 4:1 at -40 dBFS on a modulated tone around -10 dBFS (up to 30 dB
-// of reduction). Gliding: every block also restarts both gain glides.
-// Noise: white noise at about -9 dBFS RMS, where whether the envelope rises
-// or falls changes from frame to frame. Silence: only the engine's own
-// noise, far below every threshold.
-void Run(benchmark::State& state, bool glide, bool noise = false, bool silence = false)
+// What the engine is given, always at 4:1 at -40 dBFS.
+enum class Input
+{
+    kTone,    // a modulated tone around -10 dBFS (up to 30 dB of reduction)
+    kNoise,   // white noise at about -9 dBFS RMS, where whether the envelope
+              // rises or falls changes from frame to frame
+    kSilence, // only the engine's own noise, far below every threshold
+};
+
+// With glide, every block also restarts both gain glides.
+void Run(benchmark::State& state, Input input, bool glide)
 {
     const int frames = static_cast<int>(state.range(0));
     DspMeterRecord record{};
@@ -39,19 +44,20 @@ void Run(benchmark::State& state, bool glide, bool noise = false, bool silence =
     };
     for (int i = 0; i < frames; ++i)
     {
-        if (silence)
+        switch (input)
         {
-            left[i] = right[i] = 0.0f;
-            continue;
-        }
-        if (noise)
-        {
+        case Input::kTone:
+            left[i] = 0.3f * std::sin(0.05f * i) * (1.0f + 0.5f * std::sin(0.003f * i));
+            right[i] = 0.8f * left[i] + 0.1f * std::cos(0.11f * i);
+            break;
+        case Input::kNoise:
             left[i] = white();
             right[i] = white();
-            continue;
+            break;
+        case Input::kSilence:
+            left[i] = right[i] = 0.0f;
+            break;
         }
-        left[i] = 0.3f * std::sin(0.05f * i) * (1.0f + 0.5f * std::sin(0.003f * i));
-        right[i] = 0.8f * left[i] + 0.1f * std::cos(0.11f * i);
     }
     float* in[2] = { left.data(), right.data() };
     float* out[2] = { outL.data(), outR.data() };
@@ -76,10 +82,10 @@ void Run(benchmark::State& state, bool glide, bool noise = false, bool silence =
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CompressorSteady(benchmark::State& state) { Run(state, false); }
-void BM_CompressorGliding(benchmark::State& state) { Run(state, true); }
-void BM_CompressorNoise(benchmark::State& state) { Run(state, false, true); }
-void BM_CompressorSilence(benchmark::State& state) { Run(state, false, false, true); }
+void BM_CompressorSteady(benchmark::State& state) { Run(state, Input::kTone, /*glide=*/false); }
+void BM_CompressorGliding(benchmark::State& state) { Run(state, Input::kTone, /*glide=*/true); }
+void BM_CompressorNoise(benchmark::State& state) { Run(state, Input::kNoise, /*glide=*/false); }
+void BM_CompressorSilence(benchmark::State& state) { Run(state, Input::kSilence, /*glide=*/false); }
 
 BENCHMARK(BM_CompressorSteady)->Arg(512)->Arg(32);
 BENCHMARK(BM_CompressorGliding)->Arg(512)->Arg(32);

@@ -18,7 +18,7 @@ using Zentrice::Compressor;
 std::string Display(HostedCompressor& comp, int index)
 {
     char text[64] = {};
-    comp.Dispatch(VstOpcode::GetParamDisplay, index, 0, 0.0f, text);
+    comp.Dispatch(VstOpcode::GetParamDisplay, index, /*value=*/0, /*option=*/0.0f, text);
     return text;
 }
 
@@ -86,7 +86,7 @@ TEST_F(CompressorTest, RatioDisplay)
     for (const auto& c : cases)
     {
         char text[33];
-        ratio->FormatValue(c.r, false, text, sizeof text);
+        ratio->FormatValue(c.r, /*normalised=*/false, text, sizeof text);
         EXPECT_STREQ(text, c.text) << c.r;
     }
     // The bottom of the law is the layout's minimum.
@@ -165,7 +165,7 @@ TEST_F(CompressorTest, TimeConstantsFollowEveryRateChange)
     EXPECT_NEAR(engine.AttackCoefficient(), -0.99773502f, 1e-7f);
     EXPECT_NEAR(engine.ReleaseMultiplier(), 0.99988663f, 1e-7f);
 
-    comp.Dispatch(VstOpcode::SetSampleRate, 0, 0, 96000.0f);
+    comp.Dispatch(VstOpcode::SetSampleRate, /*index=*/0, /*value=*/0, 96000.0f);
     // 960 frames: -exp(-1/960) = -0.99895889; 19200: exp(-1/19200) = 0.99994791.
     EXPECT_NEAR(engine.AttackCoefficient(), -0.99895889f, 1e-7f);
     EXPECT_NEAR(engine.ReleaseMultiplier(), 0.99994791f, 1e-7f);
@@ -173,7 +173,7 @@ TEST_F(CompressorTest, TimeConstantsFollowEveryRateChange)
     EXPECT_NEAR(comp.Plug().Follower().Attack(), std::exp(-1.0 / 960.0), 1e-7);
 
     // A rate the host cannot mean changes nothing.
-    comp.Dispatch(VstOpcode::SetSampleRate, 0, 0, -1.0f);
+    comp.Dispatch(VstOpcode::SetSampleRate, /*index=*/0, /*value=*/0, -1.0f);
     EXPECT_NEAR(engine.AttackCoefficient(), -0.99895889f, 1e-7f);
 }
 
@@ -341,7 +341,7 @@ TEST(CompressorLayoutTest, ShortLayoutSetsWhatItHas)
     EXPECT_EQ(comp.Effect()->numParams, 2);
     comp.Plug().OnParameterChanged(Zentrice::kCompressorRatio);
     comp.Plug().OnParameterChanged(-1);
-    comp.Dispatch(VstOpcode::SetSampleRate, 0, 0, 48000.0f);
+    comp.Dispatch(VstOpcode::SetSampleRate, /*index=*/0, /*value=*/0, 48000.0f);
     // 10^(6/20) = 1.9952623
     EXPECT_NEAR(comp.Plug().Engine().InputGain().target, 1.9952623f, 1e-6f);
     EXPECT_EQ(comp.Plug().Engine().RatioFactor(), 0.0f);

@@ -15,7 +15,8 @@ TEST(CompressorAudioPath, ProcessingAllocatesNothing)
     CompressorTesting::HostedCompressor comp(48000.0f, 512);
     ASSERT_TRUE(comp.Created());
     const long counted =
-        AllocationsWhileProcessing(comp.Effect(), Zentrice::kCompressorParamCount, Zentrice::kCompressorOnOff, false);
+        AllocationsWhileProcessing(comp.Effect(), Zentrice::kCompressorParamCount, Zentrice::kCompressorOnOff,
+                                   /*alternateQuiet=*/false);
     EXPECT_EQ(counted, 0);
 }
 } // namespace
