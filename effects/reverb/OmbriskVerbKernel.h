@@ -13,17 +13,6 @@
 namespace Zentrice
 {
 
-// Engine parameter ids (others, negative ones included, are ignored).
-enum ReverbParamId : std::int16_t
-{
-    kReverbRoom = 0,       // comb feedback := value * 0.28 + 0.7
-    kReverbDamping = 1,    // comb damp := 0.4 * value
-    kReverbWet = 2,        // wet gain := value * 2
-    kReverbDry = 3,        // dry gain := value
-    kReverbFilterPole = 4, // pole of both input filters
-    kReverbFilterMode = 5, // 0 low-pass, 1 high-pass (truncated to an integer)
-};
-
 // The plug-in's mapping of its normalised parameter values (double) onto
 // engine values (float).
 // Mix: wet := n^2, dry := 1 - n^2.
@@ -81,6 +70,17 @@ struct ReverbAllpass
 class OmbriskVerbKernel : public MiniDsp
 {
 public:
+    // Engine parameter ids (others, negative ones included, are ignored).
+    enum ParamId : std::int16_t
+    {
+        kRoomId = 0,   // comb feedback := value * 0.28 + 0.7
+        kDampingId,    // comb damp := 0.4 * value
+        kWetId,        // wet gain := value * 2
+        kDryId,        // dry gain := value
+        kFilterPoleId, // pole of both input filters
+        kFilterModeId, // 0 low-pass, 1 high-pass (truncated to an integer)
+    };
+
     static constexpr int kCombs = 8;    // per channel
     static constexpr int kAllpasses = 4; // per channel
     static constexpr int kStereoSpread = 23;
@@ -103,12 +103,22 @@ public:
     // Two inputs and two outputs (the outputs may be the inputs); returns
     // the frames processed, 0 when channels are missing. A channel whose
     // reverberation turned non-finite, or whose input went beyond any signal
-    // (2^64), is cleared at the end of the block.
+    // (2^64), is cleared at the end of the block. Runs ProcessSse2.
     int Process(float** in, int nIn, float** out, int nOut, int frames) override;
-    // Process with the level follower stepped over the outputs inside the
-    // loop: afterwards follower holds what follower->Process(out[0], out[1],
-    // frames) after Process would, bit for bit. A null follower: Process.
+    // Process, then the level follower over the outputs (stepped inside the
+    // loop, with the same bits). A null follower: Process.
     int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+
+    // The block in two forms that give the same outputs, states and
+    // indicators bit for bit:
+    // - ProcessPlain, a frame at a time in plain C++, the form to read the
+    //   algorithm from (OmbriskVerbKernelPlain.cpp);
+    // - ProcessSse2, the combs four to a vector (OmbriskVerbKernelSse2.cpp).
+    // A non-null follower ends where follower->Process(out[0], out[1],
+    // frames) after the block would.
+    int ProcessPlain(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+    int ProcessSse2(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+
     void SetParam(std::int16_t id, float value) override;
 
     // d = 0.4 * value; every comb's damp := d, its complement := 1 - d.
@@ -120,21 +130,31 @@ public:
     const ReverbInputFilter& InputFilter(int channel) const { return mFilters[channel & 1]; }
     const ReverbComb& Comb(int i) const { return mCombs[i]; }             // 0..15, left first
     const ReverbAllpass& Allpass(int i) const { return mAllpasses[i]; }   // 0..7, left first
-    float WetLeft() const { return mWetLeft; }
-    float WetRight() const { return mWetRight; }
-    float DryLeft() const { return mDryLeft; }
-    float DryRight() const { return mDryRight; }
+    float WetLeft() const { return mWet[0]; }
+    float WetRight() const { return mWet[1]; }
+    float DryLeft() const { return mDry[0]; }
+    float DryRight() const { return mDry[1]; }
 
 private:
     template <bool kFollow>
-    int ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+    int ProcessSse2Frames(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                          LevelFollower* follower);
+    // Frames up to the first of: the end of the block (remaining frames),
+    // the end of the indicators' window, a delay line's wrap. Points
+    // combAt and allpassAt at each line's position.
+    int RunLength(int remaining, float** combAt, float** allpassAt) const;
+    // Moves every line's position on by frames (a run: no line wraps
+    // inside it).
+    void AdvanceLines(int frames);
+    // End of a block: a channel whose lines took a non-finite value, or
+    // whose loudest input could overflow them later (kLoudestInput), starts
+    // again silent.
+    void ClearIfBroken(int channel, bool linesFinite, float loudestInput);
     // Clears a channel's combs, all-passes and input filter state.
     void ClearChannel(int channel);
 
-    float mWetLeft = 0.0f;
-    float mWetRight = 0.0f;
-    float mDryLeft = 0.0f;
-    float mDryRight = 0.0f;
+    float mWet[2] = {}; // left, right
+    float mDry[2] = {};
     ReverbInputFilter mFilters[2];
     ReverbComb mCombs[2 * kCombs];
     ReverbAllpass mAllpasses[2 * kAllpasses];

@@ -8,7 +8,7 @@ namespace Zentrice
 {
 
 Reverb::Reverb(HostCallback hostCallback, IPlugResources* resources)
-    : EffectPlugin(hostCallback, resources, kReverbEffect, "Reverb", false)
+    : EffectPlugin(hostCallback, resources, kReverbEffect, "Reverb", /*handsOverGainReduction=*/false)
 {
     // EDITOR: the editor canvas is created here, at the layout's size,
     // before the engine; its background, the controls, the output level
@@ -43,21 +43,21 @@ void Reverb::OnParameterChanged(int index)
         mEngine.SetEnabled(n >= 0.5);
         return;
     case kMix:
-        mEngine.SetParam(kReverbWet, ReverbWetFor(n));
-        mEngine.SetParam(kReverbDry, ReverbDryFor(n));
+        mEngine.SetParam(OmbriskVerbKernel::kWetId, ReverbWetFor(n));
+        mEngine.SetParam(OmbriskVerbKernel::kDryId, ReverbDryFor(n));
         return;
     case kSize:
-        mEngine.SetParam(kReverbRoom, ReverbRoomFor(n));
+        mEngine.SetParam(OmbriskVerbKernel::kRoomId, ReverbRoomFor(n));
         return;
     case kBrightness:
-        mEngine.SetParam(kReverbDamping, ReverbDampingFor(n));
+        mEngine.SetParam(OmbriskVerbKernel::kDampingId, ReverbDampingFor(n));
         return;
     case kTone:
     {
         // The mode first, so the pole's coefficients are those of the mode.
         const ReverbTone tone = ReverbToneFor(n);
-        mEngine.SetParam(kReverbFilterMode, tone.mode);
-        mEngine.SetParam(kReverbFilterPole, tone.pole);
+        mEngine.SetParam(OmbriskVerbKernel::kFilterModeId, tone.mode);
+        mEngine.SetParam(OmbriskVerbKernel::kFilterPoleId, tone.pole);
         return;
     }
     default:

@@ -30,12 +30,12 @@ void Run(benchmark::State& state, bool follow)
     dsp->SetMeterRecord(&record);
     dsp->Init();
     const ReverbTone tone = ReverbToneFor(0.3);
-    dsp->SetParam(kReverbWet, ReverbWetFor(0.6));
-    dsp->SetParam(kReverbDry, ReverbDryFor(0.6));
-    dsp->SetParam(kReverbRoom, ReverbRoomFor(0.8));
-    dsp->SetParam(kReverbDamping, ReverbDampingFor(0.5));
-    dsp->SetParam(kReverbFilterMode, tone.mode);
-    dsp->SetParam(kReverbFilterPole, tone.pole);
+    dsp->SetParam(OmbriskVerbKernel::kWetId, ReverbWetFor(0.6));
+    dsp->SetParam(OmbriskVerbKernel::kDryId, ReverbDryFor(0.6));
+    dsp->SetParam(OmbriskVerbKernel::kRoomId, ReverbRoomFor(0.8));
+    dsp->SetParam(OmbriskVerbKernel::kDampingId, ReverbDampingFor(0.5));
+    dsp->SetParam(OmbriskVerbKernel::kFilterModeId, tone.mode);
+    dsp->SetParam(OmbriskVerbKernel::kFilterPoleId, tone.pole);
     LevelFollower follower;
     follower.SetSampleRate(48000.0);
 

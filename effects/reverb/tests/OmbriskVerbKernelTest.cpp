@@ -11,6 +11,7 @@
 namespace
 {
 using namespace Zentrice;
+using Id = OmbriskVerbKernel::ParamId;
 
 // An initialised engine with the given mix, size, brightness and tone
 // mapped as the plug-in maps them.
@@ -20,9 +21,9 @@ std::unique_ptr<OmbriskVerbKernel> MakeKernel(double mix, double size, double br
     EXPECT_TRUE(dsp->Init());
     const ReverbTone t = ReverbToneFor(tone);
     const DspParamPair pairs[] = {
-        { kReverbWet, ReverbWetFor(mix) }, { kReverbDry, ReverbDryFor(mix) },
-        { kReverbRoom, ReverbRoomFor(size) }, { kReverbDamping, ReverbDampingFor(brightness) },
-        { kReverbFilterMode, t.mode }, { kReverbFilterPole, t.pole },
+        { Id::kWetId, ReverbWetFor(mix) }, { Id::kDryId, ReverbDryFor(mix) },
+        { Id::kRoomId, ReverbRoomFor(size) }, { Id::kDampingId, ReverbDampingFor(brightness) },
+        { Id::kFilterModeId, t.mode }, { Id::kFilterPoleId, t.pole },
     };
     dsp->SetParams(6, pairs);
     return dsp;
@@ -36,10 +37,12 @@ std::vector<float> Saw(int frames, int a, int b, float gain)
     return v;
 }
 
-int RunBlock(OmbriskVerbKernel& dsp, std::vector<float>& l, std::vector<float>& r)
+// One block in place through Process, or through the plain form.
+int RunBlock(OmbriskVerbKernel& dsp, std::vector<float>& l, std::vector<float>& r, bool plain = false)
 {
     float* io[2] = { l.data(), r.data() };
-    return dsp.Process(io, 2, io, 2, static_cast<int>(l.size()));
+    const int frames = static_cast<int>(l.size());
+    return plain ? dsp.ProcessPlain(io, 2, io, 2, frames, /*follower=*/nullptr) : dsp.Process(io, 2, io, 2, frames);
 }
 
 // Poles e^(-pi x): tone 0: x = (2 x 0.1)^3 = 0.008; 0.25: x = 0.6^3 =
@@ -68,8 +71,8 @@ TEST(ReverbMapping, ToneGivesTheModeAndPole)
     auto dsp = MakeKernel(1.0, 0.5, 0.5, 0.5);
     EXPECT_EQ(dsp->InputFilter(0).b0, 1.0f);
     EXPECT_EQ(dsp->InputFilter(1).b1, -1.0f);
-    dsp->SetParam(kReverbFilterMode, 0.9f); // truncated: low-pass
-    dsp->SetParam(kReverbFilterPole, 0.75f);
+    dsp->SetParam(Id::kFilterModeId, 0.9f); // truncated: low-pass
+    dsp->SetParam(Id::kFilterPoleId, 0.75f);
     EXPECT_EQ(dsp->InputFilter(0).b0, 0.25f);
     EXPECT_EQ(dsp->InputFilter(0).b1, 0.0f);
 }
@@ -83,12 +86,12 @@ TEST(ReverbParams, RoomDampingAndIgnoredIds)
     EXPECT_EQ(dsp->Allpass(7).feedback, 0.5f);
     EXPECT_EQ(dsp->WetLeft(), 1.0f);
     EXPECT_EQ(dsp->DryRight(), 0.0f);
-    dsp->SetParam(kReverbRoom, 0.0f);
+    dsp->SetParam(Id::kRoomId, 0.0f);
     EXPECT_EQ(dsp->Comb(3).feedback, 0.7f);
-    dsp->SetParam(kReverbRoom, 1.0f);
+    dsp->SetParam(Id::kRoomId, 1.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(dsp->Comb(i).feedback, 0.98f, 1e-7f);
-    dsp->SetParam(kReverbDamping, 0.5f); // d = 0.2
+    dsp->SetParam(Id::kDampingId, 0.5f); // d = 0.2
     EXPECT_EQ(dsp->Comb(9).damp, 0.4f * 0.5f);
     EXPECT_EQ(dsp->Comb(9).dampComplement, 1.0f - 0.4f * 0.5f);
     for (std::int16_t id : { -1, 6, 100, -32768 })
@@ -144,8 +147,8 @@ TEST(ReverbMend, PoleOfOneClearsTheInputFilterState)
         std::vector<float> l(500, 0.5f), r(500, -0.5f);
         RunBlock(*dsp, l, r);
         ASSERT_NE(dsp->InputFilter(0).state, 0.0f);
-        dsp->SetParam(kReverbFilterMode, mode);
-        dsp->SetParam(kReverbFilterPole, 1.0f);
+        dsp->SetParam(Id::kFilterModeId, mode);
+        dsp->SetParam(Id::kFilterPoleId, 1.0f);
         EXPECT_EQ(dsp->InputFilter(0).state, 0.0f);
         EXPECT_EQ(dsp->InputFilter(1).state, 0.0f);
         dsp->Reset();
@@ -175,9 +178,10 @@ TEST(ReverbMend, OffThenOnStartsSilent)
         ASSERT_TRUE(zl[i] == 0.0f && zr[i] == 0.0f) << i;
 }
 
-// A non-finite sample poisons only its channel's reverberation, which is
-// cleared at the end of the block; the other channel runs on bit-identical
-// to an engine that never saw it.
+// A non-finite sample, or one beyond any signal (above 2^64), poisons only
+// its channel's reverberation, which is cleared at the end of the block; the
+// other channel runs on bit-identical to an engine that never saw it. The
+// same through the plain form.
 TEST(ReverbMend, NonFiniteAudioRecoversPerChannel)
 {
     const float inf = std::numeric_limits<float>::infinity();
@@ -186,31 +190,36 @@ TEST(ReverbMend, NonFiniteAudioRecoversPerChannel)
     {
         int channel;
         float value;
-    } cases[] = { { 0, nan }, { 0, inf }, { 1, -inf }, { 1, nan } };
-    for (const auto& c : cases)
+    } cases[] = { { 0, nan }, { 0, inf }, { 1, -inf }, { 1, nan }, { 0, 1e30f }, { 1, -3.0e38f } };
+    for (bool plain : { false, true })
     {
-        SCOPED_TRACE(c.channel);
-        auto dsp = MakeKernel(0.7, 1.0, 0.5, 0.2);
-        auto clean = MakeKernel(0.7, 1.0, 0.5, 0.2);
-        for (int block = 0; block < 12; ++block)
+        SCOPED_TRACE(plain ? "plain" : "Process");
+        for (const auto& c : cases)
         {
-            std::vector<float> l = Saw(512, 37 + block, 101, 0.5f), r = Saw(512, 53, 89, 0.4f);
-            std::vector<float> cl = l, cr = r;
-            if (block == 2)
-                (c.channel == 0 ? l : r)[100] = c.value;
-            RunBlock(*dsp, l, r);
-            RunBlock(*clean, cl, cr);
-            const std::vector<float>& other = c.channel == 0 ? r : l;
-            const std::vector<float>& otherClean = c.channel == 0 ? cr : cl;
-            EXPECT_EQ(0, std::memcmp(other.data(), otherClean.data(), 512 * sizeof(float))) << block;
-            if (block > 2)
+            SCOPED_TRACE(c.value);
+            SCOPED_TRACE(c.channel);
+            auto dsp = MakeKernel(0.7, 1.0, 0.5, 0.2);
+            auto clean = MakeKernel(0.7, 1.0, 0.5, 0.2);
+            for (int block = 0; block < 12; ++block)
             {
-                const std::vector<float>& hit = c.channel == 0 ? l : r;
-                for (float v : hit)
-                    ASSERT_TRUE(std::isfinite(v)) << block;
+                std::vector<float> l = Saw(512, 37 + block, 101, 0.5f), r = Saw(512, 53, 89, 0.4f);
+                std::vector<float> cl = l, cr = r;
+                if (block == 2)
+                    (c.channel == 0 ? l : r)[100] = c.value;
+                RunBlock(*dsp, l, r, plain);
+                RunBlock(*clean, cl, cr, plain);
+                const std::vector<float>& other = c.channel == 0 ? r : l;
+                const std::vector<float>& otherClean = c.channel == 0 ? cr : cl;
+                EXPECT_EQ(0, std::memcmp(other.data(), otherClean.data(), 512 * sizeof(float))) << block;
+                if (block > 2)
+                {
+                    const std::vector<float>& hit = c.channel == 0 ? l : r;
+                    for (float v : hit)
+                        ASSERT_TRUE(std::isfinite(v)) << block;
+                }
             }
+            EXPECT_TRUE(std::isfinite(dsp->InputFilter(c.channel).state));
         }
-        EXPECT_TRUE(std::isfinite(dsp->InputFilter(c.channel).state));
     }
 }
 

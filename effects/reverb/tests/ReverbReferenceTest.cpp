@@ -1,6 +1,6 @@
 // The engine against the independent float32 numpy model of
 // tests/reference/reverb_kernel.py: whole scenarios, bit for bit, in blocks
-// of changing size.
+// of changing size, through Process and through the plain form.
 #include "effects/reverb/OmbriskVerbKernel.h"
 #include "effects/tests/FloatBits.h"
 
@@ -16,6 +16,7 @@ namespace
 using EffectTesting::Bits;
 using EffectTesting::FromBits;
 using namespace Zentrice;
+using Id = OmbriskVerbKernel::ParamId;
 
 struct Scenario
 {
@@ -54,48 +55,67 @@ void MakeInput(const Scenario& s, std::vector<float>& left, std::vector<float>& 
         }
 }
 
+// The engine's entry and its plain form, in place.
+int RunProcess(OmbriskVerbKernel& dsp, float** io, int frames)
+{
+    return dsp.Process(io, 2, io, 2, frames);
+}
+int RunPlain(OmbriskVerbKernel& dsp, float** io, int frames)
+{
+    return dsp.ProcessPlain(io, 2, io, 2, frames, /*follower=*/nullptr);
+}
+const struct
+{
+    const char* name;
+    int (*run)(OmbriskVerbKernel&, float**, int);
+} kForms[] = { { "Process", RunProcess }, { "ProcessPlain", RunPlain } };
+
 TEST(ReverbReference, ScenariosMatchTheModelBitForBit)
 {
-    for (const Scenario& s : kScenarios)
+    for (const auto& form : kForms)
     {
-        SCOPED_TRACE(s.name);
-        std::vector<float> left, right;
-        MakeInput(s, left, right);
-        auto dsp = std::make_unique<OmbriskVerbKernel>();
-        DspMeterRecord record{};
-        dsp->SetMeterRecord(&record);
-        ASSERT_TRUE(dsp->Init());
-        const float wet = FromBits(s.values[2]);
-        const DspParamPair pairs[] = {
-            { kReverbRoom, FromBits(s.values[0]) }, { kReverbDamping, FromBits(s.values[1]) },
-            { kReverbWet, wet }, { kReverbDry, 1.0f - wet },
-            { kReverbFilterMode, static_cast<float>(s.values[3]) }, { kReverbFilterPole, FromBits(s.values[4]) },
-        };
-        dsp->SetParams(6, pairs);
+        SCOPED_TRACE(form.name);
+        for (const Scenario& s : kScenarios)
+        {
+            SCOPED_TRACE(s.name);
+            std::vector<float> left, right;
+            MakeInput(s, left, right);
+            auto dsp = std::make_unique<OmbriskVerbKernel>();
+            DspMeterRecord record{};
+            dsp->SetMeterRecord(&record);
+            ASSERT_TRUE(dsp->Init());
+            const float wet = FromBits(s.values[2]);
+            const DspParamPair pairs[] = {
+                { Id::kRoomId, FromBits(s.values[0]) }, { Id::kDampingId, FromBits(s.values[1]) },
+                { Id::kWetId, wet }, { Id::kDryId, 1.0f - wet },
+                { Id::kFilterModeId, static_cast<float>(s.values[3]) }, { Id::kFilterPoleId, FromBits(s.values[4]) },
+            };
+            dsp->SetParams(6, pairs);
 
-        // In place, in blocks of 1 to 700 frames.
-        const int sizes[] = { 1, 64, 7, 512, 700, 33 };
-        for (int start = 0, b = 0; start < s.frames; ++b)
-        {
-            const int n = std::min(sizes[b % 6], s.frames - start);
-            float* io[2] = { left.data() + start, right.data() + start };
-            ASSERT_EQ(dsp->Process(io, 2, io, 2, n), n);
-            start += n;
-        }
-        unsigned long long h = 0xcbf29ce484222325ULL;
-        for (int i = 0; i < s.frames; ++i)
-            for (float v : { left[i], right[i] })
+            // In place, in blocks of 1 to 700 frames.
+            const int sizes[] = { 1, 64, 7, 512, 700, 33 };
+            for (int start = 0, b = 0; start < s.frames; ++b)
             {
-                h ^= Bits(v);
-                h *= 0x100000001b3ULL;
+                const int n = std::min(sizes[b % 6], s.frames - start);
+                float* io[2] = { left.data() + start, right.data() + start };
+                ASSERT_EQ(form.run(*dsp, io, n), n);
+                start += n;
             }
-        for (int c = 0; c < s.checkpointCount; ++c)
-        {
-            const int k = static_cast<int>(s.checkpoints[c][0]);
-            EXPECT_EQ(Bits(left[k]), s.checkpoints[c][1]) << "left at " << k;
-            EXPECT_EQ(Bits(right[k]), s.checkpoints[c][2]) << "right at " << k;
+            unsigned long long h = 0xcbf29ce484222325ULL;
+            for (int i = 0; i < s.frames; ++i)
+                for (float v : { left[i], right[i] })
+                {
+                    h ^= Bits(v);
+                    h *= 0x100000001b3ULL;
+                }
+            for (int c = 0; c < s.checkpointCount; ++c)
+            {
+                const int k = static_cast<int>(s.checkpoints[c][0]);
+                EXPECT_EQ(Bits(left[k]), s.checkpoints[c][1]) << "left at " << k;
+                EXPECT_EQ(Bits(right[k]), s.checkpoints[c][2]) << "right at " << k;
+            }
+            EXPECT_EQ(h, s.hash);
         }
-        EXPECT_EQ(h, s.hash);
     }
 }
 
@@ -110,10 +130,10 @@ TEST(ReverbReference, ImpulseArrivesAfterTheShortestCombOnItsOwnChannelOnly)
         auto dsp = std::make_unique<OmbriskVerbKernel>();
         ASSERT_TRUE(dsp->Init());
         const ReverbTone tone = ReverbToneFor(0.5);
-        dsp->SetParam(kReverbWet, ReverbWetFor(1.0));
-        dsp->SetParam(kReverbDry, ReverbDryFor(1.0));
-        dsp->SetParam(kReverbFilterMode, tone.mode);
-        dsp->SetParam(kReverbFilterPole, tone.pole);
+        dsp->SetParam(Id::kWetId, ReverbWetFor(1.0));
+        dsp->SetParam(Id::kDryId, ReverbDryFor(1.0));
+        dsp->SetParam(Id::kFilterModeId, tone.mode);
+        dsp->SetParam(Id::kFilterPoleId, tone.pole);
         std::vector<float> l(3000, 0.0f), r(3000, 0.0f);
         (channel == 0 ? l : r)[0] = 1.0f;
         float* io[2] = { l.data(), r.data() };

@@ -236,12 +236,14 @@ TEST_F(ReverbTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
             check(reverb, "parameter " + std::to_string(index) + " at " + std::to_string(end));
         }
     }
+    // Bit k of `ends` puts audio parameter k at its top end.
+    const int audioParams[] = { Reverb::kMix, Reverb::kSize, Reverb::kBrightness, Reverb::kTone };
     for (int ends = 0; ends < 16; ++ends)
     {
         HostedReverb reverb(44100.0f);
         ASSERT_TRUE(reverb.Created());
-        for (int index = Reverb::kMix; index < Reverb::kParamCount; ++index)
-            reverb.Set(index, (ends >> (index - 1)) & 1 ? 1.0f : 0.0f);
+        for (int k = 0; k < 4; ++k)
+            reverb.Set(audioParams[k], (ends >> k) & 1 ? 1.0f : 0.0f);
         check(reverb, "ends " + std::to_string(ends));
     }
 }

@@ -12,6 +12,7 @@
 namespace
 {
 using namespace Zentrice;
+using Id = OmbriskVerbKernel::ParamId;
 
 // Init and the whole audio road (Process and ProcessFollowing in every
 // block size, parameter changes, switching off and on, a non-finite sample
@@ -37,9 +38,9 @@ TEST(OmbriskVerbKernelAudioPath, InitProcessAndParameterChangesAllocateNothing)
     {
         const ReverbTone tone = ReverbToneFor((round % 5) * 0.25);
         const DspParamPair pairs[6] = {
-            { kReverbWet, ReverbWetFor(0.5) }, { kReverbDry, ReverbDryFor(0.5) },
-            { kReverbRoom, ReverbRoomFor((round % 3) * 0.5) }, { kReverbDamping, ReverbDampingFor(0.3) },
-            { kReverbFilterMode, tone.mode }, { kReverbFilterPole, tone.pole },
+            { Id::kWetId, ReverbWetFor(0.5) }, { Id::kDryId, ReverbDryFor(0.5) },
+            { Id::kRoomId, ReverbRoomFor((round % 3) * 0.5) }, { Id::kDampingId, ReverbDampingFor(0.3) },
+            { Id::kFilterModeId, tone.mode }, { Id::kFilterPoleId, tone.pole },
         };
         dsp->SetParams(6, pairs);
         dsp->SetEnabled(round % 50 != 0);

@@ -17,7 +17,8 @@ TEST(ReverbAudioPath, ProcessingAllocatesNothing)
     ReverbTesting::TestInstall install;
     ReverbTesting::HostedReverb reverb(48000.0f, 512);
     ASSERT_TRUE(reverb.Created());
-    const long counted = AllocationsWhileProcessing(reverb.Effect(), Reverb::kParamCount, Reverb::kPower, true);
+    const long counted = AllocationsWhileProcessing(reverb.Effect(), Reverb::kParamCount, Reverb::kPower,
+                                                    /*alternateQuiet=*/true);
     EXPECT_EQ(counted, 0);
 }
 } // namespace
