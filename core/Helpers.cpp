@@ -1,7 +1,11 @@
 #include "core/Helpers.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -119,7 +123,36 @@ HostKind IdentifyHost(const char* productName)
     return kHostUnknown;
 }
 
+namespace
+{
+void StderrSink(const char* where, int line, const char* message)
+{
+    static const bool wanted = std::getenv("ZENTRICE_TRACE") != nullptr;
+    if (wanted)
+        std::fprintf(stderr, "%s:%d: %s\n", where ? where : "", line, message ? message : "");
+}
+
+std::atomic<TraceSink> gTraceSink{&StderrSink};
+} // namespace
+
+TraceSink SetTraceSink(TraceSink sink)
+{
+    return gTraceSink.exchange(sink ? sink : &StderrSink);
+}
+
+#ifdef NDEBUG
 void TraceCall(const char*, int, const char*, ...) {}
+#else
+void TraceCall(const char* method, int line, const char* format, ...)
+{
+    char message[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format ? format : "", args);
+    va_end(args);
+    gTraceSink.load()(method, line, message);
+}
+#endif
 
 const char* TraceOpcodeName(int)
 {

@@ -51,9 +51,28 @@ void LowerCaseCopy(char* destination, const char* source, int destinationSize);
 // no keyword matches.
 HostKind IdentifyHost(const char* productName);
 
-// Trace hooks: they do nothing.
+// Trace hooks. Release builds (NDEBUG) trace nothing. Debug builds format
+// the message and hand it to the trace sink: by default one line on stderr
+// when the environment sets ZENTRICE_TRACE, else nothing.
 void TraceCall(const char* method, int line, const char* format, ...);
 const char* TraceOpcodeName(int opcode);
+// Receives each traced message with where it was traced (debug builds).
+using TraceSink = void (*)(const char* where, int line, const char* message);
+// Installs a sink (tests); null restores the default. The previous one.
+TraceSink SetTraceSink(TraceSink sink);
+
+// Host input we refuse (bad sizes, indexes, rates) and exceptions caught
+// at the host edge, reported through the trace hook with the condition,
+// file and line; silent in release builds. ZENTRICE_REFUSE_IF(c) is c, and
+// traces "refused: c" when c holds.
+#ifdef NDEBUG
+#define ZENTRICE_REFUSE_IF(condition) (condition)
+#define ZENTRICE_TRACE_CAUGHT() ((void)0)
+#else
+#define ZENTRICE_REFUSE_IF(condition) \
+    ((condition) ? (TraceCall(__FILE__, __LINE__, "refused: %s", #condition), true) : false)
+#define ZENTRICE_TRACE_CAUGHT() TraceCall(__FILE__, __LINE__, "refused: exception caught at the host edge")
+#endif
 
 // Local time as "YYYYmmdd HH:MM " followed by the capital letters of the
 // time-zone name, in a static buffer (overwritten by the next call).

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/Helpers.h"
 #include "core/IPlugResources.h"
 #include "platform/Lock.h"
 
@@ -131,6 +132,7 @@ void RegisterFactoriesOnce(void (*registerAll)()) noexcept
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
     }
 }
 
@@ -144,6 +146,7 @@ IPlugBase* CreatePluginInstance(std::uint32_t id, HostCallback hostCallback) noe
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
         return nullptr;
     }
 }

@@ -45,26 +45,33 @@ public:
     static constexpr int kWindowFrames = 64;
     static constexpr int kHoldWindows = 1000;
 
-    virtual bool Init();
-    virtual void Release();
-    virtual void Reset();
-    virtual void Resume();
-    virtual int Process(float** in, int nIn, float** out, int nOut, int frames) = 0;
-    virtual void SetParam(std::int16_t id, float value) = 0;
-    virtual void SetParams(int count, const DspParamPair* pairs);
-    virtual ~MiniDsp() = default;
+    // An engine takes no lock: its plug-in calls it under the instance
+    // lock (calling contexts as defined in core/IPlugBase.h). None of these
+    // allocates.
+    virtual bool Init();                                      // [host][caller locks]
+    virtual void Release();                                   // [host][caller locks]
+    virtual void Reset();                                     // [host, editor, audio][caller locks]
+    virtual void Resume();                                    // [host, editor, audio][caller locks]
+    virtual int Process(float** in, int nIn, float** out, int nOut, int frames) = 0; // [audio][caller locks]
+    // Parameter changes reach the engine from every thread the host sets
+    // parameters on, automation on the audio thread included.
+    virtual void SetParam(std::int16_t id, float value) = 0;  // [host, editor, audio][caller locks]
+    virtual void SetParams(int count, const DspParamPair* pairs); // [host, editor, audio][caller locks]
+    virtual ~MiniDsp() = default;                             // [host]
 
     // What a stereo engine needs to run a block: two input and two output
-    // channels, none null, and at least one frame.
+    // channels, none null, and at least one frame. [any thread, lock-free]
     static bool StereoChannelsValid(float** in, int nIn, float** out, int nOut, int frames)
     {
         return in && out && nIn >= 2 && nOut >= 2 && frames > 0 && in[0] && in[1] && out[0] && out[1];
     }
 
     // On: Resume; off: Reset. Then the enabled flag takes the value.
+    // [host, editor, audio][caller locks]
     void SetEnabled(bool on);
-    bool Enabled() const { return mEnabled; }
+    bool Enabled() const { return mEnabled; }                 // [host, editor, audio][caller locks]
 
+    // [host][caller locks]
     void SetMeterRecord(DspMeterRecord* record) { mMeterRecord = record; }
     DspMeterRecord* MeterRecord() const { return mMeterRecord; }
 

@@ -33,38 +33,44 @@ public:
     // Constructs the base with the effect's identity (effect's display name,
     // code, category) and the parameter count of the layout document's
     // "parameter" declarations. handsOverGainReduction: the compressor and
-    // the gate, whose engines report their smallest gain.
+    // the gate, whose engines report their smallest gain. [host][allocates]
     EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
                  const char* category, bool handsOverGainReduction);
-    ~EffectPlugin() override;
+    ~EffectPlugin() override; // [host]
 
     // Runs the block on float copies: ProcessStage while the engine is
     // enabled, otherwise input channels 0 and 1 pass to outputs 0 and 1
     // (rounded to float) and the level falls. Blocks longer than the scratch
     // buffers run in slices. Then the gain-reduction hand-over, when kept.
+    // [audio][caller locks]
     void ProcessBlock(double** in, double** out, int frames) final;
     // The same on the host's 32-bit buffers, with no 64-bit copies:
     // ProcessStage reads the host's inputs (copied first when outputs
     // overlap them other than in place) and writes the host's outputs, or
     // the scratch when accumulating. Stereo in and out only.
+    // [audio][caller locks]
     bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate) override;
-    // Grows the float scratch buffers to the new block size (never on the
-    // audio path).
+    // Grows the float scratch buffers to the new block size.
+    // [host][caller locks][allocates]
     void OnBlockSizeChanged() override;
-    // Runs SampleRateChanged with the stored rate.
+    // Runs SampleRateChanged with the stored rate. [host][caller locks]
     void OnSampleRateChanged(double rate) override;
 
     // The engine's smallest gain since the last hand-over becomes the
     // gain-reduction value, unless the engine has not run since (2.0).
+    // [audio][caller locks]
     virtual void GainReductionHandOver();
     // Follows the host's rate: the level follower's coefficients here; the
-    // effects add their own time constants and designs.
+    // effects add their own time constants and designs (and take the lock
+    // themselves). [host][caller locks]
     virtual void SampleRateChanged(double rate);
 
-    // Read by the editor's meters on their own thread.
+    // Written by the audio thread, read by the editor's meters.
+    // [any thread, lock-free]
     const std::atomic<float>& PublishedLevel() const { return mPublishedLevel; }
     const std::atomic<float>& GainReductionValue() const { return mGainReduction; }
 
+    // [host, audio][caller locks]
     const LevelFollower& Follower() const { return mFollower; }
     DspMeterRecord* MeterRecord() { return &mMeterRecord; }
     // Frames the float scratch buffers hold.
@@ -72,24 +78,26 @@ public:
 
 protected:
     // The engine's part of one block, on float buffers of two channels each.
+    // [audio][caller locks]
     virtual void ProcessStage(float** in, float** out, int frames) = 0;
     // The block while the effect is off: input channels 0 and 1 pass to
     // outputs 0 and 1 unchanged (out may be in). An effect that reports a
-    // latency passes them through the same delay.
+    // latency passes them through the same delay. [audio][caller locks]
     virtual void BypassStage(float** in, float** out, int frames);
 
     // Lends the engine the meter record; ProcessBlock runs it from now on.
-    // The caller runs the engine's Init afterwards.
+    // The caller runs the engine's Init afterwards. [host]
     void BindEngine(MiniDsp* engine);
     // Sets up the parameters from the layout's declarations. A layout that
     // did not load throws LayoutError with kResourceErrorText (the editor's
     // background image will be the first thing to fail then); layout faults
-    // throw LayoutError with their own text.
+    // throw LayoutError with their own text. [host][allocates]
     void DeclareLayoutParameters();
     // Runs the level follower over two channels and publishes the level.
+    // [audio][caller locks]
     void FollowLevel(const float* a, const float* b, int frames);
     // For engines that run the follower in their own loop: the follower to
-    // hand them, then PublishLevel with its state.
+    // hand them, then PublishLevel with its state. [audio][caller locks]
     LevelFollower& EngineFollower() { return mFollower; }
     void PublishLevel() { mPublishedLevel.store(mFollower.State(), std::memory_order_relaxed); }
 

@@ -399,35 +399,36 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
         return 0;
 
     case VstOpcode::GetParamLabel:
-        if (text && param)
-            CopyText(text, param->UnitLabel(), VstTextSize::ParamText);
+        if (ZENTRICE_REFUSE_IF(!text || !param))
+            return 0;
+        CopyText(text, param->UnitLabel(), VstTextSize::ParamText);
         return 0;
 
     case VstOpcode::GetParamDisplay:
-        if (text && param)
-            param->FormatValue(param->Value(), false, text, VstTextSize::ParamText);
+        if (ZENTRICE_REFUSE_IF(!text || !param))
+            return 0;
+        param->FormatValue(param->Value(), /*normalised=*/false, text, VstTextSize::ParamText);
         return 0;
 
     case VstOpcode::GetParamName:
-        if (text && param)
-            CopyText(text, param->Name(), VstTextSize::ParamText);
+        if (ZENTRICE_REFUSE_IF(!text || !param))
+            return 0;
+        CopyText(text, param->Name(), VstTextSize::ParamText);
         return 0;
 
     case VstOpcode::SetSampleRate:
         // A rate that is not a positive number would break every engine.
-        if (std::isfinite(option) && option > 0.0f)
-        {
-            ChangeSampleRate(option);
-            OnProcessingReset();
-        }
+        if (ZENTRICE_REFUSE_IF(!(std::isfinite(option) && option > 0.0f)))
+            return 0;
+        ChangeSampleRate(option);
+        OnProcessingReset();
         return 0;
 
     case VstOpcode::SetBlockSize:
-        if (value > 0 && value <= INT32_MAX)
-        {
-            ChangeBlockSize(static_cast<int>(value));
-            OnProcessingReset();
-        }
+        if (ZENTRICE_REFUSE_IF(value <= 0 || value > INT32_MAX))
+            return 0;
+        ChangeBlockSize(static_cast<int>(value));
+        OnProcessingReset();
         return 0;
 
     case VstOpcode::MainsChanged:
@@ -587,7 +588,7 @@ std::intptr_t IPlugVST::GetChunk(std::int32_t index, void* ptr)
 std::intptr_t IPlugVST::SetChunk(std::int32_t index, std::intptr_t size, void* ptr)
 {
     // The size is checked before it is narrowed to the chunk's int.
-    if (!ptr || size < 0 || size > INT32_MAX)
+    if (ZENTRICE_REFUSE_IF(!ptr || size < 0 || size > INT32_MAX))
         return 0;
     StateChunk& chunk = index == 0 ? mBankChunk : mProgramChunk;
     if (!chunk.Assign(ptr, static_cast<int>(size)))
@@ -643,7 +644,7 @@ std::intptr_t IPlugVST::CanDo(const char* text) const
 std::intptr_t IPlugVST::PinProperties(std::int32_t index, void* ptr, bool input) const
 {
     const int count = input ? NInputs() : NOutputs();
-    if (!ptr || index < 0 || index >= count)
+    if (ZENTRICE_REFUSE_IF(!ptr || index < 0 || index >= count))
         return 0;
     VstPinProperties* pin = static_cast<VstPinProperties*>(ptr);
     std::snprintf(pin->label, sizeof pin->label, input ? "Input %d" : "Output %d",
@@ -688,6 +689,7 @@ std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opco
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
         return 0;
     }
 }
@@ -702,13 +704,14 @@ void ProcessUnderLock(AEffect* effect, Sample** in, Sample** out, std::int32_t f
     try
     {
         IPlugVST* plug = IPlugVST::FromRecord(effect);
-        if (!plug || frames <= 0)
+        if (!plug || ZENTRICE_REFUSE_IF(frames < 0) || frames == 0)
             return;
         LockGuard lock(plug->InstanceLock());
         run(plug, in, out, frames);
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
     }
 }
 } // namespace
@@ -746,16 +749,17 @@ void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, floa
             return;
         LockGuard lock(plug->InstanceLock());
         IPlugParam* param = plug->ParamAt(index);
-        if (!param)
+        if (ZENTRICE_REFUSE_IF(!param))
             return;
         param->SetFromNormalized(value);
         plug->OnParameterChanged(index);
         // The controls show the value as the law has quantised it.
         if (IEditorInterface* editor = plug->Editor())
-            editor->UpdateControlsFromPlug(index, param->NormalizedValue(), true);
+            editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
     }
 }
 
@@ -768,10 +772,13 @@ float ZENTRICE_VST_CALL VSTGetParameter(AEffect* effect, std::int32_t index)
             return 0.0f;
         LockGuard lock(plug->InstanceLock());
         const IPlugParam* param = plug->ParamAt(index);
-        return param ? static_cast<float>(param->NormalizedValue()) : 0.0f;
+        if (ZENTRICE_REFUSE_IF(!param))
+            return 0.0f;
+        return static_cast<float>(param->NormalizedValue());
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
         return 0.0f;
     }
 }

@@ -32,51 +32,56 @@ class IPlugVST : public IPlugBase
 public:
     // The host callback, then the base's arguments. Allocation failures
     // throw std::bad_alloc (the factory turns them into a null instance).
+    // [host][allocates]
     IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams,
              const char* channelIOString, int nPresets, const char* effectName,
              const char* productName, const char* makerName, const char* makerUrl,
              const char* makerEmail, int version, int uniqueId, int makerId,
              const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
              const char* category, bool controllerMapping);
-    ~IPlugVST() override;
+    ~IPlugVST() override;                                      // [host]
 
     // The record handed to the host; it lives inside the instance.
+    // [any thread, lock-free]
     AEffect* Record() { return &mEffect; }
-    // The instance behind a record, or null.
+    // The instance behind a record, or null. [any thread, lock-free]
     static IPlugVST* FromRecord(AEffect* effect);
 
-    bool DoesMidi() const { return mDoesMidi; }
+    bool DoesMidi() const { return mDoesMidi; }                // [any thread, lock-free]
 
-    // ---- host-facing slots of the base ----
-    void BeginParamGesture(int index) override;
-    void NotifyHostParamChange(int index, double normalised) override;
-    void EndParamGesture(int index) override;
-    void RequestHostDisplayUpdate() override;
-    int HostSamplePosition() override;
-    double HostTempo() override;
-    double HostBeatPosition() override;
-    bool HostIsPlaying() override;
-    void HostTimeSignature(int* numerator, int* denominator) override;
-    int HostId() override;
-    void ResizeEditorArea(int width, int height) override;
-    void PrepareForHost() override;
-    void AttachEditor(IEditorInterface* canvas) override;
-    void SetLatencyFrames(int frames) override;
-    bool SendMidiMessage(MidiMessage* message) override;
-    bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override;
+    // ---- host-facing slots of the base (contexts as declared there) ----
+    void BeginParamGesture(int index) override;                // [editor]
+    void NotifyHostParamChange(int index, double normalised) override; // [editor][caller locks]
+    void EndParamGesture(int index) override;                  // [editor]
+    void RequestHostDisplayUpdate() override;                  // [host, editor]
+    int HostSamplePosition() override;                         // [audio]
+    double HostTempo() override;                               // [audio]
+    double HostBeatPosition() override;                        // [audio]
+    bool HostIsPlaying() override;                             // [audio]
+    void HostTimeSignature(int* numerator, int* denominator) override; // [audio]
+    int HostId() override;                                     // [host]
+    void ResizeEditorArea(int width, int height) override;     // [editor]
+    void PrepareForHost() override;                            // [host]
+    void AttachEditor(IEditorInterface* canvas) override;      // [host][locked][allocates]
+    void SetLatencyFrames(int frames) override;                // [host][caller locks]
+    bool SendMidiMessage(MidiMessage* message) override;       // [audio]
+    bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]
 
     // Passes one host event back to the host in an event list of one.
+    // [audio]
     void ForwardHostEvent(VstEvent* event);
 
     // ---- record callbacks' work, under the instance lock ----
     // One block. The host passes one buffer per output of the record;
     // replacing, the buffers that no connected output takes (after a
     // narrower speaker arrangement) get silence, accumulating they are left
-    // as they are.
+    // as they are. [audio][caller locks]
     void RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate);
     void RunHostDoubleBuffers(double** in, double** out, int frames);
     // The host's dispatcher request; the close request deletes this
-    // instance, after which nothing here may be touched.
+    // instance, after which nothing here may be touched. Requests come from
+    // the host's main thread, and some (editor idle, parameter texts) from
+    // its user-interface thread. [host, editor][caller locks]
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                            float option);
 
@@ -107,16 +112,21 @@ private:
 };
 
 // The record's callbacks (C calling convention). A null record or one
-// without an instance answers 0 and does nothing.
+// without an instance answers 0 and does nothing. Each takes the instance
+// lock and lets no exception out.
+// [host, editor][locked]
 std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode,
                                               std::int32_t index, std::intptr_t value, void* ptr,
                                               float option);
+// [audio][locked]
 void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
                                        std::int32_t frames);
 void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
                                             std::int32_t frames);
 void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
                                         std::int32_t frames);
+// Hosts set and read parameters from any of their threads, automation from
+// the audio thread included. [host, editor, audio][locked]
 void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, float value);
 float ZENTRICE_VST_CALL VSTGetParameter(AEffect* effect, std::int32_t index);
 

@@ -30,6 +30,7 @@ extern "C" ZENTRICE_EXPORT AEffect* ZENTRICE_HOST_CALL VSTPluginMain(HostCallbac
     }
     catch (...)
     {
+        ZENTRICE_TRACE_CAUGHT();
         return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -964,6 +965,58 @@ TEST_F(VstAdapter, SampleRateAndBlockSizeRejectNonsense)
     inL[299] = 0.5f;
     effect->processReplacing(effect, in, out, 300);
     EXPECT_EQ(outL[299], 0.5f);
+}
+
+// Refused host input is traced with its condition, file and line in debug
+// builds, and not at all in release builds.
+std::vector<std::string> gTraced;
+void RecordTrace(const char* where, int line, const char* message)
+{
+    gTraced.push_back(std::string(where) + ":" + std::to_string(line) + " " + message);
+}
+
+TEST_F(VstAdapter, RefusalsAreTracedInDebugBuilds)
+{
+    gTraced.clear();
+    const TraceSink previous = SetTraceSink(&RecordTrace);
+    char text[64] = {};
+    float buffer[4] = {};
+    float* channels[2] = {buffer, buffer};
+    const struct
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* condition;
+    } cases[] = {
+        {"parameter name of index 99", [&] { Dispatch(VstOpcode::GetParamName, 99, 0, text); }, "!param"},
+        {"sample rate NaN",
+         [&] { Dispatch(VstOpcode::SetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN()); },
+         "isfinite"},
+        {"block size -1", [&] { Dispatch(VstOpcode::SetBlockSize, 0, -1); }, "value <= 0"},
+        {"set parameter 99", [&] { effect->setParameter(effect, 99, 0.5f); }, "!param"},
+        {"get parameter -1", [&] { effect->getParameter(effect, -1); }, "!param"},
+        {"process -5 frames", [&] { effect->processReplacing(effect, channels, channels, -5); }, "frames < 0"},
+    };
+    for (const auto& c : cases)
+    {
+        gTraced.clear();
+        c.call();
+#ifdef NDEBUG
+        EXPECT_TRUE(gTraced.empty()) << c.what;
+#else
+        ASSERT_EQ(gTraced.size(), 1u) << c.what;
+        EXPECT_NE(gTraced[0].find("IPlugVST.cpp:"), std::string::npos) << gTraced[0];
+        EXPECT_NE(gTraced[0].find(std::string("refused: ")), std::string::npos) << gTraced[0];
+        EXPECT_NE(gTraced[0].find(c.condition), std::string::npos) << gTraced[0];
+#endif
+    }
+    // What is accepted traces nothing.
+    gTraced.clear();
+    Dispatch(VstOpcode::GetParamName, 0, 0, text);
+    Dispatch(VstOpcode::SetSampleRate, 0, 0, nullptr, 48000.0f);
+    effect->processReplacing(effect, channels, channels, 0);
+    EXPECT_TRUE(gTraced.empty());
+    SetTraceSink(previous);
 }
 
 // ---- parameters ----
