@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -145,9 +146,10 @@ struct Noise
     }
 };
 
-// The block's input: noise whose level changes from block to block
-// (silence, below the silent threshold, ordinary, above the clip
-// threshold), and now and then a sample that takes a branch of its own.
+// The block's input: noise whose level changes every seven blocks
+// (ordinary, silence, below the silent threshold, above the clip threshold,
+// quiet, tiny enough for the guards to flush), and now and then a sample
+// that takes a branch of its own.
 void MakeBlock(int block, int frames, Noise& noise, std::vector<float>& left, std::vector<float>& right)
 {
     const float levels[] = { 0.5f, 0.0f, 3e-5f, 1.5f, 0.05f, 1e-30f };
@@ -183,9 +185,9 @@ void MakeBlock(int block, int frames, Noise& noise, std::vector<float>& left, st
 struct Setting
 {
     const char* name;
-    bool init;        // Init's defaults only (no tone yet: the combs' input is 0)
+    bool init;       // Init's defaults only (no tone yet: the combs' input is 0)
     double mix, size, brightness, tone;
-    float modeValue;  // the filter mode sent after the tone's (NaN: the tone's)
+    float modeValue; // the filter mode value sent (NaN: the tone's own)
 };
 
 void Apply(OmbriskVerbKernel& dsp, const Setting& s)
@@ -193,7 +195,7 @@ void Apply(OmbriskVerbKernel& dsp, const Setting& s)
     if (s.init)
         return;
     const ReverbTone tone = ReverbToneFor(s.tone);
-    const float mode = s.modeValue == s.modeValue ? s.modeValue : tone.mode;
+    const float mode = std::isnan(s.modeValue) ? tone.mode : s.modeValue;
     const DspParamPair pairs[] = {
         { Id::kWetId, ReverbWetFor(s.mix) },        { Id::kDryId, ReverbDryFor(s.mix) },
         { Id::kRoomId, ReverbRoomFor(s.size) },     { Id::kDampingId, ReverbDampingFor(s.brightness) },
@@ -204,14 +206,14 @@ void Apply(OmbriskVerbKernel& dsp, const Setting& s)
 
 TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
 {
-    const float tone = std::numeric_limits<float>::quiet_NaN();
+    const float toneMode = std::numeric_limits<float>::quiet_NaN();
     const Setting settings[] = {
-        { "defaults after Init", true, 0, 0, 0, 0, tone },
-        { "dark low-pass, large, half wet", false, 0.6, 0.8, 0.3, 0.1, tone },
-        { "bright high-pass, small, all wet", false, 1.0, 0.0, 1.0, 1.0, tone },
-        { "pole 1, largest room, undamped", false, 0.9, 1.0, 1.0, 0.5, tone },
+        { "defaults after Init", true, 0, 0, 0, 0, toneMode },
+        { "dark low-pass, large, half wet", false, 0.6, 0.8, 0.3, 0.1, toneMode },
+        { "bright high-pass, small, all wet", false, 1.0, 0.0, 1.0, 1.0, toneMode },
+        { "pole 1, largest room, undamped", false, 0.9, 1.0, 1.0, 0.5, toneMode },
         { "mode neither (out of range)", false, 0.7, 0.5, 0.5, 0.2, 1e10f },
-        { "dry only", false, 0.0, 0.7, 0.4, 0.3, tone },
+        { "dry only", false, 0.0, 0.7, 0.4, 0.3, toneMode },
     };
     for (const Setting& s : settings)
         for (bool inPlace : { false, true })
@@ -225,10 +227,11 @@ TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
                 Apply(*plain.dsp, s);
                 Noise noise{ 12345u };
                 std::vector<float> left, right;
+                // Block number `frames` is `frames` long.
                 for (int frames = 0; frames <= kLongestBlock; ++frames)
                 {
                     SCOPED_TRACE(frames);
-                    if (frames == 260)
+                    if (frames == 260) // off and on: the tail cleared
                         for (Side* side : { &fast, &plain })
                         {
                             side->dsp->SetEnabled(false);
