@@ -310,9 +310,9 @@ void IPlugBase::ConnectSidechainInputs(int first, int count, bool connected)
 
 void IPlugBase::RestrictToStereoInputs()
 {
-    ConnectInputs(2, NInputs() - 2, false);
+    ConnectInputs(2, NInputs() - 2, /*connected=*/false);
     if (NOutputs() >= 3)
-        ConnectOutputs(2, NOutputs() - 2, true);
+        ConnectOutputs(2, NOutputs() - 2, /*connected=*/true);
 }
 
 // Hands the host's buffers, in order, to the connected channels of the

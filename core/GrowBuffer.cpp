@@ -117,7 +117,7 @@ bool PointerList::Append(void* p)
 {
     const int count = Count();
     const std::int64_t bytes = (static_cast<std::int64_t>(count) + 1) * static_cast<std::int64_t>(sizeof(void*));
-    if (bytes > INT_MAX || !mBuffer.TryResize(static_cast<int>(bytes), false))
+    if (bytes > INT_MAX || !mBuffer.TryResize(static_cast<int>(bytes), /*allowShrink=*/false))
         return false;
     static_cast<void**>(mBuffer.Data())[count] = p;
     return true;
@@ -145,7 +145,7 @@ void PointerList::DeleteAt(int index)
     const int newSize = (count - 1) * static_cast<int>(sizeof(void*));
     // A shrink that cannot reallocate keeps the memory instead; that never fails.
     if (!mBuffer.TryResize(newSize))
-        mBuffer.TryResize(newSize, false);
+        mBuffer.TryResize(newSize, /*allowShrink=*/false);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +182,7 @@ bool TextBuffer::AppendCount(const char* text, int n)
     const bool inside = mBuffer.Data() && at >= begin && at < begin + static_cast<std::uintptr_t>(mBuffer.Size());
     const std::size_t offset = inside ? static_cast<std::size_t>(at - begin) : 0;
 
-    if (!mBuffer.TryResize(static_cast<int>(newSize), false))
+    if (!mBuffer.TryResize(static_cast<int>(newSize), /*allowShrink=*/false))
         return false;
     char* data = static_cast<char*>(mBuffer.Data());
     if (inside)
@@ -200,7 +200,7 @@ bool TextBuffer::Set(const char* text)
     if (length >= static_cast<std::size_t>(INT_MAX))
         return false;
     // No shrinking: a text taken from this buffer fits and stays in place.
-    if (!mBuffer.TryResize(static_cast<int>(length) + 1, false))
+    if (!mBuffer.TryResize(static_cast<int>(length) + 1, /*allowShrink=*/false))
         return false;
     char* data = static_cast<char*>(mBuffer.Data());
     std::memmove(data, text, length);

@@ -210,7 +210,7 @@ float IPlugBase::ClientParamText(int index, char* out)
     if (!param)
         return 0.0f;
     if (out)
-        param->FormatValue(param->Value(), false, out, kClientValueTextSize);
+        param->FormatValue(param->Value(), /*normalised=*/false, out, kClientValueTextSize);
     return static_cast<float>(param->NormalizedValue());
 }
 
@@ -221,7 +221,7 @@ void IPlugBase::ClientSetParam(int index, float normalised)
         return;
     param->SetFromNormalized(normalised);
     if (mEditor)
-        mEditor->UpdateControlsFromPlug(index, normalised, true);
+        mEditor->UpdateControlsFromPlug(index, normalised, /*normalised=*/true);
     NotifyHostParamChange(index, normalised);
     OnParameterChanged(index);
 }
@@ -296,7 +296,7 @@ void IPlugBase::SetParameterFromGUI(int index, double normalised, GrowBuffer* da
     param->DataBlob().CopyFrom(data ? *data : empty);
     NotifyHostParamChange(index, normalised);
     if (mEditor)
-        mEditor->UpdateControlsFromPlug(index, normalised, true);
+        mEditor->UpdateControlsFromPlug(index, normalised, /*normalised=*/true);
     OnParameterChanged(index);
 }
 
@@ -322,7 +322,7 @@ void IPlugBase::AttachEditor(IEditorInterface* canvas)
     {
         LockGuard lock(&mLock);
         for (int i = 0; i < NParams(); ++i)
-            canvas->UpdateControlsFromPlug(i, mParams.Get(i)->NormalizedValue(), true);
+            canvas->UpdateControlsFromPlug(i, mParams.Get(i)->NormalizedValue(), /*normalised=*/true);
     }
     canvas->CreateDrawSurface();
 }
@@ -373,7 +373,7 @@ void IPlugBase::RefreshEditorParams()
     if (!mEditor)
         return;
     for (int i = 0; i < NParams(); ++i)
-        mEditor->UpdateControlsFromPlug(i, mParams.Get(i)->Value(), false);
+        mEditor->UpdateControlsFromPlug(i, mParams.Get(i)->Value(), /*normalised=*/false);
 }
 
 void IPlugBase::SetHost(const char* name, int version)

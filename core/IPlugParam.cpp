@@ -201,8 +201,8 @@ bool IPlugParam::SetupBool(const char* name, bool defaultValue,
     if (mKind == kParamUnset)
         mKind = kParamBool;
     const bool ok = SetupDouble(name, defaultValue ? 1.0 : 0.0, 0.0, 1.0, 1.0, automate, meta, label, shortName);
-    AddDisplayText(0.0, "Off", true);
-    AddDisplayText(1.0, "On", true);
+    AddDisplayText(0.0, "Off", /*showUnits=*/true);
+    AddDisplayText(1.0, "On", /*showUnits=*/true);
     return ok;
 }
 
@@ -402,12 +402,12 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
 
 void IPlugParam::FormatValue(double v, bool normalised, char* out, int outSize) const
 {
-    Format(v, normalised, false, out, outSize);
+    Format(v, normalised, /*useShortTexts=*/false, out, outSize);
 }
 
 void IPlugParam::FormatValueShort(double v, bool normalised, char* out, int outSize) const
 {
-    Format(v, normalised, true, out, outSize);
+    Format(v, normalised, /*useShortTexts=*/true, out, outSize);
 }
 
 const char* IPlugParam::UnitLabel() const

@@ -650,7 +650,7 @@ void IPlugXML::ReadParamDisplays(const TiXmlElement* element, IPlugParam* param)
 
 void IPlugXML::ReadParamCurve(const TiXmlElement* values, IPlugParam* param)
 {
-    param->SetCustomCurve(true);
+    param->SetCustomCurve(/*on=*/true);
     for (const TiXmlElement* point = values->FirstChildElement("point"); point;
          point = point->NextSiblingElement("point"))
     {

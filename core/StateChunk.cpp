@@ -26,7 +26,7 @@ StateChunk::StateChunk() : mBuffer(4096) {}
 void StateChunk::Clear()
 {
     // Growing back to the same size later then needs no allocation.
-    mBuffer.TryResize(0, false);
+    mBuffer.TryResize(0, /*allowShrink=*/false);
 }
 
 int StateChunk::AppendBytes(const void* data, int count)
@@ -36,7 +36,7 @@ int StateChunk::AppendBytes(const void* data, int count)
         return -1;
     if (count == 0)
         return oldSize;
-    if (!mBuffer.TryResize(oldSize + count, false))
+    if (!mBuffer.TryResize(oldSize + count, /*allowShrink=*/false))
         return -1;
     std::memcpy(static_cast<unsigned char*>(mBuffer.Data()) + oldSize, data, static_cast<std::size_t>(count));
     return mBuffer.Size();
@@ -72,7 +72,7 @@ int StateChunk::AppendString(const char* text)
         return -1;
     const int n = static_cast<int>(length);
     const int oldSize = mBuffer.Size();
-    if (n + 4 > INT_MAX - oldSize || !mBuffer.TryResize(oldSize + 4 + n, false))
+    if (n + 4 > INT_MAX - oldSize || !mBuffer.TryResize(oldSize + 4 + n, /*allowShrink=*/false))
         return -1;
     unsigned char* at = static_cast<unsigned char*>(mBuffer.Data()) + oldSize;
     PutLittleEndian(at, static_cast<std::uint32_t>(n), 4);
@@ -160,7 +160,7 @@ bool StateChunk::Assign(const void* data, int size)
         if (static_cast<std::uintptr_t>(size) > static_cast<std::uintptr_t>(mBuffer.Size()) - offset)
             return false;
         std::memmove(mBuffer.Data(), data, static_cast<std::size_t>(size));
-        return mBuffer.TryResize(size, false);
+        return mBuffer.TryResize(size, /*allowShrink=*/false);
     }
     if (ResizeZeroFilled(size) < 0)
         return false;

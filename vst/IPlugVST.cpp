@@ -99,11 +99,11 @@ IPlugVST::IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nPa
     mEffect.ioRatio = 1.0f;
     mEffect.object = this;
     mEffect.uniqueId = UniqueId();
-    mEffect.version = PluginVersion(true);
+    mEffect.version = PluginVersion(/*decimal=*/true);
 
-    ConnectInputs(0, NInputs(), true);
-    ConnectOutputs(0, NOutputs(), true);
-    ConnectSidechainInputs(0, NSidechainInputs(), false);
+    ConnectInputs(0, NInputs(), /*connected=*/true);
+    ConnectOutputs(0, NOutputs(), /*connected=*/true);
+    ConnectSidechainInputs(0, NSidechainInputs(), /*connected=*/false);
     ChangeBlockSize(1024);
 }
 
@@ -124,7 +124,7 @@ std::intptr_t IPlugVST::CallHost(std::int32_t opcode, std::int32_t index, std::i
 const VstTimeInfo* IPlugVST::HostTimeInfo(std::int32_t wanted)
 {
     return reinterpret_cast<const VstTimeInfo*>(
-        CallHost(VstHostOpcode::GetTime, 0, wanted, nullptr, 0.0f));
+        CallHost(VstHostOpcode::GetTime, /*index=*/0, /*value=*/wanted));
 }
 
 IEditorWindow* IPlugVST::EditorWindow() const
@@ -146,26 +146,26 @@ void IPlugVST::BeginParamGesture(int index)
 {
     const IPlugParam* param = ParamAt(index);
     if (param && param->Automate())
-        CallHost(VstHostOpcode::BeginEdit, index, 0, nullptr, 0.0f);
+        CallHost(VstHostOpcode::BeginEdit, index);
 }
 
 void IPlugVST::NotifyHostParamChange(int index, double normalised)
 {
     const IPlugParam* param = ParamAt(index);
     if (param && param->Automate())
-        CallHost(VstHostOpcode::Automate, index, 0, nullptr, static_cast<float>(normalised));
+        CallHost(VstHostOpcode::Automate, index, /*value=*/0, /*ptr=*/nullptr, static_cast<float>(normalised));
 }
 
 void IPlugVST::EndParamGesture(int index)
 {
     const IPlugParam* param = ParamAt(index);
     if (param && param->Automate())
-        CallHost(VstHostOpcode::EndEdit, index, 0, nullptr, 0.0f);
+        CallHost(VstHostOpcode::EndEdit, index);
 }
 
 void IPlugVST::RequestHostDisplayUpdate()
 {
-    CallHost(VstHostOpcode::UpdateDisplay, 0, 0, nullptr, 0.0f);
+    CallHost(VstHostOpcode::UpdateDisplay);
 }
 
 int IPlugVST::HostSamplePosition()
@@ -217,12 +217,12 @@ int IPlugVST::HostId()
     if (HostKindValue() == kHostUnidentified)
     {
         char product[VstTextSize::HostProduct] = {};
-        CallHost(VstHostOpcode::GetProductString, 0, 0, product, 0.0f);
+        CallHost(VstHostOpcode::GetProductString, /*index=*/0, /*value=*/0, product);
         // The host may fill the whole buffer without a terminator.
         product[sizeof product - 1] = '\0';
         int version = 0;
         if (product[0])
-            version = PackHostVersion(CallHost(VstHostOpcode::GetVendorVersion, 0, 0, nullptr, 0.0f));
+            version = PackHostVersion(CallHost(VstHostOpcode::GetVendorVersion));
         SetHost(product, version);
     }
     return HostKindValue();
@@ -282,7 +282,7 @@ bool IPlugVST::SendMidiMessage(MidiMessage* message)
     VstEvents list = {};
     list.numEvents = 1;
     list.events[0] = reinterpret_cast<VstEvent*>(&event);
-    return CallHost(VstHostOpcode::ProcessEvents, 0, 0, &list, 0.0f) == 1;
+    return CallHost(VstHostOpcode::ProcessEvents, /*index=*/0, /*value=*/0, &list) == 1;
 }
 
 bool IPlugVST::SendMidiMessages(PointerListOf<MidiMessage>* messages)
@@ -301,7 +301,7 @@ void IPlugVST::ForwardHostEvent(VstEvent* event)
     VstEvents list = {};
     list.numEvents = 1;
     list.events[0] = event;
-    CallHost(VstHostOpcode::ProcessEvents, 0, 0, &list, 0.0f);
+    CallHost(VstHostOpcode::ProcessEvents, /*index=*/0, /*value=*/0, &list);
 }
 
 // ---- processing ----
@@ -330,7 +330,7 @@ void SilenceUnboundOutputs(const IPlugBase& plug, Sample** out, int hostOutputs,
 void IPlugVST::RunHostFloatBuffers(float** in, float** out, int frames, bool accumulate)
 {
     if (mDoesMidi)
-        CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
+        CallHost(VstHostOpcode::WantMidi, /*index=*/0, /*value=*/1);
     ProcessHostFloat(in, out, frames, accumulate);
     if (!accumulate)
         SilenceUnboundOutputs(*this, out, mEffect.numOutputs, frames);
@@ -339,7 +339,7 @@ void IPlugVST::RunHostFloatBuffers(float** in, float** out, int frames, bool acc
 void IPlugVST::RunHostDoubleBuffers(double** in, double** out, int frames)
 {
     if (mDoesMidi)
-        CallHost(VstHostOpcode::WantMidi, 0, 1, nullptr, 0.0f);
+        CallHost(VstHostOpcode::WantMidi, /*index=*/0, /*value=*/1);
     BindInputsDouble(0, NInputs(), in);
     BindOutputsDouble(0, NOutputs(), out);
     ProcessDoubleChannels(frames);
@@ -434,11 +434,11 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
     case VstOpcode::MainsChanged:
         if (value != 0)
         {
-            OnActiveChanged(true);
+            OnActiveChanged(/*active=*/true);
         }
         else
         {
-            OnActiveChanged(false);
+            OnActiveChanged(/*active=*/false);
             OnProcessingReset();
         }
         return 0;
@@ -533,7 +533,7 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
         {
             // Display text of a value the host has in mind, not the current one.
             if (const IPlugParam* shown = ParamAt(IndexFrom(value)))
-                shown->FormatValue(option, true, text, VstTextSize::VendorSpecificText);
+                shown->FormatValue(option, /*normalised=*/true, text, VstTextSize::VendorSpecificText);
             return kVendorSpecificAnswer;
         }
         return 0;
@@ -579,7 +579,7 @@ std::intptr_t IPlugVST::GetChunk(std::int32_t index, void* ptr)
         return 0;
     if (index == 0)
         StoreCurrentPreset(nullptr);
-    if (!WriteState(&chunk, true) || chunk.Size() <= 0)
+    if (!WriteState(&chunk, /*withParams=*/true) || chunk.Size() <= 0)
         return 0;
     *static_cast<void**>(ptr) = chunk.Data();
     return chunk.Size();
@@ -595,7 +595,7 @@ std::intptr_t IPlugVST::SetChunk(std::int32_t index, std::intptr_t size, void* p
         return 0;
     std::int32_t version = 0;
     const int start = chunk.DataStartAfterHeader(&version);
-    const int pos = ReadState(&chunk, start, true);
+    const int pos = ReadState(&chunk, start, /*withParams=*/true);
     if (!(index == 0 && version >= kCurrentPresetVersionWithBank))
         StoreCurrentPreset(nullptr);
     if (pos < 0)

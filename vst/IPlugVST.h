@@ -86,8 +86,8 @@ public:
                            float option);
 
 private:
-    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                           float option);
+    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                           void* ptr = nullptr, float option = 0.0f);
     // The host's time information for the wanted flags, or null.
     const VstTimeInfo* HostTimeInfo(std::int32_t wanted);
     IEditorWindow* EditorWindow() const;
