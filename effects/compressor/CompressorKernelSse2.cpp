@@ -216,11 +216,13 @@ template <bool Glide>
     state.smallestGain = SmallestLane(smallest);
 }
 
-// Settings and buffers come by value: copies the stores cannot reach, so the
-// loops keep them in registers.
 template <bool Glide>
-void RunGroupsOfFour(const Settings settings, State& state, const Buffers buffers, int frames)
+void RunGroupsOfFour(const Settings& givenSettings, State& state, const Buffers& givenBuffers, int frames)
 {
+    // Local copies the stores to the buffers cannot reach, so the loops keep
+    // the settings and pointers in registers.
+    const Settings settings = givenSettings;
+    const Buffers buffers = givenBuffers;
     Scratch<Glide> scratch;
     // Local copies keep the glides in registers.
     LinearRamp rampIn = state.inputGain;
