@@ -9,7 +9,7 @@ namespace Zentrice
 {
 
 Gate::Gate(HostCallback hostCallback, IPlugResources* resources)
-    : EffectPlugin(hostCallback, resources, kGateEffect, "Dynamics", true)
+    : EffectPlugin(hostCallback, resources, kGateEffect, "Dynamics", /*handsOverGainReduction=*/true)
 {
     // EDITOR: the editor canvas is created here, at the layout's size,
     // before the engine; its background, the controls (with the key mode's
@@ -58,8 +58,8 @@ void Gate::OnParameterChanged(int index)
         return;
     case kThreshold:
         // The close threshold first, 6 dB below but not under the minimum.
-        mEngine.SetParam(kGateCloseThreshold, GateCloseThresholdFor(v, param->Min()));
-        mEngine.SetParam(kGateOpenThreshold, static_cast<float>(v));
+        mEngine.SetParam(QevGateDsp::kCloseThresholdId, GateCloseThresholdFor(v, param->Min()));
+        mEngine.SetParam(QevGateDsp::kOpenThresholdId, static_cast<float>(v));
         return;
     case kAttack:
     case kHold:
@@ -68,10 +68,10 @@ void Gate::OnParameterChanged(int index)
         mTimesMapped = static_cast<std::uint8_t>(mTimesMapped | (1u << index));
         return;
     case kRange:
-        mEngine.SetParam(kGateRange, static_cast<float>(v));
+        mEngine.SetParam(QevGateDsp::kRangeId, static_cast<float>(v));
         return;
     case kKeyMode:
-        mEngine.SetParam(kGateKeyMode, GateModeFor(param->NormalizedValue()));
+        mEngine.SetParam(QevGateDsp::kKeyModeId, GateModeFor(param->NormalizedValue()));
         return;
     default:
         return;
@@ -84,13 +84,13 @@ void Gate::MapTimeParameter(int index, double value)
     switch (index)
     {
     case kAttack:
-        mEngine.SetParam(kGateAttackStep, GateStepFor(value, rate));
+        mEngine.SetParam(QevGateDsp::kAttackStepId, GateStepFor(value, rate));
         return;
     case kHold:
-        mEngine.SetParam(kGateHoldLength, GateHoldFor(value, rate));
+        mEngine.SetParam(QevGateDsp::kHoldLengthId, GateHoldFor(value, rate));
         return;
     case kRelease:
-        mEngine.SetParam(kGateReleaseStep, GateStepFor(value, rate));
+        mEngine.SetParam(QevGateDsp::kReleaseStepId, GateStepFor(value, rate));
         return;
     default:
         return;

@@ -1,4 +1,4 @@
-// FastLog2 and FastExp2 on four lanes (SSE2), for the gate's block loop.
+// FastLog2 and FastExp2 on four lanes (SSE2), for the gate's SSE2 kernel.
 // Every lane gives exactly the scalar function's result: the reductions by
 // powers of two are exact, so their counts are taken from the exponent in
 // one go instead of test by test.

@@ -2,6 +2,8 @@
 // is delayed by 10 samples while the key is measured undelayed; the gate
 // opens above the open threshold and closes below the close threshold after
 // a hold time; its gain moves linearly in dB between 0 dB and the range.
+// The engine runs its blocks in chunks through the gate's kernel
+// (GateKernel.h): a plain form to read, and the SSE2 form that runs.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +13,6 @@
 
 namespace Zentrice
 {
-
-// Engine parameter ids (others are ignored).
-enum GateParamId : std::int16_t
-{
-    kGateOpenThreshold = 0, // dB
-    kGateCloseThreshold = 1, // dB
-    kGateRange = 2,         // dB, the gain floor
-    kGateAttackStep = 3,    // dB per sample
-    kGateHoldLength = 4,    // samples, rounded to a whole number
-    kGateReleaseStep = 5,   // dB per sample
-    kGateKeyMode = 6,       // a GateMode, rounded to a whole number
-};
 
 // Which channel keys the gate and which outputs it gates. Any other value
 // behaves as KeyRightMono.
@@ -67,10 +57,46 @@ public:
     static constexpr int kHistory = 4; // frames in the level average
     static constexpr float kDbPerUnit = 192.6592f;     // 32 * 20 log10(2)
     static constexpr float kUnitPerDb = 0.0051905126f; // 1 / 192.6592
+    // Engine parameter ids (others, negative ones included, are ignored).
+    enum ParamId : std::int16_t
+    {
+        kOpenThresholdId = 0,  // dB
+        kCloseThresholdId = 1, // dB
+        kRangeId = 2,          // dB, the gain floor
+        kAttackStepId = 3,     // dB per sample
+        kHoldLengthId = 4,     // samples, rounded to a whole number
+        kReleaseStepId = 5,    // dB per sample
+        kKeyModeId = 6,        // a GateMode, rounded to a whole number
+    };
     enum State
     {
         kOpen = 0,
         kClosed = 1,
+    };
+
+    // The engine values SetParam sets, at their construction values.
+    struct Settings
+    {
+        float openThreshold = -192.6592f;
+        float closeThreshold = -192.6592f;
+        float attackStep = 192.6592f;
+        float releaseStep = 0.0f;
+        float range = -80.0f;
+        std::int32_t holdLength = 0;
+        std::int32_t keyMode = 0; // as set; any value outside the GateMode values behaves as KeyRightMono
+    };
+    // What the gate carries from one frame to the next.
+    struct RunState
+    {
+        float gainDb = 0.0f;
+        std::int32_t holdCounter = 0;
+        float levelHistory[kHistory] = {}; // key levels in dB of the last four frames
+        float levelSum = 0.0f;             // their sum
+        std::int32_t historyIndex = 0;     // the slot the next frame's level takes
+        // The last 10 inputs, oldest first.
+        float delayLeft[kDelay] = {};
+        float delayRight[kDelay] = {};
+        std::int32_t gateState = kClosed;
     };
 
     QevGateDsp();
@@ -89,6 +115,10 @@ public:
     // in[1], frames) before the engine would have left, bit for bit, also
     // when the outputs are the inputs. A null follower: Process.
     int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+    // ProcessFollowing on the plain kernel, frame by frame: the same
+    // samples, state, record and indicators bit for bit, only slower. The
+    // form to read the gate from, and the reference of its tests.
+    int ProcessPlain(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
     void SetParam(std::int16_t id, float value) override;
     // While the gate is off: each input channel passes to its output
     // through the look-ahead delay lines, ungated, so the output keeps the
@@ -100,43 +130,31 @@ public:
     // average and the state machine, returns the linear gain.
     float GateGainComputer(float key);
 
-    float GainDb() const { return mGainDb; }
-    bool IsOpen() const { return mGateState == kOpen; }
-    std::int32_t HoldCounter() const { return mHoldCounter; }
-    float OpenThreshold() const { return mOpenThreshold; }
-    float CloseThreshold() const { return mCloseThreshold; }
-    float AttackStep() const { return mAttackStep; }
-    float ReleaseStep() const { return mReleaseStep; }
-    float Range() const { return mRange; }
-    std::int32_t HoldLength() const { return mHoldLength; }
-    std::int32_t KeyMode() const { return mKeyMode; }
+    float GainDb() const { return mRun.gainDb; }
+    bool IsOpen() const { return mRun.gateState == kOpen; }
+    std::int32_t HoldCounter() const { return mRun.holdCounter; }
+    float OpenThreshold() const { return mSettings.openThreshold; }
+    float CloseThreshold() const { return mSettings.closeThreshold; }
+    float AttackStep() const { return mSettings.attackStep; }
+    float ReleaseStep() const { return mSettings.releaseStep; }
+    float Range() const { return mSettings.range; }
+    std::int32_t HoldLength() const { return mSettings.holdLength; }
+    std::int32_t KeyMode() const { return mSettings.keyMode; }
+    const RunState& Running() const { return mRun; }
 
 private:
-    struct Run;
-    template <bool kFollow>
-    int ProcessFrames(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
-    void LoadRun(Run& run) const;
-    void StoreRun(const Run& run);
+    // Runs the block chunk by chunk through kernel (GateKernel.h).
+    template <class Kernel>
+    int ProcessFrames(Kernel kernel, float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+    // Frames of the next chunk: at most one indicator window's worth, and
+    // no further than the end of either indicator's window.
+    int ChunkFrames(int remaining) const;
     // Clears whatever part of the running state is no longer finite.
     void ClearNonFiniteState();
 
-    float mGainDb = 0.0f;
-    std::int32_t mHoldCounter = 0;
-    float mOpenThreshold = -192.6592f;
-    float mCloseThreshold = -192.6592f;
-    float mAttackStep = 192.6592f;
-    float mReleaseStep = 0.0f;
-    float mRange = -80.0f;
-    std::int32_t mHoldLength = 0;
-    float mLevelHistory[kHistory] = {};
-    float mLevelSum = 0.0f;
-    std::int32_t mHistoryIndex = 0;
-    // The last 10 inputs, oldest first.
-    float mDelayLeft[kDelay] = {};
-    float mDelayRight[kDelay] = {};
-    std::int32_t mGateState = kClosed;
+    Settings mSettings;
+    RunState mRun;
     DspMeterRecord* mRecord = nullptr;
-    std::int32_t mKeyMode = 0;
 };
 
 } // namespace Zentrice

@@ -1,7 +1,8 @@
-// The engine against independent models: the float32 numpy model of
-// tests/reference/gate_engine.py (whole scenarios, bit for bit), and a plain
-// per-frame model written below from the gate's algorithm, which the
-// four-lane engine must match sample for sample.
+// The engine against its references: the float32 numpy model of
+// tests/reference/gate_engine.py (whole scenarios, bit for bit), and the
+// gate's plain kernel, frame by frame as the algorithm is written
+// (GateKernelPlain.cpp), which the four-lane engine must match sample for
+// sample; the indicators against the base's indicator written out here.
 #include "effects/gate/QevGateDsp.h"
 #include "effects/tests/FloatBits.h"
 
@@ -84,13 +85,13 @@ void MakeInput(const EngineScenario& s, std::vector<float>& left, std::vector<fl
 void Announce(QevGateDsp& dsp, const Settings& p, double rate)
 {
     // In the plug-in's order: close threshold before open threshold.
-    dsp.SetParam(Zentrice::kGateCloseThreshold, Zentrice::GateCloseThresholdFor(p.threshold, p.minimum));
-    dsp.SetParam(Zentrice::kGateOpenThreshold, static_cast<float>(p.threshold));
-    dsp.SetParam(Zentrice::kGateAttackStep, Zentrice::GateStepFor(p.attack, rate));
-    dsp.SetParam(Zentrice::kGateHoldLength, Zentrice::GateHoldFor(p.hold, rate));
-    dsp.SetParam(Zentrice::kGateReleaseStep, Zentrice::GateStepFor(p.release, rate));
-    dsp.SetParam(Zentrice::kGateRange, static_cast<float>(p.range));
-    dsp.SetParam(Zentrice::kGateKeyMode, Zentrice::GateModeFor(p.normalisedMode));
+    dsp.SetParam(Zentrice::QevGateDsp::kCloseThresholdId, Zentrice::GateCloseThresholdFor(p.threshold, p.minimum));
+    dsp.SetParam(Zentrice::QevGateDsp::kOpenThresholdId, static_cast<float>(p.threshold));
+    dsp.SetParam(Zentrice::QevGateDsp::kAttackStepId, Zentrice::GateStepFor(p.attack, rate));
+    dsp.SetParam(Zentrice::QevGateDsp::kHoldLengthId, Zentrice::GateHoldFor(p.hold, rate));
+    dsp.SetParam(Zentrice::QevGateDsp::kReleaseStepId, Zentrice::GateStepFor(p.release, rate));
+    dsp.SetParam(Zentrice::QevGateDsp::kRangeId, static_cast<float>(p.range));
+    dsp.SetParam(Zentrice::QevGateDsp::kKeyModeId, Zentrice::GateModeFor(p.normalisedMode));
 }
 
 unsigned long long Fnv(const std::vector<float>& left, const std::vector<float>& right)
@@ -266,111 +267,6 @@ TEST(GateAgainstNumpyModel, BurstTimingsMatchHandArithmetic)
 }
 
 // ---------------------------------------------------------------------------
-// A plain per-frame model of the gate, as written in its algorithm, for the
-// bit-for-bit comparison with the four-lane engine.
-struct ScalarGate
-{
-    float gain = 0.0f;
-    std::int32_t hold = 0;
-    float open = -192.6592f, close = -192.6592f, attack = 192.6592f, release = 0.0f, range = -80.0f;
-    std::int32_t holdLength = 0;
-    float history[4] = {};
-    float sum = 0.0f;
-    int historyIndex = 0;
-    float delayL[10] = {}, delayR[10] = {};
-    int delayIndex = 0;
-    bool closed = true;
-    int mode = 0;
-    float smallest = 1.0f;
-
-    static float Log2(float x)
-    {
-        if (x <= 0.0f)
-            return -1.0f;
-        if (x >= 1.0f)
-            return 0.0f;
-        float acc = 0.0f;
-        if (x - 1.52588e-5f < 0.0f) { x = x * 65536.0f; acc = acc - 0.5f; }
-        if (x - 0.00390625f < 0.0f) { x = x * 256.0f; acc = acc - 0.25f; }
-        if (x - 0.0625f < 0.0f) { x = x * 16.0f; acc = acc - 0.125f; }
-        if (x - 0.25f < 0.0f) { x = x * 4.0f; acc = acc - 0.0625f; }
-        return acc + ((((x * -0.14007294f + 0.454635f) * x - 0.5749166f) * x + 0.39130598f) * x - 0.13095099f);
-    }
-
-    static float Exp2(float y)
-    {
-        if (y >= 0.0f)
-            return 1.0f;
-        if (y <= -1.0f)
-            return 0.0f;
-        int s = 0;
-        if (y + 0.5f < 0.0f) { y = y + 0.5f; s += 16; }
-        if (y + 0.25f < 0.0f) { y = y + 0.25f; s += 8; }
-        if (y + 0.125f < 0.0f) { y = y + 0.125f; s += 4; }
-        if (y + 0.0625f < 0.0f) { y = y + 0.0625f; s += 2; }
-        return ((((y * 0.9314716f * 4.0f + 0.8691619f) * y * 8.0f + 0.69314706f) * y * 32.0f) + 1.0f) /
-               static_cast<float>(1 << s);
-    }
-
-    float Gain(float key)
-    {
-        const float d = Log2(key) * 192.6592f;
-        sum = sum - history[historyIndex] + d;
-        history[historyIndex] = d;
-        historyIndex = (historyIndex + 1) % 4;
-        const float level = sum * 0.25f;
-        if (!closed)
-        {
-            if (close > level)
-            {
-                if (hold != 0)
-                    --hold;
-                else
-                    closed = true;
-            }
-            else
-            {
-                gain = std::min(gain + attack, 0.0f);
-                hold = holdLength;
-            }
-        }
-        else if (level > open)
-        {
-            closed = false;
-            hold = holdLength;
-        }
-        else
-        {
-            gain = std::max(gain - release, range);
-        }
-        return Exp2(gain * 0.0051905126f);
-    }
-
-    void Frame(float l, float r, float& outL, float& outR)
-    {
-        const float dl = delayL[delayIndex];
-        delayL[delayIndex] = l;
-        const float dr = delayR[delayIndex];
-        delayR[delayIndex] = r;
-        delayIndex = (delayIndex + 1) % 10;
-        const int m = (mode >= 0 && mode <= 4) ? mode : 3;
-        const float al = std::fabs(l), ar = std::fabs(r);
-        const float key = m == 0 ? (ar > al ? ar : al) : (m == 1 || m == 2) ? al : ar;
-        const float g = Gain(key);
-        switch (m)
-        {
-        case 0: outL = dl * g; outR = dr * g; break;
-        case 1: outL = dr * g; outR = dr * g; break;
-        case 2: outL = dl; outR = dr * g; break;
-        case 3: outL = dl * g; outR = dl * g; break;
-        default: outL = dl * g; outR = dr; break;
-        }
-        const float u = std::fabs(dl * g / dl);
-        if (static_cast<double>(smallest) > static_cast<double>(u))
-            smallest = u;
-    }
-};
-
 // The base's three-state indicator, written out for the comparison.
 struct ScalarIndicator
 {
@@ -420,7 +316,7 @@ void GatingSignal(std::mt19937& rng, int frames, std::vector<float>& left, std::
     }
 }
 
-TEST(GateAgainstScalarModel, EveryOutputSampleIsBitIdentical)
+TEST(GateAgainstPlainKernel, EveryOutputSampleIsBitIdentical)
 {
     std::mt19937 rng(20261212);
     for (int round = 0; round < 24; ++round)
@@ -431,10 +327,13 @@ TEST(GateAgainstScalarModel, EveryOutputSampleIsBitIdentical)
         GatingSignal(rng, frames, inL, inR);
 
         DspMeterRecord record{};
+        DspMeterRecord refRecord{};
         QevGateDsp dsp;
+        QevGateDsp ref;
         dsp.SetMeterRecord(&record);
+        ref.SetMeterRecord(&refRecord);
         dsp.Init();
-        ScalarGate ref;
+        ref.Init();
         ScalarIndicator refIn, refOut;
 
         std::uniform_real_distribution<float> threshold(-80.0f, -5.0f), ms(0.05f, 300.0f), floorDb(-120.0f, 0.0f);
@@ -456,14 +355,10 @@ TEST(GateAgainstScalarModel, EveryOutputSampleIsBitIdentical)
                                          Zentrice::GateStepFor(ms(rng), 44100.0),
                                          static_cast<float>(modes(rng)) };
                 for (std::int16_t id = 0; id < 7; ++id)
+                {
                     dsp.SetParam(id, pairs[id]);
-                ref.open = pairs[0];
-                ref.close = pairs[1];
-                ref.range = pairs[2];
-                ref.attack = pairs[3];
-                ref.holdLength = static_cast<std::int32_t>(pairs[4]);
-                ref.release = pairs[5];
-                ref.mode = static_cast<int>(pairs[6]);
+                    ref.SetParam(id, pairs[id]);
+                }
             }
             const int n = std::min(blocks(rng), frames - i);
             for (int k = i; k < i + n; ++k)
@@ -472,52 +367,68 @@ TEST(GateAgainstScalarModel, EveryOutputSampleIsBitIdentical)
             float* out[2] = { &outL[i], &outR[i] };
             std::vector<float> keepL(inL.begin() + i, inL.begin() + i + n);
             std::vector<float> keepR(inR.begin() + i, inR.begin() + i + n);
+            std::vector<float> refL(n), refR(n);
+            float* refInputs[2] = { keepL.data(), keepR.data() };
+            float* refOutputs[2] = { refL.data(), refR.data() };
             ASSERT_EQ(dsp.Process(in, 2, inPlace ? in : out, 2, n), n);
+            ASSERT_EQ(ref.ProcessPlain(refInputs, 2, refOutputs, 2, n, /*follower=*/nullptr), n);
             for (int k = 0; k < n; ++k)
             {
-                float l, r;
-                ref.Frame(keepL[k], keepR[k], l, r);
+                const float l = refL[k];
+                const float r = refR[k];
                 const float gotL = inPlace ? inL[i + k] : outL[i + k];
                 const float gotR = inPlace ? inR[i + k] : outR[i + k];
                 ASSERT_EQ(Bits(gotL), Bits(l)) << "frame " << i + k;
                 ASSERT_EQ(Bits(gotR), Bits(r)) << "frame " << i + k;
                 refOut.Frame(std::max(std::fabs(l), std::fabs(r)));
             }
-            ASSERT_EQ(Bits(dsp.GainDb()), Bits(ref.gain));
-            ASSERT_EQ(dsp.IsOpen(), !ref.closed);
-            ASSERT_EQ(dsp.HoldCounter(), ref.hold);
-            ASSERT_EQ(Bits(record.smallestGain), Bits(ref.smallest));
+            ASSERT_EQ(Bits(dsp.GainDb()), Bits(ref.GainDb()));
+            ASSERT_EQ(dsp.IsOpen(), ref.IsOpen());
+            ASSERT_EQ(dsp.HoldCounter(), ref.HoldCounter());
+            ASSERT_EQ(Bits(record.smallestGain), Bits(refRecord.smallestGain));
             ASSERT_EQ(record.state[0], refIn.state) << "block at " << i << " of " << n;
             ASSERT_EQ(record.state[1], refOut.state);
             if (blocks(rng) < 100)
-                record.smallestGain = ref.smallest = 2.0f; // hand-over
+                record.smallestGain = refRecord.smallestGain = 2.0f; // hand-over
             i += n;
         }
     }
 }
 
-// The single-frame gain computer is the same road as Process.
-TEST(GateAgainstScalarModel, GainComputerMatchesTheModel)
+// The single-frame gain computer is the same road as the plain kernel: in
+// KeyLeft mode with a right input of 1, and the delay lines filled with 1
+// beforehand, the kernel's right output is its gain.
+TEST(GateAgainstPlainKernel, GainComputerMatchesThePlainKernel)
 {
     QevGateDsp dsp;
-    ScalarGate ref;
-    dsp.SetParam(Zentrice::kGateOpenThreshold, -40.0f);
-    dsp.SetParam(Zentrice::kGateCloseThreshold, -46.0f);
-    dsp.SetParam(Zentrice::kGateAttackStep, 0.3f);
-    dsp.SetParam(Zentrice::kGateReleaseStep, 0.05f);
-    dsp.SetParam(Zentrice::kGateHoldLength, 30.0f);
-    ref.open = -40.0f;
-    ref.close = -46.0f;
-    ref.attack = 0.3f;
-    ref.release = 0.05f;
-    ref.holdLength = 30;
+    QevGateDsp ref;
+    for (QevGateDsp* g : { &dsp, &ref })
+    {
+        g->SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
+        g->SetParam(QevGateDsp::kCloseThresholdId, -46.0f);
+        g->SetParam(QevGateDsp::kAttackStepId, 0.3f);
+        g->SetParam(QevGateDsp::kReleaseStepId, 0.05f);
+        g->SetParam(QevGateDsp::kHoldLengthId, 30.0f);
+    }
+    ref.SetParam(QevGateDsp::kKeyModeId, static_cast<float>(Zentrice::GateMode::KeyLeft));
+    const std::vector<float> ones(QevGateDsp::kDelay, 1.0f);
+    std::vector<float> sink(QevGateDsp::kDelay);
+    ref.PassDelayed(ones.data(), ones.data(), sink.data(), sink.data(), QevGateDsp::kDelay);
     std::mt19937 rng(7);
     std::vector<float> keys, unused;
     GatingSignal(rng, 20000, keys, unused);
     for (std::size_t i = 0; i < keys.size(); ++i)
     {
-        const float key = std::fabs(keys[i]);
-        ASSERT_EQ(Bits(dsp.GateGainComputer(key)), Bits(ref.Gain(key))) << "frame " << i;
+        float key = std::fabs(keys[i]);
+        float one = 1.0f;
+        float outL = 0.0f;
+        float outR = 0.0f;
+        float* in[2] = { &key, &one };
+        float* out[2] = { &outL, &outR };
+        ASSERT_EQ(ref.ProcessPlain(in, 2, out, 2, 1, /*follower=*/nullptr), 1);
+        const float gain = dsp.GateGainComputer(key);
+        ASSERT_EQ(Bits(dsp.GainDb()), Bits(ref.GainDb())) << "frame " << i;
+        ASSERT_EQ(Bits(gain), Bits(outR)) << "frame " << i;
     }
 }
 

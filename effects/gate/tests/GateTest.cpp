@@ -179,7 +179,7 @@ TEST_F(GateTest, TimeConstantsFollowTheSampleRate)
 // at its construction values.
 TEST_F(GateTest, SampleRateChangeBeforeTheAnnouncementMapsNothing)
 {
-    HostedGate gate(48000.0f, 512, false);
+    HostedGate gate(48000.0f, /*block=*/512, /*open=*/false);
     ASSERT_TRUE(gate.Created());
     gate.Dispatch(VstOpcode::SetSampleRate, 0, 0, 96000.0f);
     EXPECT_EQ(gate.Engine().AttackStep(), 192.6592f);
@@ -362,7 +362,7 @@ TEST_F(GateTest, GainReductionHandOver)
     gate.Process(quiet, quiet, l, r);
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
     float* none[2] = {l.data(), r.data()};
-    gate.Effect()->processReplacing(gate.Effect(), none, none, 0);
+    gate.Effect()->processReplacing(gate.Effect(), none, none, /*sampleFrames=*/0);
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
     gate.Process(quiet, quiet, l, r);
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
@@ -377,7 +377,7 @@ TEST_F(GateTest, GainReductionHandOver)
     gate.Process(quiet, quiet, l, r);
     const float shown = gate.Plug().GainReductionValue().load();
     EXPECT_LT(shown, 0.11f);
-    gate.Effect()->processReplacing(gate.Effect(), none, none, 0);
+    gate.Effect()->processReplacing(gate.Effect(), none, none, /*sampleFrames=*/0);
     EXPECT_EQ(gate.Plug().GainReductionValue().load(), shown);
 }
 

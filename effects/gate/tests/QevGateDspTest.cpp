@@ -43,13 +43,13 @@ protected:
 
     void Set(float open, float close, float attack, float hold, float release, float range, float mode = 0.0f)
     {
-        dsp.SetParam(kGateOpenThreshold, open);
-        dsp.SetParam(kGateCloseThreshold, close);
-        dsp.SetParam(kGateAttackStep, attack);
-        dsp.SetParam(kGateHoldLength, hold);
-        dsp.SetParam(kGateReleaseStep, release);
-        dsp.SetParam(kGateRange, range);
-        dsp.SetParam(kGateKeyMode, mode);
+        dsp.SetParam(QevGateDsp::kOpenThresholdId, open);
+        dsp.SetParam(QevGateDsp::kCloseThresholdId, close);
+        dsp.SetParam(QevGateDsp::kAttackStepId, attack);
+        dsp.SetParam(QevGateDsp::kHoldLengthId, hold);
+        dsp.SetParam(QevGateDsp::kReleaseStepId, release);
+        dsp.SetParam(QevGateDsp::kRangeId, range);
+        dsp.SetParam(QevGateDsp::kKeyModeId, mode);
     }
 
     // Runs frames through Process in one block; returns the outputs.
@@ -117,9 +117,9 @@ TEST_F(GateTest, ParameterIdsAndRounding)
         std::int16_t id;
         float value;
     };
-    const Case cases[] = { { kGateOpenThreshold, -33.0f }, { kGateCloseThreshold, -39.0f },
-                           { kGateRange, -55.0f },         { kGateAttackStep, 0.5f },
-                           { kGateReleaseStep, 0.25f } };
+    const Case cases[] = { { QevGateDsp::kOpenThresholdId, -33.0f }, { QevGateDsp::kCloseThresholdId, -39.0f },
+                           { QevGateDsp::kRangeId, -55.0f },         { QevGateDsp::kAttackStepId, 0.5f },
+                           { QevGateDsp::kReleaseStepId, 0.25f } };
     for (const Case& c : cases)
         dsp.SetParam(c.id, c.value);
     EXPECT_EQ(dsp.OpenThreshold(), -33.0f);
@@ -134,12 +134,12 @@ TEST_F(GateTest, ParameterIdsAndRounding)
                                      std::numeric_limits<std::int32_t>::min() };
     for (int k = 0; k < 8; ++k)
     {
-        dsp.SetParam(kGateHoldLength, holds[k]);
+        dsp.SetParam(QevGateDsp::kHoldLengthId, holds[k]);
         EXPECT_EQ(dsp.HoldLength(), lengths[k]) << holds[k];
     }
-    dsp.SetParam(kGateKeyMode, 1.4f);
+    dsp.SetParam(QevGateDsp::kKeyModeId, 1.4f);
     EXPECT_EQ(dsp.KeyMode(), 1);
-    dsp.SetParam(kGateKeyMode, 2.5f);
+    dsp.SetParam(QevGateDsp::kKeyModeId, 2.5f);
     EXPECT_EQ(dsp.KeyMode(), 2);
 
     // Other ids, negative ones included, change nothing.
@@ -166,11 +166,11 @@ TEST_F(GateTest, HoldThenReleaseTimings)
     {
         SCOPED_TRACE(hold);
         QevGateDsp gate;
-        gate.SetParam(kGateOpenThreshold, -100.0f);
-        gate.SetParam(kGateCloseThreshold, -106.0f);
-        gate.SetParam(kGateAttackStep, 10.0f);
-        gate.SetParam(kGateReleaseStep, 10.0f);
-        gate.SetParam(kGateHoldLength, static_cast<float>(hold));
+        gate.SetParam(QevGateDsp::kOpenThresholdId, -100.0f);
+        gate.SetParam(QevGateDsp::kCloseThresholdId, -106.0f);
+        gate.SetParam(QevGateDsp::kAttackStepId, 10.0f);
+        gate.SetParam(QevGateDsp::kReleaseStepId, 10.0f);
+        gate.SetParam(QevGateDsp::kHoldLengthId, static_cast<float>(hold));
         for (int frame = 0; frame < hold + 20; ++frame)
         {
             const float g = gate.GateGainComputer(0.0f);
@@ -224,13 +224,13 @@ TEST_F(GateTest, AttackFromRangeTakesEightTimesItsTime)
     {
         SCOPED_TRACE(v);
         QevGateDsp gate;
-        gate.SetParam(kGateOpenThreshold, 10.0f); // stays closed
-        gate.SetParam(kGateReleaseStep, 1000.0f);
+        gate.SetParam(QevGateDsp::kOpenThresholdId, 10.0f); // stays closed
+        gate.SetParam(QevGateDsp::kReleaseStepId, 1000.0f);
         for (int k = 0; k < 8; ++k)
             gate.GateGainComputer(1.0f);
         ASSERT_EQ(gate.GainDb(), -80.0f);
-        gate.SetParam(kGateAttackStep, GateStepFor(v, 48000.0));
-        gate.SetParam(kGateOpenThreshold, -1.0f);
+        gate.SetParam(QevGateDsp::kAttackStepId, GateStepFor(v, 48000.0));
+        gate.SetParam(QevGateDsp::kOpenThresholdId, -1.0f);
         gate.GateGainComputer(1.0f); // opens, gain kept
         ASSERT_TRUE(gate.IsOpen());
         int frames = 0;
@@ -266,25 +266,25 @@ TEST_F(GateTest, ThresholdsAreStrict)
     {
         SCOPED_TRACE(c.level);
         QevGateDsp gate;
-        gate.SetParam(kGateOpenThreshold, 1000.0f);
+        gate.SetParam(QevGateDsp::kOpenThresholdId, 1000.0f);
         for (int k = 0; k < 8; ++k)
             gate.GateGainComputer(c.key);
         // Exactly at the open threshold: stays closed.
-        gate.SetParam(kGateOpenThreshold, c.level);
+        gate.SetParam(QevGateDsp::kOpenThresholdId, c.level);
         for (int k = 0; k < 50; ++k)
             gate.GateGainComputer(c.key);
         EXPECT_FALSE(gate.IsOpen());
         // Just below it: opens on the next frame.
-        gate.SetParam(kGateOpenThreshold, std::nextafter(c.level, -kInf));
+        gate.SetParam(QevGateDsp::kOpenThresholdId, std::nextafter(c.level, -kInf));
         gate.GateGainComputer(c.key);
         EXPECT_TRUE(gate.IsOpen());
         // Exactly at the close threshold with no hold: stays open.
-        gate.SetParam(kGateCloseThreshold, c.level);
+        gate.SetParam(QevGateDsp::kCloseThresholdId, c.level);
         for (int k = 0; k < 50; ++k)
             gate.GateGainComputer(c.key);
         EXPECT_TRUE(gate.IsOpen());
         // Just above it: closes on the next frame.
-        gate.SetParam(kGateCloseThreshold, std::nextafter(c.level, kInf));
+        gate.SetParam(QevGateDsp::kCloseThresholdId, std::nextafter(c.level, kInf));
         gate.GateGainComputer(c.key);
         EXPECT_FALSE(gate.IsOpen());
     }
@@ -331,16 +331,16 @@ TEST_F(GateTest, KeyModesRouteAndDelay)
             gate.Init();
             // Settle closed at the range on silence, then gate with instant
             // attack and release.
-            gate.SetParam(kGateOpenThreshold, 10.0f);
-            gate.SetParam(kGateReleaseStep, 1000.0f);
+            gate.SetParam(QevGateDsp::kOpenThresholdId, 10.0f);
+            gate.SetParam(QevGateDsp::kReleaseStepId, 1000.0f);
             std::vector<float> silence(16, 0.0f), sink(16);
             float* s[2] = { silence.data(), silence.data() };
             float* o[2] = { sink.data(), sink.data() };
             gate.Process(s, 2, o, 2, 16);
-            gate.SetParam(kGateOpenThreshold, -100.0f);
-            gate.SetParam(kGateCloseThreshold, -106.0f);
-            gate.SetParam(kGateAttackStep, 1000.0f);
-            gate.SetParam(kGateKeyMode, c.mode);
+            gate.SetParam(QevGateDsp::kOpenThresholdId, -100.0f);
+            gate.SetParam(QevGateDsp::kCloseThresholdId, -106.0f);
+            gate.SetParam(QevGateDsp::kAttackStepId, 1000.0f);
+            gate.SetParam(QevGateDsp::kKeyModeId, c.mode);
 
             const int frames = 200;
             std::vector<float> l(frames), r(frames), outL(frames), outR(frames);
@@ -493,10 +493,10 @@ TEST_F(GateTest, NonFiniteAudioRecoversOnTheNextBlock)
         QevGateDsp gate;
         gate.SetMeterRecord(&rec);
         gate.Init();
-        gate.SetParam(kGateOpenThreshold, -40.0f);
-        gate.SetParam(kGateCloseThreshold, -46.0f);
-        gate.SetParam(kGateAttackStep, 1.0f);
-        gate.SetParam(kGateReleaseStep, 1.0f);
+        gate.SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
+        gate.SetParam(QevGateDsp::kCloseThresholdId, -46.0f);
+        gate.SetParam(QevGateDsp::kAttackStepId, 1.0f);
+        gate.SetParam(QevGateDsp::kReleaseStepId, 1.0f);
         std::vector<float> l(64, 0.25f), r(64, 0.25f), outL(64), outR(64);
         l[60] = bad; // lands in the delay line
         r[20] = bad; // passes through this block
@@ -542,12 +542,12 @@ TEST_F(GateTest, ParametersAtTheirEndsKeepTheOutputFinite)
                 QevGateDsp gate;
                 gate.SetMeterRecord(&rec);
                 gate.Init();
-                gate.SetParam(kGateKeyMode, mode);
-                gate.SetParam(kGateOpenThreshold, -40.0f);
-                gate.SetParam(kGateCloseThreshold, -46.0f);
-                gate.SetParam(kGateAttackStep, 0.2f);
-                gate.SetParam(kGateReleaseStep, 0.02f);
-                gate.SetParam(kGateHoldLength, 100.0f);
+                gate.SetParam(QevGateDsp::kKeyModeId, mode);
+                gate.SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
+                gate.SetParam(QevGateDsp::kCloseThresholdId, -46.0f);
+                gate.SetParam(QevGateDsp::kAttackStepId, 0.2f);
+                gate.SetParam(QevGateDsp::kReleaseStepId, 0.02f);
+                gate.SetParam(QevGateDsp::kHoldLengthId, 100.0f);
                 gate.SetParam(id, value);
                 std::vector<float> outL(frames), outR(frames);
                 for (int i = 0; i < frames; i += 256)
@@ -600,13 +600,13 @@ TEST_P(FollowingMatchesFollowerThenEngine, EveryFrame)
     for (QevGateDsp* g : { &ref, &fused })
     {
         ASSERT_TRUE(g->Init());
-        g->SetParam(kGateOpenThreshold, -40.0f);
-        g->SetParam(kGateCloseThreshold, -46.0f);
-        g->SetParam(kGateAttackStep, GateStepFor(1.0, 48000.0));
-        g->SetParam(kGateHoldLength, GateHoldFor(2.0, 48000.0));
-        g->SetParam(kGateReleaseStep, GateStepFor(10.0, 48000.0));
-        g->SetParam(kGateRange, -60.0f);
-        g->SetParam(kGateKeyMode, pattern.mode);
+        g->SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
+        g->SetParam(QevGateDsp::kCloseThresholdId, -46.0f);
+        g->SetParam(QevGateDsp::kAttackStepId, GateStepFor(1.0, 48000.0));
+        g->SetParam(QevGateDsp::kHoldLengthId, GateHoldFor(2.0, 48000.0));
+        g->SetParam(QevGateDsp::kReleaseStepId, GateStepFor(10.0, 48000.0));
+        g->SetParam(QevGateDsp::kRangeId, -60.0f);
+        g->SetParam(QevGateDsp::kKeyModeId, pattern.mode);
     }
     LevelFollower separate;
     LevelFollower inside;
@@ -728,7 +728,7 @@ TEST_F(GateTest, FollowingWithBadArgumentsOrNoFollower)
     QevGateDsp twin;
     ASSERT_TRUE(twin.Init());
     float* twinOut[2] = { twinL.data(), twinR.data() };
-    ASSERT_EQ(dsp.ProcessFollowing(in, 2, out, 2, 100, nullptr), 100);
+    ASSERT_EQ(dsp.ProcessFollowing(in, 2, out, 2, 100, /*follower=*/nullptr), 100);
     ASSERT_EQ(twin.Process(in, 2, twinOut, 2, 100), 100);
     for (int i = 0; i < 100; ++i)
     {

@@ -17,7 +17,8 @@ TEST(GateAudioPath, ProcessingAllocatesNothing)
     GateTesting::TestInstall install;
     GateTesting::HostedGate gate(48000.0f, 512);
     ASSERT_TRUE(gate.Created());
-    const long counted = AllocationsWhileProcessing(gate.Effect(), Gate::kParamCount, Gate::kPower, true);
+    const long counted = AllocationsWhileProcessing(gate.Effect(), Gate::kParamCount, Gate::kPower,
+                                                    /*alternateQuiet=*/true);
     EXPECT_EQ(counted, 0);
 }
 } // namespace

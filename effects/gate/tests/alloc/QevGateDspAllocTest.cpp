@@ -35,13 +35,13 @@ TEST(QevGateDspAudioPath, InitProcessAndParameterChangesAllocateNothing)
     for (int round = 0; round < 300; ++round)
     {
         const DspParamPair pairs[7] = {
-            { kGateCloseThreshold, GateCloseThresholdFor(-40.0 - round % 7, -80.0) },
-            { kGateOpenThreshold, -40.0f - static_cast<float>(round % 7) },
-            { kGateAttackStep, GateStepFor(1.0 + round % 5, 48000.0) },
-            { kGateHoldLength, GateHoldFor(10.0, 48000.0) },
-            { kGateReleaseStep, GateStepFor(10.0, 48000.0) },
-            { kGateRange, -80.0f },
-            { kGateKeyMode, GateModeFor((round % 5) * 0.25) },
+            { QevGateDsp::kCloseThresholdId, GateCloseThresholdFor(-40.0 - round % 7, -80.0) },
+            { QevGateDsp::kOpenThresholdId, -40.0f - static_cast<float>(round % 7) },
+            { QevGateDsp::kAttackStepId, GateStepFor(1.0 + round % 5, 48000.0) },
+            { QevGateDsp::kHoldLengthId, GateHoldFor(10.0, 48000.0) },
+            { QevGateDsp::kReleaseStepId, GateStepFor(10.0, 48000.0) },
+            { QevGateDsp::kRangeId, -80.0f },
+            { QevGateDsp::kKeyModeId, GateModeFor((round % 5) * 0.25) },
         };
         dsp.SetParams(7, pairs);
         dsp.SetEnabled(round % 50 != 0);
