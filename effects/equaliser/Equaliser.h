@@ -60,11 +60,11 @@ public:
     void OnParameterChanged(int index) override;
     void SampleRateChanged(double rate) override;
 
-    // One SetParams of the section's five coefficients from baseId on.
-    void SendSectionCoefficients(std::int16_t baseId, const OmbriskEqSection& section);
+    // One SetParams of the section's five coefficients to the band's stage.
+    void SendSectionCoefficients(int band, const OmbriskEqSection& section);
 
     // Engine id of a band's first coefficient: 2, 7, 12, 17.
-    static std::int16_t BandBaseId(int band) { return static_cast<std::int16_t>(2 + 5 * band); }
+    static std::int16_t BandBaseId(int band) { return OmbriskEqDsp::kCoefficientIds[band][0]; }
     // A band's Q from the normalised position of its Q parameter.
     static float BandQ(double normalised) { return static_cast<float>(normalised) * 3.333f + 0.667f; }
 

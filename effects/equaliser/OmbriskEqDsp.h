@@ -7,101 +7,50 @@
 
 #include "core/MiniDsp.h"
 #include "effects/LevelFollower.h"
-#include "effects/LinearRamp.h"
+#include "effects/equaliser/BiquadStage.h"
+#include "effects/equaliser/EqCascade.h"
 
 namespace Zentrice
 {
 
-// 4096 noise values of about ±1e-7, read two per frame (left, right). Every
-// table holds the same values; successive tables start reading 256 values
-// apart, repeating after 16 tables.
-class EqNoiseTable
-{
-public:
-    static constexpr int kSize = 4096;
-    static constexpr int kStartSpacing = 256;
-
-    // Fills the table and takes the next start position from the
-    // process-wide count of filled tables.
-    EqNoiseTable();
-
-    const float* Values() const { return mValues; }
-    int ReadIndex() const { return mReadIndex; }
-    // Moves the read position by count values, wrapping within the table.
-    void Advance(int count) { mReadIndex = (mReadIndex + count) & (kSize - 1); }
-    float Next()
-    {
-        const float value = mValues[mReadIndex];
-        Advance(1);
-        return value;
-    }
-
-private:
-    alignas(16) float mValues[kSize];
-    std::int32_t mState = 0;  // generator state
-    std::int32_t mReadIndex = 0;
-};
-
-class BiquadStage
-{
-public:
-    enum RampIndex
-    {
-        kInputGain = 0,
-        kOutputGain,
-        kB0,
-        kB1,
-        kB2,
-        kA1,
-        kA2,
-        kRampCount
-    };
-    static constexpr float kMemoryStart = 1e-10f;
-
-    BiquadStage();
-
-    // One block of two channels; outputs may be the inputs.
-    void Process(const float* inL, const float* inR, float* outL, float* outR, int frames);
-
-    // Starts the b0, b1, b2, a1, a2 glides together. The stage's first set
-    // lands at once: a glide from all-zero coefficients passes through
-    // filters far louder than either end. A set holding a non-finite value
-    // is refused whole, so the stage keeps its last design.
-    void SetCoefficients(const float coefficients[5]);
-    void StartRamp(int ramp, float target);
-
-    const LinearRamp& Ramp(int ramp) const { return mRamps[ramp]; }
-    const EqNoiseTable& Noise() const { return mNoise; }
-
-    // Filter memories (index 0 left, 1 right).
-    float X1(int channel) const { return mX1[channel]; }
-    float Y1(int channel) const { return mY1[channel]; }
-
-    // True when every filter memory is finite.
-    bool MemoriesFinite() const;
-    // Back to the start value; ramps and noise position are kept.
-    void ClearMemories();
-
-private:
-    friend struct StageKernel;
-
-    LinearRamp mRamps[kRampCount];
-    alignas(16) float mX1[2];
-    alignas(16) float mX2[2];
-    alignas(16) float mY1[2];
-    alignas(16) float mY2[2];
-    EqNoiseTable mNoise;
-    bool mDesigned = false;  // a full coefficient set has arrived
-};
-
 class OmbriskEqDsp : public MiniDsp
 {
 public:
-    static constexpr int kStageCount = 4;
-    static constexpr std::int16_t kInputGainId = 0;
-    static constexpr std::int16_t kOutputGainId = 1;
-    static constexpr std::int16_t kFirstCoefficientId = 2;
-    static constexpr std::int16_t kLastId = 21;
+    static constexpr int kStageCount = kEqStageCount;
+    // Stage 0 low band, 1 and 2 the peaks, 3 the high band.
+    enum ParamId : std::int16_t
+    {
+        kInputGainId = 0, // stage 0's input gain
+        kOutputGainId,    // stage 3's output gain
+        kLowB0Id,         // stage 0: b0, b1, b2, a1, a2
+        kLowB1Id,
+        kLowB2Id,
+        kLowA1Id,
+        kLowA2Id,
+        kPeak1B0Id,       // stage 1
+        kPeak1B1Id,
+        kPeak1B2Id,
+        kPeak1A1Id,
+        kPeak1A2Id,
+        kPeak2B0Id,       // stage 2
+        kPeak2B1Id,
+        kPeak2B2Id,
+        kPeak2A1Id,
+        kPeak2A2Id,
+        kHighB0Id,        // stage 3
+        kHighB1Id,
+        kHighB2Id,
+        kHighA1Id,
+        kHighA2Id,
+        kParamIdCount
+    };
+    // The ids of each stage's b0, b1, b2, a1, a2.
+    static constexpr ParamId kCoefficientIds[kStageCount][BiquadStage::kCoefficientCount] = {
+        { kLowB0Id, kLowB1Id, kLowB2Id, kLowA1Id, kLowA2Id },
+        { kPeak1B0Id, kPeak1B1Id, kPeak1B2Id, kPeak1A1Id, kPeak1A2Id },
+        { kPeak2B0Id, kPeak2B1Id, kPeak2B2Id, kPeak2A1Id, kPeak2A2Id },
+        { kHighB0Id, kHighB1Id, kHighB2Id, kHighA1Id, kHighA2Id },
+    };
 
     OmbriskEqDsp();
 
@@ -111,28 +60,19 @@ public:
     // inside the engine's own loop: the state it ends with is bit-identical
     // to follower->Process(out[0], out[1], frames) after Process.
     int ProcessFollowing(float** in, int nIn, float** out, int nOut, int frames, LevelFollower* follower);
+    // Ids outside 0..21 are ignored.
     void SetParam(std::int16_t id, float value) override;
+    // The five coefficients of a stage start together when its a2 arrives.
     void SetParams(int count, const DspParamPair* pairs) override;
 
-    // Stage 0 low band, 1 and 2 the peaks, 3 the high band.
     const BiquadStage& Stage(int index) const { return mStages[index]; }
 
 private:
     // The indicator of one side over the louder of two channels, per frame.
     void RunSideIndicator(IndicatorSide side, const float* a, const float* b, int frames);
-    // After a block with glides: when none glides any more, packs the
-    // targets for the settled path and marks the engine settled.
-    void SettleIfDone();
 
     BiquadStage mStages[kStageCount];
-    // True while no ramp glides and mPacked holds every ramp's target; a
-    // settled block skips the per-chunk ramp scan and coefficient packing.
-    bool mSettled = false;
-    // Ramp values two stages to a vector, as the two-stage passes use them:
-    // [pair][input gain, output gain, b0, b1, b2, a1, a2][lane].
-    alignas(16) float mPacked[2][7][4] = {};
-    // While settled: frames the stages run before a noise read wraps.
-    int mFramesToWrap = 0;
+    EqCascadeCache mCascadeCache;
 };
 
 } // namespace Zentrice

@@ -12,24 +12,21 @@ namespace
 using Zentrice::OmbriskEqDsp;
 
 // A designed-looking band: a stable peak around a quarter of the rate.
-void SendBand(OmbriskEqDsp& dsp, std::int16_t baseId, float scale)
+void SendBand(OmbriskEqDsp& dsp, const OmbriskEqDsp::ParamId (&ids)[5], float scale)
 {
     const DspParamPair pairs[5] = {
-        { baseId, 1.02f * scale },
-        { static_cast<std::int16_t>(baseId + 1), -1.6f * scale },
-        { static_cast<std::int16_t>(baseId + 2), 0.7f * scale },
-        { static_cast<std::int16_t>(baseId + 3), -1.58f },
-        { static_cast<std::int16_t>(baseId + 4), 0.69f },
+        { ids[0], 1.02f * scale }, { ids[1], -1.6f * scale }, { ids[2], 0.7f * scale },
+        { ids[3], -1.58f },        { ids[4], 0.69f },
     };
     dsp.SetParams(5, pairs);
 }
 
 void SendAll(OmbriskEqDsp& dsp, float scale)
 {
-    dsp.SetParam(0, 0.9f * scale);
-    dsp.SetParam(1, 1.1f);
-    for (std::int16_t base : { 2, 7, 12, 17 })
-        SendBand(dsp, base, scale);
+    dsp.SetParam(OmbriskEqDsp::kInputGainId, 0.9f * scale);
+    dsp.SetParam(OmbriskEqDsp::kOutputGainId, 1.1f);
+    for (const auto& ids : OmbriskEqDsp::kCoefficientIds)
+        SendBand(dsp, ids, scale);
 }
 
 // Steady: all four bands designed and settled. Gliding: every block starts
@@ -41,14 +38,17 @@ void Run(benchmark::State& state, bool glide)
     OmbriskEqDsp dsp;
     dsp.SetMeterRecord(&record);
     dsp.Init();
-    std::vector<float> left(frames), right(frames);
+    std::vector<float> left(frames), right(frames), outLeft(frames), outRight(frames);
     for (int i = 0; i < frames; ++i)
     {
         left[i] = 0.25f * static_cast<float>((i * 37) % 101 - 50) / 50.0f;
         right[i] = -left[i];
     }
+    // Out of place: fed back block after block, the boosting bands would
+    // drive the signal to infinity and the engine would spend its time on
+    // non-finite values.
     float* in[2] = { left.data(), right.data() };
-    float* out[2] = { left.data(), right.data() };
+    float* out[2] = { outLeft.data(), outRight.data() };
     SendAll(dsp, 1.0f);
     for (int i = 0; i < 4096 / frames + 2; ++i)
         dsp.Process(in, 2, out, 2, frames);
@@ -61,7 +61,7 @@ void Run(benchmark::State& state, bool glide)
             SendAll(dsp, scale);
         }
         dsp.Process(in, 2, out, 2, frames);
-        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(outLeft.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * frames);

@@ -22,93 +22,19 @@ using Zentrice::LinearRamp;
 using Zentrice::OmbriskEqDsp;
 
 // ---------------------------------------------------------------------------
-// Plain scalar model of the engine, frame by frame and stage by stage, as the
-// algorithm is described (four passes over the block, high band first). Its
-// indicators use the base's per-frame helper.
-
-struct RefRamp
-{
-    int remaining = 0;
-    float target = 0.0f, current = 0.0f, increment = 0.0f;
-    void Start(float t)
-    {
-        target = t;
-        remaining = 512;
-        increment = (target - current) / 512.0f;
-    }
-    float Step()
-    {
-        if (remaining > 0)
-        {
-            current += increment;
-            --remaining;
-            return current;
-        }
-        return target;
-    }
-};
-
-std::vector<float> RefNoiseValues()
-{
-    std::vector<float> values(4096);
-    std::uint32_t state = 0;
-    for (float& v : values)
-    {
-        state = state * 1664525u + 1013904223u;
-        v = static_cast<float>(static_cast<std::int32_t>(state)) * 4.656612927e-17f;
-    }
-    return values;
-}
-
-struct RefStage
-{
-    RefRamp ramps[7]; // gIn, gOut, b0, b1, b2, a1, a2
-    float x1[2] = { 1e-10f, 1e-10f }, x2[2] = { 1e-10f, 1e-10f };
-    float y1[2] = { 1e-10f, 1e-10f }, y2[2] = { 1e-10f, 1e-10f };
-    std::vector<float> noise = RefNoiseValues();
-    long long index = 0;
-
-    explicit RefStage(int startIndex) : index(startIndex)
-    {
-        ramps[0].Start(1.0f);
-        ramps[1].Start(1.0f);
-        for (int r = 2; r < 7; ++r)
-            ramps[r].Start(0.0f);
-    }
-
-    void Process(const float* inL, const float* inR, float* outL, float* outR, int frames)
-    {
-        for (int i = 0; i < frames; ++i)
-        {
-            float v[7];
-            for (int r = 0; r < 7; ++r)
-                v[r] = ramps[r].Step();
-            const float in[2] = { inL[i], inR[i] };
-            float out[2];
-            for (int c = 0; c < 2; ++c)
-            {
-                const float x = v[0] * in[c] + noise[static_cast<std::size_t>(index % 4096)];
-                ++index;
-                const float y = v[2] * x + v[3] * x1[c] + v[4] * x2[c] - v[5] * y1[c] - v[6] * y2[c];
-                x2[c] = x1[c];
-                x1[c] = x;
-                y2[c] = y1[c];
-                y1[c] = y;
-                out[c] = y * v[1];
-            }
-            outL[i] = out[0];
-            outR[i] = out[1];
-        }
-    }
-};
+// Model of the engine: the product's plain cascade (four passes over the
+// block, high band first, frame by frame; checked against the float32 model
+// in tests/reference below), with the id layout written out here and the
+// base's per-frame indicator helper.
 
 class RefEq : public MiniDsp
 {
 public:
+    // Copies of the twin's stages: the same noise read positions.
     explicit RefEq(const OmbriskEqDsp& twin)
     {
         for (int s = 0; s < 4; ++s)
-            stages.emplace_back(twin.Stage(s).Noise().ReadIndex());
+            stages.push_back(twin.Stage(s));
         mEnabled = true;
     }
     bool Init() override
@@ -119,9 +45,9 @@ public:
     int Process(float** in, int, float** out, int, int frames) override
     {
         RunIndicator(kInputSide, in, 2, frames);
-        stages[3].Process(in[0], in[1], out[0], out[1], frames);
-        for (int s = 2; s >= 0; --s)
-            stages[static_cast<std::size_t>(s)].Process(out[0], out[1], out[0], out[1], frames);
+        BiquadStage* const order[4] = { &stages[3], &stages[2], &stages[1], &stages[0] };
+        Zentrice::EqCascadeCache unused;
+        Zentrice::RunCascadePlain(order, unused, in[0], in[1], out[0], out[1], frames, nullptr);
         RunIndicator(kOutputSide, out, 2, frames);
         return frames;
     }
@@ -141,25 +67,22 @@ public:
             pending[s][(id - 2) % 5] = pairs[p].value;
             if ((id - 2) % 5 != 4)
                 continue;
-            for (int k = 0; k < 5; ++k)
-            {
-                RefRamp& ramp = stages[s].ramps[2 + k];
-                ramp.target = ramp.current = pending[s][k];
-                ramp.remaining = 0;
-            }
+            stages[s].SetCoefficients(pending[s]);
             designed[s] = true;
         }
     }
     void SetParam(std::int16_t id, float value) override
     {
+        const int ramps[5] = { BiquadStage::kB0, BiquadStage::kB1, BiquadStage::kB2, BiquadStage::kA1,
+                               BiquadStage::kA2 };
         if (id == 0)
-            stages[0].ramps[0].Start(value);
+            stages[0].StartRamp(BiquadStage::kInputGain, value);
         else if (id == 1)
-            stages[3].ramps[1].Start(value);
+            stages[3].StartRamp(BiquadStage::kOutputGain, value);
         else if (id >= 2 && id <= 21)
-            stages[static_cast<std::size_t>((id - 2) / 5)].ramps[2 + (id - 2) % 5].Start(value);
+            stages[static_cast<std::size_t>((id - 2) / 5)].StartRamp(ramps[(id - 2) % 5], value);
     }
-    std::vector<RefStage> stages;
+    std::vector<BiquadStage> stages;
     bool designed[4] = {};
     float pending[4][5] = {};
 };
@@ -209,8 +132,8 @@ struct Twins
         fused.SetMeterRecord(&fusedRecord);
         fused.Init();
         Both([](MiniDsp& e) {
-            e.SetParam(0, 0.0f);
-            e.SetParam(1, 0.0f);
+            e.SetParam(OmbriskEqDsp::kInputGainId, 0.0f);
+            e.SetParam(OmbriskEqDsp::kOutputGainId, 0.0f);
         });
     }
     template <typename F> void Both(F f)
@@ -254,13 +177,13 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
     const BlockPattern& pattern = GetParam();
     Twins t;
     t.Both([](MiniDsp& e) {
-        e.SetParam(0, 0.8f);
-        e.SetParam(1, 1.25f);
+        e.SetParam(OmbriskEqDsp::kInputGainId, 0.8f);
+        e.SetParam(OmbriskEqDsp::kOutputGainId, 1.25f);
     });
-    t.SendBand(PeakBand(2, 120.0, 4.0, 0.7));
-    t.SendBand(PeakBand(7, 900.0, -6.0, 1.5));
-    t.SendBand(PeakBand(12, 3000.0, 3.0, 2.0));
-    t.SendBand(PeakBand(17, 9000.0, -2.0, 0.9));
+    t.SendBand(PeakBand(OmbriskEqDsp::kLowB0Id, 120.0, 4.0, 0.7));
+    t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 900.0, -6.0, 1.5));
+    t.SendBand(PeakBand(OmbriskEqDsp::kPeak2B0Id, 3000.0, 3.0, 2.0));
+    t.SendBand(PeakBand(OmbriskEqDsp::kHighB0Id, 9000.0, -2.0, 0.9));
 
     LevelFollower separate;
     LevelFollower inside;
@@ -279,19 +202,19 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
             switch (changes++)
             {
             case 0:
-                t.SendBand(PeakBand(7, 1500.0, 9.0, 3.0));
-                t.SendBand(PeakBand(17, 6000.0, 5.0, 0.8));
+                t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 1500.0, 9.0, 3.0));
+                t.SendBand(PeakBand(OmbriskEqDsp::kHighB0Id, 6000.0, 5.0, 0.8));
                 break;
             case 1:
-                t.SendBand(PeakBand(7, 400.0, -9.0, 1.0));
-                t.Both([](MiniDsp& e) { e.SetParam(0, 1.5f); });
+                t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 400.0, -9.0, 1.0));
+                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kInputGainId, 1.5f); });
                 break;
             case 2:
-                t.Both([](MiniDsp& e) { e.SetParam(14, 0.1f); });
+                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kPeak2B2Id, 0.1f); });
                 break;
             default:
-                t.Both([](MiniDsp& e) { e.SetParam(1, 0.5f); });
-                t.SendBand(PeakBand(2, 80.0, -3.0, 0.67));
+                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, 0.5f); });
+                t.SendBand(PeakBand(OmbriskEqDsp::kLowB0Id, 80.0, -3.0, 0.67));
                 break;
             }
         }
@@ -299,8 +222,9 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
         if (pattern.reglide && (next - 1) % pattern.sizes.size() == 0)
         {
             const bool odd = (next / pattern.sizes.size()) % 2 != 0;
-            t.Both([odd](MiniDsp& e) { e.SetParam(1, odd ? 0.9f : 1.25f); });
-            t.SendBand(odd ? PeakBand(12, 2000.0, -4.0, 1.2) : PeakBand(12, 3000.0, 3.0, 2.0));
+            t.Both([odd](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, odd ? 0.9f : 1.25f); });
+            t.SendBand(odd ? PeakBand(OmbriskEqDsp::kPeak2B0Id, 2000.0, -4.0, 1.2)
+                           : PeakBand(OmbriskEqDsp::kPeak2B0Id, 3000.0, 3.0, 2.0));
         }
 
         std::vector<float> inL(n), inR(n), outL(n), outR(n), refL(n), refR(n);
@@ -597,6 +521,15 @@ TEST(OmbriskEqDsp, ParameterIdsReachTheirRamps)
             }
         }
     }
+    // The named ids are the numbers above: a stage's five from 2, 7, 12, 17.
+    EXPECT_EQ(OmbriskEqDsp::kInputGainId, 0);
+    EXPECT_EQ(OmbriskEqDsp::kOutputGainId, 1);
+    for (int s = 0; s < 4; ++s)
+    {
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(OmbriskEqDsp::kCoefficientIds[s][k], 2 + 5 * s + k) << "stage " << s << " coefficient " << k;
+    }
+
     // Ids outside 0..21 do nothing.
     OmbriskEqDsp dsp;
     for (std::int16_t id : { -1, 22, 300, -32768 })
@@ -609,11 +542,11 @@ TEST(OmbriskEqDsp, ParameterIdsReachTheirRamps)
 TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
 {
     OmbriskEqDsp dsp;
-    const std::vector<DspParamPair> band = PeakBand(7, 1000.0, 6.0, 1.0);
+    const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kPeak1B0Id, 1000.0, 6.0, 1.0);
     // An ignored id in between and a gain in the same call.
     std::vector<DspParamPair> pairs = band;
     pairs.insert(pairs.begin() + 2, DspParamPair{ 40, 9.0f });
-    pairs.insert(pairs.begin() + 3, DspParamPair{ 0, 0.5f });
+    pairs.insert(pairs.begin() + 3, DspParamPair{ OmbriskEqDsp::kInputGainId, 0.5f });
     dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
     // The first design takes effect at once (a glide from all-zero
     // coefficients passes through far louder filters)...
@@ -627,7 +560,7 @@ TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
     EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kInputGain).target, 0.5f);
     EXPECT_EQ(dsp.Stage(0).Ramp(BiquadStage::kInputGain).remaining, 512);
     // ...and the next one glides, all five together.
-    const std::vector<DspParamPair> next = PeakBand(7, 2000.0, -3.0, 2.0);
+    const std::vector<DspParamPair> next = PeakBand(OmbriskEqDsp::kPeak1B0Id, 2000.0, -3.0, 2.0);
     dsp.SetParams(5, next.data());
     for (int k = 0; k < 5; ++k)
     {
@@ -647,9 +580,9 @@ TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
 TEST(OmbriskEqDsp, AFifthCoefficientAloneKeepsTheOtherFourTargets)
 {
     OmbriskEqDsp dsp;
-    const std::vector<DspParamPair> band = PeakBand(12, 2000.0, -4.0, 2.0);
+    const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kPeak2B0Id, 2000.0, -4.0, 2.0);
     dsp.SetParams(5, band.data());
-    const DspParamPair last{ 16, 0.25f };
+    const DspParamPair last{ OmbriskEqDsp::kPeak2A2Id, 0.25f };
     dsp.SetParams(1, &last);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(dsp.Stage(2).Ramp(BiquadStage::kB0 + k).target, band[static_cast<std::size_t>(k)].value);
@@ -664,9 +597,9 @@ TEST(OmbriskEqDsp, AFifthCoefficientAloneKeepsTheOtherFourTargets)
 TEST(OmbriskEqDsp, ACoefficientSetWithANonFiniteValueIsRefusedWhole)
 {
     OmbriskEqDsp dsp;
-    const std::vector<DspParamPair> band = PeakBand(2, 100.0, 3.0, 1.0);
+    const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kLowB0Id, 100.0, 3.0, 1.0);
     dsp.SetParams(5, band.data());
-    std::vector<DspParamPair> broken = PeakBand(2, 5000.0, -3.0, 1.0);
+    std::vector<DspParamPair> broken = PeakBand(OmbriskEqDsp::kLowB0Id, 5000.0, -3.0, 1.0);
     broken[1].value = std::numeric_limits<float>::quiet_NaN();
     dsp.SetParams(5, broken.data());
     for (int k = 0; k < 5; ++k)
@@ -685,15 +618,13 @@ struct FlatEngine
     {
         dsp.SetMeterRecord(&record);
         dsp.Init();
-        dsp.SetParam(0, inGain);
-        dsp.SetParam(1, outGain);
-        for (std::int16_t base : { 2, 7, 12, 17 })
+        dsp.SetParam(OmbriskEqDsp::kInputGainId, inGain);
+        dsp.SetParam(OmbriskEqDsp::kOutputGainId, outGain);
+        for (const auto& ids : OmbriskEqDsp::kCoefficientIds)
         {
-            const DspParamPair unity[5] = { { base, 1.0f },
-                                            { static_cast<std::int16_t>(base + 1), 0.0f },
-                                            { static_cast<std::int16_t>(base + 2), 0.0f },
-                                            { static_cast<std::int16_t>(base + 3), 0.0f },
-                                            { static_cast<std::int16_t>(base + 4), 0.0f } };
+            const DspParamPair unity[5] = {
+                { ids[0], 1.0f }, { ids[1], 0.0f }, { ids[2], 0.0f }, { ids[3], 0.0f }, { ids[4], 0.0f }
+            };
             dsp.SetParams(5, unity);
         }
     }
@@ -745,7 +676,7 @@ TEST(OmbriskEqDsp, RecoversAfterNonFiniteInput)
     {
         FlatEngine eq(1.0f, 1.0f);
         // A resonant band, so a stuck NaN could not die out by itself.
-        const std::vector<DspParamPair> band = PeakBand(7, 500.0, 12.0, 4.0);
+        const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kPeak1B0Id, 500.0, 12.0, 4.0);
         eq.dsp.SetParams(5, band.data());
         std::vector<float> l(600, 0.25f), r(600, -0.25f);
         eq.Run(l, r);

@@ -31,14 +31,12 @@ TEST(OmbriskEqDspAudioPath, ProcessAndParameterChangesAllocateNothing)
     const int sizes[] = { 32, 512, 1, 7, 4096, 64 };
     for (int round = 0; round < 200; ++round)
     {
-        const std::int16_t base = static_cast<std::int16_t>(2 + 5 * (round % 4));
-        const DspParamPair band[5] = { { base, 1.01f },
-                                       { static_cast<std::int16_t>(base + 1), -1.5f },
-                                       { static_cast<std::int16_t>(base + 2), 0.6f },
-                                       { static_cast<std::int16_t>(base + 3), -1.49f },
-                                       { static_cast<std::int16_t>(base + 4), 0.6f } };
+        const OmbriskEqDsp::ParamId (&ids)[5] = OmbriskEqDsp::kCoefficientIds[round % 4];
+        const DspParamPair band[5] = {
+            { ids[0], 1.01f }, { ids[1], -1.5f }, { ids[2], 0.6f }, { ids[3], -1.49f }, { ids[4], 0.6f }
+        };
         dsp->SetParams(5, band);
-        dsp->SetParam(0, 0.9f);
+        dsp->SetParam(OmbriskEqDsp::kInputGainId, 0.9f);
         dsp->SetEnabled(round % 50 != 0);
         dsp->Process(io, 2, io, 2, sizes[round % 6]);
     }
