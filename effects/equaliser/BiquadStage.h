@@ -62,7 +62,7 @@ public:
     BiquadStage();
 
     // One block of two channels, frame by frame as the algorithm reads: the
-    // plain form of the equaliser's per-sample work (EqCascade.h). Outputs
+    // plain form of the equaliser's per-sample work (EqKernels.h). Outputs
     // may be the inputs.
     void Process(const float* inL, const float* inR, float* outL, float* outR, int frames);
 

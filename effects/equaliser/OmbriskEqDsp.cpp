@@ -1,9 +1,6 @@
 #include "effects/equaliser/OmbriskEqDsp.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include <emmintrin.h>
 
 namespace Zentrice
 {
@@ -85,57 +82,14 @@ int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, i
 
 void OmbriskEqDsp::RunSideIndicator(IndicatorSide side, const float* a, const float* b, int frames)
 {
-    if (mSuspended)
-        return;
-    Indicator& indicator = mIndicators[side];
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    int i = 0;
-    while (i < frames)
+    // Window by window: the base takes a stretch's largest magnitude as it
+    // would take its frames one at a time.
+    int done = 0;
+    while (done < frames && !mSuspended)
     {
-        // Frames that do not complete the window only raise its peak; the
-        // completing frame goes through the base's indicator step.
-        const int run = std::min(MiniDsp::kWindowFrames - 1 - indicator.frames, frames - i);
-        if (run > 0)
-        {
-            // max(m, acc) keeps acc when m is NaN, as "if (m > peak)" does.
-            __m128 acc = _mm_setzero_ps();
-            int k = 0;
-            for (; k + 4 <= run; k += 4)
-            {
-                acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i + k), magnitudeMask), acc);
-                acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i + k), magnitudeMask), acc);
-            }
-            acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
-            acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
-            float peak = _mm_cvtss_f32(acc);
-            // The frames left over after the groups of four, one by one
-            // (a NaN never compares greater, so it is skipped).
-            for (; k < run; ++k)
-            {
-                const float ma = std::fabs(a[i + k]);
-                const float mb = std::fabs(b[i + k]);
-                if (ma > peak)
-                    peak = ma;
-                if (mb > peak)
-                    peak = mb;
-            }
-            if (peak > indicator.peak)
-                indicator.peak = peak;
-            indicator.frames += run;
-            i += run;
-        }
-        if (i < frames)
-        {
-            const float ma = std::fabs(a[i]);
-            const float mb = std::fabs(b[i]);
-            float x = 0.0f;
-            if (ma > x)
-                x = ma;
-            if (mb > x)
-                x = mb;
-            IndicatorFrame(side, x);
-            ++i;
-        }
+        const int n = std::min(kWindowFrames - mIndicators[side].frames, frames - done);
+        AdvanceIndicator(side, n, LargestMagnitude(a + done, b + done, n));
+        done += n;
     }
 }
 

@@ -8,7 +8,7 @@
 #include "core/MiniDsp.h"
 #include "effects/LevelFollower.h"
 #include "effects/equaliser/BiquadStage.h"
-#include "effects/equaliser/EqCascade.h"
+#include "effects/equaliser/EqKernels.h"
 
 namespace Zentrice
 {

@@ -1,10 +1,11 @@
-// The two versions of the equaliser's per-sample work against each other:
-// the SSE2 version must give the plain version's samples, level, stage state
-// and finiteness bit for bit, for every block size from 0 to 300 frames, in
-// every state the fast version treats apart (gliding, a glide ending inside
-// the block, settled, short settled stretches, a noise read wrapping, a
-// non-finite input), and must write nothing outside the block.
-#include "effects/equaliser/EqCascade.h"
+// The two versions of each of the equaliser's kernels against each other,
+// bit for bit, with sentinel values around every buffer that must stay.
+// The cascade: samples, level, stage state and finiteness for every block
+// size from 0 to 300 frames, in every state the SSE2 version treats apart
+// (gliding, a glide ending inside the block, settled, short settled
+// stretches, a noise read wrapping, a non-finite input). The indicators'
+// peak: every length from 0 to 300 frames, with NaNs and infinities about.
+#include "effects/equaliser/EqKernels.h"
 #include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
@@ -263,7 +264,7 @@ void RunBlockBoth(Cascade& plain, Cascade& fast, int frames, int start, bool inP
     ExpectSameStages(plain, fast, where);
 }
 
-TEST(EqCascade, Sse2MatchesPlainForEveryBlockSizeAndState)
+TEST(EqKernels, CascadeSse2MatchesPlainForEveryBlockSizeAndState)
 {
     int settledBlocks = 0;
     for (const Scenario& scenario : kScenarios)
@@ -300,7 +301,7 @@ TEST(EqCascade, Sse2MatchesPlainForEveryBlockSizeAndState)
 
 // A finite block after a non-finite one: both versions report the memories
 // non-finite, as the engine needs to clear them.
-TEST(EqCascade, BothVersionsReportNonFiniteMemories)
+TEST(EqKernels, CascadeBothVersionsReportNonFiniteMemories)
 {
     for (bool settled : { false, true })
     {
@@ -318,6 +319,47 @@ TEST(EqCascade, BothVersionsReportNonFiniteMemories)
         EXPECT_FALSE(Zentrice::RunCascadeSse2(fast.order, fast.cache, l2.data(), r2.data(), l2.data(), r2.data(), 64,
                                               nullptr));
     }
+}
+
+TEST(EqKernels, LargestMagnitudeSse2MatchesPlainForEveryLength)
+{
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                               -0.0f, 3e38f, -1e-40f };
+    for (int frames = 0; frames <= kLargestBlock; ++frames)
+    {
+        // A loudest frame in every position of the groups of four and of
+        // the rest, on either channel; specials sprinkled in some runs.
+        for (int variant = 0; variant < 6; ++variant)
+        {
+            GuardedChannel a(frames), b(frames);
+            for (int i = 0; i < frames; ++i)
+            {
+                a.Data()[i] = 0.5f * Signal(i + 31 * variant, 0);
+                b.Data()[i] = 0.5f * Signal(i + 31 * variant, 1);
+            }
+            if (frames > 0)
+            {
+                float* loud = variant % 2 == 0 ? a.Data() : b.Data();
+                loud[(variant * 7 + frames / 3) % frames] = -0.75f;
+                if (variant >= 3)
+                {
+                    a.Data()[(variant * 5) % frames] = specials[variant % 5];
+                    b.Data()[frames - 1] = specials[(variant + 2) % 5];
+                }
+            }
+            const float plain = Zentrice::LargestMagnitudePlain(a.Data(), b.Data(), frames);
+            const float fast = Zentrice::LargestMagnitudeSse2(a.Data(), b.Data(), frames);
+            ASSERT_EQ(Bits(plain), Bits(fast)) << frames << " frames, variant " << variant;
+            ASSERT_TRUE(a.GuardsIntact(frames) && b.GuardsIntact(frames)) << frames << " frames";
+        }
+    }
+    // Hand-checked: the louder magnitude, NaN skipped, infinity kept.
+    const float a[5] = { 0.25f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.125f };
+    const float b[5] = { -0.75f, 0.5f, 0.0f, -0.0f, 0.0f };
+    EXPECT_EQ(Zentrice::LargestMagnitudeSse2(a, b, 5), 0.75f);
+    EXPECT_EQ(Zentrice::LargestMagnitudeSse2(a + 2, b + 2, 3), 0.125f);
+    const float inf[1] = { -std::numeric_limits<float>::infinity() };
+    EXPECT_EQ(Zentrice::LargestMagnitudeSse2(b, inf, 1), std::numeric_limits<float>::infinity());
 }
 
 } // namespace

@@ -1,11 +1,16 @@
-// The equaliser's per-sample work: its four biquad stages in series over a
-// block of two channels. Two versions behind one call:
+// The equaliser's per-sample work, each in two versions behind one call: a
+// plain one (scalar floats, the form to read) and an SSE2 one giving the
+// same results bit for bit. The engine calls the entry without a suffix,
+// which is the SSE2 version.
+//
+// The cascade: the four biquad stages in series over a block of two
+// channels.
 //   RunCascadePlain  the stages one after another over the block, frame by
-//                    frame (BiquadStage::Process): the form to read;
+//                    frame (BiquadStage::Process);
 //   RunCascadeSse2   the same float operations in the same order, left and
 //                    right side by side in a vector and the stages
-//                    pipelined, so its samples are bit-identical.
-// The engine calls RunCascade, which is the SSE2 version.
+//                    pipelined.
+// The indicators' peak: the largest magnitude in a stretch of two channels.
 #pragma once
 
 #include "effects/LevelFollower.h"
@@ -42,6 +47,16 @@ inline bool RunCascade(BiquadStage* const (&stages)[kEqStageCount], EqCascadeCac
                        const float* inR, float* outL, float* outR, int frames, LevelFollower* follower)
 {
     return RunCascadeSse2(stages, cache, inL, inR, outL, outR, frames, follower);
+}
+
+// The largest magnitude among frames of a and b; a NaN sample counts as 0,
+// as in the base's per-frame indicator step. frames >= 0.
+float LargestMagnitudePlain(const float* a, const float* b, int frames);
+float LargestMagnitudeSse2(const float* a, const float* b, int frames);
+
+inline float LargestMagnitude(const float* a, const float* b, int frames)
+{
+    return LargestMagnitudeSse2(a, b, frames);
 }
 
 } // namespace Zentrice

@@ -1,6 +1,8 @@
 // The plain form of the equaliser's per-sample work: each stage runs over
 // the whole block before the next, frame by frame, with scalar floats.
-#include "effects/equaliser/EqCascade.h"
+#include "effects/equaliser/EqKernels.h"
+
+#include <cmath>
 
 namespace Zentrice
 {
@@ -52,6 +54,22 @@ bool RunCascadePlain(BiquadStage* const (&stages)[kEqStageCount], EqCascadeCache
     for (const BiquadStage* stage : stages)
         finite = finite && stage->MemoriesFinite();
     return finite;
+}
+
+float LargestMagnitudePlain(const float* a, const float* b, int frames)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i)
+    {
+        // A NaN never compares greater, so it is skipped.
+        const float ma = std::fabs(a[i]);
+        const float mb = std::fabs(b[i]);
+        if (ma > peak)
+            peak = ma;
+        if (mb > peak)
+            peak = mb;
+    }
+    return peak;
 }
 
 } // namespace Zentrice

@@ -1,4 +1,6 @@
-// The vector form of the equaliser's per-sample work (EqCascade.h). Left
+// The vector forms of the equaliser's per-sample work (EqKernels.h).
+//
+// The cascade. Left
 // and right sit in neighbouring lanes and every lane performs exactly the
 // float operations of BiquadStage::Process in the same order, so the result
 // is bit-identical to the plain form (no FMA: contraction is off). Speed
@@ -16,9 +18,10 @@
 //                         stages side by side, start and end of the pipeline
 //                         included: 82 and 97 instead of 135 and 166 with
 //                         one stage per vector.
-#include "effects/equaliser/EqCascade.h"
+#include "effects/equaliser/EqKernels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <emmintrin.h>
 
@@ -640,6 +643,33 @@ bool RunCascadeSse2(BiquadStage* const (&stages)[kEqStageCount], EqCascadeCache&
         finite = EqCascadeSse2::Run<false>(stages, cache, inL, inR, outL, outR, frames, unused);
     }
     return finite || EqCascadeSse2::MemoriesFinite(stages);
+}
+
+float LargestMagnitudeSse2(const float* a, const float* b, int frames)
+{
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // max(m, acc) keeps acc when m is NaN, as "if (m > peak)" does.
+    __m128 acc = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+    {
+        acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i), magnitudeMask), acc);
+        acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i), magnitudeMask), acc);
+    }
+    acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
+    acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
+    float peak = _mm_cvtss_f32(acc);
+    // The frames left over after the groups of four, one by one.
+    for (; i < frames; ++i)
+    {
+        const float ma = std::fabs(a[i]);
+        const float mb = std::fabs(b[i]);
+        if (ma > peak)
+            peak = ma;
+        if (mb > peak)
+            peak = mb;
+    }
+    return peak;
 }
 
 } // namespace Zentrice
