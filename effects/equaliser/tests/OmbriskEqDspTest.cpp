@@ -172,10 +172,9 @@ class EngineMatchesScalarModel : public testing::TestWithParam<BlockPattern>
 {
 };
 
-TEST_P(EngineMatchesScalarModel, EveryFrame)
+// The four bands and both gains the run starts with.
+void SendStartingDesigns(Twins& t)
 {
-    const BlockPattern& pattern = GetParam();
-    Twins t;
     t.Both([](MiniDsp& e) {
         e.SetParam(OmbriskEqDsp::kInputGainId, 0.8f);
         e.SetParam(OmbriskEqDsp::kOutputGainId, 1.25f);
@@ -184,6 +183,110 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
     t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 900.0, -6.0, 1.5));
     t.SendBand(PeakBand(OmbriskEqDsp::kPeak2B0Id, 3000.0, 3.0, 2.0));
     t.SendBand(PeakBand(OmbriskEqDsp::kHighB0Id, 9000.0, -2.0, 0.9));
+}
+
+// Changes at block starts: new designs, a retarget in mid-glide, a lone
+// coefficient, gains. A long block takes several at once. changes counts
+// those made so far.
+void SendChangesDue(Twins& t, int done, int& changes)
+{
+    const int when[4] = { 700, 1000, 2500, 3100 };
+    while (changes < 4 && done >= when[changes])
+    {
+        switch (changes++)
+        {
+        case 0:
+            t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 1500.0, 9.0, 3.0));
+            t.SendBand(PeakBand(OmbriskEqDsp::kHighB0Id, 6000.0, 5.0, 0.8));
+            break;
+        case 1:
+            t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 400.0, -9.0, 1.0));
+            t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kInputGainId, 1.5f); });
+            break;
+        case 2:
+            t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kPeak2B2Id, 0.1f); });
+            break;
+        default:
+            t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, 0.5f); });
+            t.SendBand(PeakBand(OmbriskEqDsp::kLowB0Id, 80.0, -3.0, 0.67));
+            break;
+        }
+    }
+}
+
+// New glides on the output gain and the second peak, alternating targets.
+void Reglide(Twins& t, bool odd)
+{
+    t.Both([odd](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, odd ? 0.9f : 1.25f); });
+    t.SendBand(odd ? PeakBand(OmbriskEqDsp::kPeak2B0Id, 2000.0, -4.0, 1.2)
+                   : PeakBand(OmbriskEqDsp::kPeak2B0Id, 3000.0, 3.0, 2.0));
+}
+
+// One block's outputs: the engine's, the model's and those of the engine
+// that follows the level inside its loop.
+struct BlockOutputs
+{
+    std::vector<float> outL, outR, refL, refR, fusedL, fusedR;
+};
+
+// Runs n frames of the signal from frame done through the three engines;
+// the engine in place or not as the pattern says, the following engine the
+// other way. separate follows the engine's output afterwards.
+BlockOutputs RunBlock(Twins& t, int done, int n, bool inPlace, LevelFollower& separate, LevelFollower& inside)
+{
+    BlockOutputs o;
+    const std::size_t size = static_cast<std::size_t>(n);
+    std::vector<float> inL(size), inR(size);
+    o.outL.resize(size);
+    o.outR.resize(size);
+    o.refL.resize(size);
+    o.refR.resize(size);
+    for (int i = 0; i < n; ++i)
+    {
+        inL[static_cast<std::size_t>(i)] = Signal(done + i, 0);
+        inR[static_cast<std::size_t>(i)] = Signal(done + i, 1);
+    }
+    std::vector<float> workL = inL, workR = inR;
+    float* refIn[2] = { inL.data(), inR.data() };
+    float* refOut[2] = { o.refL.data(), o.refR.data() };
+    t.ref.Process(refIn, 2, refOut, 2, n);
+    if (inPlace)
+    {
+        float* io[2] = { workL.data(), workR.data() };
+        t.dsp.Process(io, 2, io, 2, n);
+        o.outL = workL;
+        o.outR = workR;
+    }
+    else
+    {
+        float* in[2] = { workL.data(), workR.data() };
+        float* out[2] = { o.outL.data(), o.outR.data() };
+        t.dsp.Process(in, 2, out, 2, n);
+    }
+    // The follower inside the engine's loop (in place when the engine ran
+    // out of place) against the engine, then the follower.
+    separate.Process(o.outL.data(), o.outR.data(), n);
+    o.fusedL = inL;
+    o.fusedR = inR;
+    if (inPlace)
+    {
+        float* in[2] = { inL.data(), inR.data() };
+        float* out[2] = { o.fusedL.data(), o.fusedR.data() };
+        t.fused.ProcessFollowing(in, 2, out, 2, n, &inside);
+    }
+    else
+    {
+        float* io[2] = { o.fusedL.data(), o.fusedR.data() };
+        t.fused.ProcessFollowing(io, 2, io, 2, n, &inside);
+    }
+    return o;
+}
+
+TEST_P(EngineMatchesScalarModel, EveryFrame)
+{
+    const BlockPattern& pattern = GetParam();
+    Twins t;
+    SendStartingDesigns(t);
 
     LevelFollower separate;
     LevelFollower inside;
@@ -194,84 +297,18 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
     while (done < total)
     {
         const int n = std::min(pattern.sizes[next++ % pattern.sizes.size()], total - done);
-        // Changes at block starts: new designs, a retarget in mid-glide, a
-        // lone coefficient, gains. Long blocks take several at once.
-        const int when[4] = { 700, 1000, 2500, 3100 };
-        while (changes < 4 && done >= when[changes])
-        {
-            switch (changes++)
-            {
-            case 0:
-                t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 1500.0, 9.0, 3.0));
-                t.SendBand(PeakBand(OmbriskEqDsp::kHighB0Id, 6000.0, 5.0, 0.8));
-                break;
-            case 1:
-                t.SendBand(PeakBand(OmbriskEqDsp::kPeak1B0Id, 400.0, -9.0, 1.0));
-                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kInputGainId, 1.5f); });
-                break;
-            case 2:
-                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kPeak2B2Id, 0.1f); });
-                break;
-            default:
-                t.Both([](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, 0.5f); });
-                t.SendBand(PeakBand(OmbriskEqDsp::kLowB0Id, 80.0, -3.0, 0.67));
-                break;
-            }
-        }
-
+        SendChangesDue(t, done, changes);
         if (pattern.reglide && (next - 1) % pattern.sizes.size() == 0)
-        {
-            const bool odd = (next / pattern.sizes.size()) % 2 != 0;
-            t.Both([odd](MiniDsp& e) { e.SetParam(OmbriskEqDsp::kOutputGainId, odd ? 0.9f : 1.25f); });
-            t.SendBand(odd ? PeakBand(OmbriskEqDsp::kPeak2B0Id, 2000.0, -4.0, 1.2)
-                           : PeakBand(OmbriskEqDsp::kPeak2B0Id, 3000.0, 3.0, 2.0));
-        }
+            Reglide(t, (next / pattern.sizes.size()) % 2 != 0);
 
-        std::vector<float> inL(n), inR(n), outL(n), outR(n), refL(n), refR(n);
-        for (int i = 0; i < n; ++i)
-        {
-            inL[static_cast<std::size_t>(i)] = Signal(done + i, 0);
-            inR[static_cast<std::size_t>(i)] = Signal(done + i, 1);
-        }
-        std::vector<float> workL = inL, workR = inR;
-        float* refIn[2] = { inL.data(), inR.data() };
-        float* refOut[2] = { refL.data(), refR.data() };
-        t.ref.Process(refIn, 2, refOut, 2, n);
-        if (pattern.inPlace)
-        {
-            float* io[2] = { workL.data(), workR.data() };
-            t.dsp.Process(io, 2, io, 2, n);
-            outL = workL;
-            outR = workR;
-        }
-        else
-        {
-            float* in[2] = { workL.data(), workR.data() };
-            float* out[2] = { outL.data(), outR.data() };
-            t.dsp.Process(in, 2, out, 2, n);
-        }
-        // The follower inside the engine's loop (in place when the engine
-        // ran out of place) against the engine, then the follower.
-        separate.Process(outL.data(), outR.data(), n);
-        std::vector<float> fusedL = inL, fusedR = inR;
-        if (pattern.inPlace)
-        {
-            float* in[2] = { inL.data(), inR.data() };
-            float* out[2] = { fusedL.data(), fusedR.data() };
-            t.fused.ProcessFollowing(in, 2, out, 2, n, &inside);
-        }
-        else
-        {
-            float* io[2] = { fusedL.data(), fusedR.data() };
-            t.fused.ProcessFollowing(io, 2, io, 2, n, &inside);
-        }
+        const BlockOutputs o = RunBlock(t, done, n, pattern.inPlace, separate, inside);
         for (int i = 0; i < n; ++i)
         {
             const std::size_t k = static_cast<std::size_t>(i);
-            ASSERT_EQ(Bits(outL[k]), Bits(refL[k])) << "left, frame " << done + i;
-            ASSERT_EQ(Bits(outR[k]), Bits(refR[k])) << "right, frame " << done + i;
-            ASSERT_EQ(Bits(fusedL[k]), Bits(refL[k])) << "following, left, frame " << done + i;
-            ASSERT_EQ(Bits(fusedR[k]), Bits(refR[k])) << "following, right, frame " << done + i;
+            ASSERT_EQ(Bits(o.outL[k]), Bits(o.refL[k])) << "left, frame " << done + i;
+            ASSERT_EQ(Bits(o.outR[k]), Bits(o.refR[k])) << "right, frame " << done + i;
+            ASSERT_EQ(Bits(o.fusedL[k]), Bits(o.refL[k])) << "following, left, frame " << done + i;
+            ASSERT_EQ(Bits(o.fusedR[k]), Bits(o.refR[k])) << "following, right, frame " << done + i;
         }
         ASSERT_EQ(t.record.state[0], t.refRecord.state[0]) << "output indicator after frame " << done + n;
         ASSERT_EQ(t.record.state[1], t.refRecord.state[1]) << "input indicator after frame " << done + n;
