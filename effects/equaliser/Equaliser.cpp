@@ -211,8 +211,8 @@ void Equaliser::ProcessStage(float** in, float** out, int frames)
 {
     // The level follows the output, run inside the engine's loop: the same
     // state as the follower run over out afterwards, and the whole plug-in
-    // costs 6.3 instead of 8.7 ns per frame at 512-frame blocks (8.1 instead
-    // of 10.1 at 32): the follower's serial chain overlaps the filters'.
+    // takes 6.1 instead of 8.6 ns per frame at 512-frame blocks (8.1 instead
+    // of 10.2 at 32), the follower's serial chain overlapping the filters'.
     mEngine.ProcessFollowing(in, 2, out, 2, frames, &EngineFollower());
     PublishLevel();
 }
