@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/IPlugResources.h"
+#include "vst/tests/HostEntries.h"
 
 namespace
 {
@@ -242,27 +243,9 @@ TEST(EffectPluginTest, GainReductionIsHandedOverOncePerBlock)
     EXPECT_EQ(without.GainReductionValue().load(), 0.0f);
 }
 
-// The record's three process callbacks on two channels of frames samples;
-// the outputs keep their earlier content until the entry writes them (the
-// 64-bit entry runs on double copies, read back as float).
-enum class Entry
-{
-    Replace,
-    Accumulate,
-    Double
-};
-
-struct EntryCase
-{
-    const char* name;
-    Entry entry;
-};
-
-constexpr EntryCase kEntries[] = {
-    {"32-bit replace", Entry::Replace},
-    {"32-bit accumulate", Entry::Accumulate},
-    {"64-bit replace", Entry::Double},
-};
+// Runs two channels of frames samples through one of the record's process
+// callbacks; the outputs keep their earlier content until the entry writes
+// them (the 64-bit entry runs on double copies, read back as float).
 
 void RunEntry(AEffect* effect, Entry entry, float* const in[2], float* const out[2], int frames)
 {

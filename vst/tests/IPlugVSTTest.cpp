@@ -24,6 +24,7 @@
 #include "platform/Library.h"
 #include "platform/VstInterface.h"
 #include "vst/IPlugVST.h"
+#include "vst/tests/HostEntries.h"
 #include "vst/tests/TestGainPlugin.h"
 
 namespace
@@ -240,25 +241,6 @@ private:
     char* mData = nullptr;
 };
 
-// The three process callbacks, for tables over them.
-enum class Entry
-{
-    Replace,
-    Accumulate,
-    Double
-};
-
-struct EntryCase
-{
-    const char* name;
-    Entry entry;
-};
-
-constexpr EntryCase kEntries[] = {
-    {"32-bit replace", Entry::Replace},
-    {"32-bit accumulate", Entry::Accumulate},
-    {"64-bit replace", Entry::Double},
-};
 
 // Host buffers for one entry: numInputs and numOutputs channels of frames
 // samples (held in double; the 32-bit entries get float copies), the
