@@ -1,23 +1,24 @@
 // The vector forms of the equaliser's per-sample work (EqKernels.h).
 //
-// The cascade. Left
-// and right sit in neighbouring lanes and every lane performs exactly the
-// float operations of BiquadStage::Process in the same order, so the result
-// is bit-identical to the plain form (no FMA: contraction is off). Speed
-// comes from running the four stages as a software pipeline: in one pass
-// each stage works on a different frame, so their filter recurrences
-// overlap instead of waiting on each other.
+// The cascade. Left and right sit in neighbouring lanes and every lane
+// performs exactly the float operations of BiquadStage::Process in the same
+// order, so the result is bit-identical to the plain form (no FMA:
+// contraction is off). Speed comes from running the four stages as a
+// software pipeline: in one pass each stage works on a different frame, so
+// their filter recurrences overlap instead of waiting on each other.
 //
-// Two kinds of pass, each paying for itself (engine instructions per frame
-// at 512- and at 32-frame blocks):
+// Two kinds of pass, each paying for itself (engine per frame at 512- and
+// at 32-frame blocks, instructions and medians of timed runs):
 //   one stage per vector  while a ramp glides, every pass stepping the ramp
 //                         values, and for settled stretches too short for
-//                         the other kind: gliding 203 and 239 instead of 434
-//                         and 454 with the plain version;
+//                         the other kind: gliding 201 and 236 instructions,
+//                         14.9 and 18.1 ns, instead of 433 and 451, 21.5 and
+//                         24.7 ns with the plain version;
 //   two stages per vector while settled, with the held targets of two
 //                         stages side by side, start and end of the pipeline
-//                         included: 82 and 97 instead of 135 and 166 with
-//                         one stage per vector.
+//                         included: 80 and 94 instructions, 4.7 and 5.4 ns,
+//                         instead of 134 and 164, 8.3 and 10.0 ns with one
+//                         stage per vector.
 #include "effects/equaliser/EqKernels.h"
 
 #include <algorithm>
