@@ -185,8 +185,7 @@ void IPlugBase::ParseChannelIO(const char* channelIOString)
             }
             maxInputs = config->inputs > maxInputs ? config->inputs : maxInputs;
             maxOutputs = config->outputs > maxOutputs ? config->outputs : maxOutputs;
-            maxSidechain = config->sidechainInputs > maxSidechain ? config->sidechainInputs
-                                                                   : maxSidechain;
+            maxSidechain = config->sidechainInputs > maxSidechain ? config->sidechainInputs : maxSidechain;
         }
         p += length;
         if (*p == ' ')
@@ -221,8 +220,7 @@ void IPlugBase::ParseChannelIO(const char* channelIOString)
     };
     makeChannels(mInputChannels, mInputPointers, maxInputs, static_cast<InputChannel*>(nullptr));
     makeChannels(mOutputChannels, mOutputPointers, maxOutputs, static_cast<OutputChannel*>(nullptr));
-    makeChannels(mSidechainChannels, mSidechainPointers, maxSidechain,
-                 static_cast<InputChannel*>(nullptr));
+    makeChannels(mSidechainChannels, mSidechainPointers, maxSidechain, static_cast<InputChannel*>(nullptr));
 }
 
 void IPlugBase::FreeChannels()
@@ -242,8 +240,7 @@ bool IPlugBase::LegalIO(int inputs, int outputs, int sidechainInputs) const
     for (int i = 0; i < mChannelConfigs.Count(); ++i)
     {
         const ChannelConfig* config = mChannelConfigs.Get(i);
-        if ((inputs < 0 || inputs == config->inputs) &&
-            (outputs < 0 || outputs == config->outputs) &&
+        if ((inputs < 0 || inputs == config->inputs) && (outputs < 0 || outputs == config->outputs) &&
             (sidechainInputs < 0 || sidechainInputs == config->sidechainInputs))
             return true;
     }
@@ -318,8 +315,7 @@ void IPlugBase::RestrictToStereoInputs()
 // Hands the host's buffers, in order, to the connected channels of the
 // clipped range: bind(channel, buffer) for each.
 template <class Channel, class Sample, class Bind>
-static
-void BindConnected(PointerListOf<Channel>& channels, int first, int count, Sample** host, Bind bind)
+static void BindConnected(PointerListOf<Channel>& channels, int first, int count, Sample** host, Bind bind)
 {
     int begin = 0;
     int end = 0;
@@ -434,8 +430,8 @@ bool IPlugBase::HostBuffersDirect(float** in, float** out, int frames) const
     // The suite's effects are stereo; wider layouts take the 64-bit road.
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
-    if (frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out || outputs == 0 ||
-        inputs > kMaxDirectChannels || outputs > kMaxDirectChannels)
+    if (frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out || outputs == 0 || inputs > kMaxDirectChannels ||
+        outputs > kMaxDirectChannels)
         return false;
     // Every channel connected and given a buffer: each takes its host
     // pointer in order, as the binding would hand them out.

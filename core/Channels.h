@@ -27,21 +27,21 @@ ChannelConfig ParseChannelToken(const char* token);
 // Where a channel's samples come from or go to during the current block.
 enum ChannelSource : int
 {
-    kChannelUnbound = 0,  // nothing from the host this block
-    kChannelHostDouble,   // the host's 64-bit buffer
-    kChannelHostFloat     // the host's 32-bit buffer, converted through scratch
+    kChannelUnbound = 0, // nothing from the host this block
+    kChannelHostDouble,  // the host's 64-bit buffer
+    kChannelHostFloat    // the host's 32-bit buffer, converted through scratch
 };
 
 // One input or sidechain input.
 struct InputChannel
 {
     bool connected = false;
-    double** entry = nullptr;       // its slot in the pointer array
-    GrowBuffer scratch{4096};       // block-size doubles: zeros or converted input
+    double** entry = nullptr; // its slot in the pointer array
+    GrowBuffer scratch{4096}; // block-size doubles: zeros or converted input
     ChannelSource source = kChannelUnbound;
     double* hostDouble = nullptr;
     const float* hostFloat = nullptr;
-    int hostFrames = 0;             // frames the 32-bit host buffer holds
+    int hostFrames = 0; // frames the 32-bit host buffer holds
 };
 
 // One output.
@@ -49,8 +49,8 @@ struct OutputChannel
 {
     bool connected = false;
     double** entry = nullptr;
-    GrowBuffer scratch{4096};       // block-size doubles written by the plug-in
+    GrowBuffer scratch{4096}; // block-size doubles written by the plug-in
     ChannelSource source = kChannelUnbound;
     double* hostDouble = nullptr;
-    float* hostFloat = nullptr;     // 32-bit destination for this block
+    float* hostFloat = nullptr; // 32-bit destination for this block
 };

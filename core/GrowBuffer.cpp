@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-GrowBufferAllocator gGrowBufferAllocator = { std::realloc, std::malloc };
+GrowBufferAllocator gGrowBufferAllocator = {std::realloc, std::malloc};
 
 namespace
 {
@@ -23,7 +23,9 @@ std::int64_t AllocationFor(std::int64_t newSize, std::int64_t granularity)
 }
 } // namespace
 
-GrowBuffer::GrowBuffer(int granularity) : mGranularity(granularity) {}
+GrowBuffer::GrowBuffer(int granularity) : mGranularity(granularity)
+{
+}
 
 GrowBuffer::~GrowBuffer()
 {
@@ -46,8 +48,8 @@ bool GrowBuffer::TryResize(int newSize, bool allowShrink)
 
     const std::int64_t allocated = mAllocated;
     const bool grow = newSize > mAllocated;
-    const bool shrink = allowShrink && newSize < mSize && newSize < mAllocated / 2
-                        && newSize < allocated - 4 * static_cast<std::int64_t>(mGranularity);
+    const bool shrink = allowShrink && newSize < mSize && newSize < mAllocated / 2 &&
+                        newSize < allocated - 4 * static_cast<std::int64_t>(mGranularity);
     if (grow || shrink)
     {
         const std::int64_t wanted = AllocationFor(newSize, mGranularity);
@@ -150,7 +152,9 @@ void PointerList::DeleteAt(int index)
 
 // ---------------------------------------------------------------------------
 
-TextBuffer::TextBuffer() : mBuffer(128) {}
+TextBuffer::TextBuffer() : mBuffer(128)
+{
+}
 
 int TextBuffer::Length() const
 {

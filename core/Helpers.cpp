@@ -23,21 +23,11 @@ struct HostKeyword
 
 // Search order: the first keyword found decides.
 const HostKeyword kHostKeywords[] = {
-    { "cubase", kHostCubase },
-    { "reaper", kHostReaper },
-    { "nuendo", kHostNuendo },
-    { "cakewalk", kHostCakewalk },
-    { "samplitude", kHostSamplitude },
-    { "fruity", kHostFruity },
-    { "live", kHostLive },
-    { "melodyne", kHostMelodyne },
-    { "vstmanlib", kHostVstManLib },
-    { "aulab", kHostAuLab },
-    { "forte", kHostForte },
-    { "chainer", kHostChainer },
-    { "audition", kHostAudition },
-    { "orion", kHostOrion },
-    { "sawstudio", kHostSawStudio },
+    {"cubase", kHostCubase},     {"reaper", kHostReaper},         {"nuendo", kHostNuendo},
+    {"cakewalk", kHostCakewalk}, {"samplitude", kHostSamplitude}, {"fruity", kHostFruity},
+    {"live", kHostLive},         {"melodyne", kHostMelodyne},     {"vstmanlib", kHostVstManLib},
+    {"aulab", kHostAuLab},       {"forte", kHostForte},           {"chainer", kHostChainer},
+    {"audition", kHostAudition}, {"orion", kHostOrion},           {"sawstudio", kHostSawStudio},
 };
 } // namespace
 
@@ -141,7 +131,9 @@ TraceSink SetTraceSink(TraceSink sink)
 }
 
 #ifdef NDEBUG
-void TraceCall(const char*, int, const char*, ...) {}
+void TraceCall(const char*, int, const char*, ...)
+{
+}
 #else
 void TraceCall(const char* method, int line, const char* format, ...)
 {
@@ -163,7 +155,7 @@ const char* TimestampText()
 {
     static char text[64];
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
 #ifdef _WIN32
     const bool ok = localtime_s(&local, &now) == 0;
 #else

@@ -69,7 +69,7 @@ TraceSink SetTraceSink(TraceSink sink);
 #define ZENTRICE_REFUSE_IF(condition) (condition)
 #define ZENTRICE_TRACE_CAUGHT() ((void)0)
 #else
-#define ZENTRICE_REFUSE_IF(condition) \
+#define ZENTRICE_REFUSE_IF(condition)                                                                                  \
     ((condition) ? (TraceCall(__FILE__, __LINE__, "refused: %s", #condition), true) : false)
 #define ZENTRICE_TRACE_CAUGHT() TraceCall(__FILE__, __LINE__, "refused: exception caught at the host edge")
 #endif

@@ -13,6 +13,5 @@ struct AEffect;
 #endif
 
 // (record, opcode, index, value, pointer, float option) -> pointer-sized result.
-typedef std::intptr_t(ZENTRICE_HOST_CALL* HostCallback)(AEffect* effect, std::int32_t opcode,
-                                                        std::int32_t index, std::intptr_t value,
-                                                        void* ptr, float option);
+typedef std::intptr_t(ZENTRICE_HOST_CALL* HostCallback)(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                                        std::intptr_t value, void* ptr, float option);

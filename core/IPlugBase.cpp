@@ -49,9 +49,8 @@ int CategoryFromName(const char* name)
         int category;
     };
     static const Entry kCategories[] = {
-        {"effect", kCategoryEffect},       {"instrument", kCategoryInstrument},
-        {"reverb", kCategoryReverb},       {"dynamics", kCategoryDynamics},
-        {"compressor", kCategoryDynamics}, {"eq", kCategoryEq},
+        {"effect", kCategoryEffect},     {"instrument", kCategoryInstrument}, {"reverb", kCategoryReverb},
+        {"dynamics", kCategoryDynamics}, {"compressor", kCategoryDynamics},   {"eq", kCategoryEq},
     };
     // Longer names than the buffer are cut and then match no entry.
     char lower[32];
@@ -64,20 +63,13 @@ int CategoryFromName(const char* name)
     return kCategoryEffect;
 }
 
-IPlugBase::IPlugBase(IPlugResources* resources, int nParams, const char* channelIOString,
-                     int nPresets, const char* effectName, const char* productName,
-                     const char* makerName, const char* makerUrl, const char* makerEmail,
-                     int version, int uniqueId, int makerId, const PluginIdentity* identity,
-                     int latency, bool /*doesMidi: kept by the host adapter*/, bool doesChunks,
-                     const char* category, bool controllerMapping)
-    : mCategory(CategoryFromName(category)),
-      mResources(resources),
-      mUniqueId(uniqueId),
-      mMakerId(makerId),
-      mVersion(version),
-      mDoesChunks(doesChunks),
-      mLatency(latency),
-      mControllerMapping(controllerMapping)
+IPlugBase::IPlugBase(IPlugResources* resources, int nParams, const char* channelIOString, int nPresets,
+                     const char* effectName, const char* productName, const char* makerName, const char* makerUrl,
+                     const char* makerEmail, int version, int uniqueId, int makerId, const PluginIdentity* identity,
+                     int latency, bool /*doesMidi: kept by the host adapter*/, bool doesChunks, const char* category,
+                     bool controllerMapping)
+    : mCategory(CategoryFromName(category)), mResources(resources), mUniqueId(uniqueId), mMakerId(makerId),
+      mVersion(version), mDoesChunks(doesChunks), mLatency(latency), mControllerMapping(controllerMapping)
 {
     if (identity)
         mIdentity = *identity;
@@ -300,14 +292,18 @@ void IPlugBase::SetParameterFromGUI(int index, double normalised, GrowBuffer* da
     OnParameterChanged(index);
 }
 
-void IPlugBase::OnSampleRateChanged(double) {}
+void IPlugBase::OnSampleRateChanged(double)
+{
+}
 
 int IPlugBase::HostId()
 {
     return mHostKind;
 }
 
-void IPlugBase::OnEditorRectDrawn(const IBounds&) {}
+void IPlugBase::OnEditorRectDrawn(const IBounds&)
+{
+}
 
 bool IPlugBase::OnEditorKey(int, IMouseKeys*)
 {

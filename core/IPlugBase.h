@@ -54,7 +54,7 @@ struct PluginIdentity
 // One MIDI event within a block.
 struct MidiMessage
 {
-    std::int32_t offset;  // frame within the block
+    std::int32_t offset; // frame within the block
     std::uint8_t status;
     std::uint8_t data1;
     std::uint8_t data2;
@@ -85,11 +85,10 @@ public:
     // cut to kIdentityTextLength characters; null reads as "". doesMidi is
     // kept by the host adapter. Allocation failures throw std::bad_alloc.
     // [host][allocates]
-    IPlugBase(IPlugResources* resources, int nParams, const char* channelIOString, int nPresets,
-              const char* effectName, const char* productName, const char* makerName,
-              const char* makerUrl, const char* makerEmail, int version, int uniqueId,
-              int makerId, const PluginIdentity* identity, int latency, bool doesMidi,
-              bool doesChunks, const char* category, bool controllerMapping);
+    IPlugBase(IPlugResources* resources, int nParams, const char* channelIOString, int nPresets, const char* effectName,
+              const char* productName, const char* makerName, const char* makerUrl, const char* makerEmail, int version,
+              int uniqueId, int makerId, const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
+              const char* category, bool controllerMapping);
     IPlugBase(const IPlugBase&) = delete;
     IPlugBase& operator=(const IPlugBase&) = delete;
 
@@ -109,59 +108,59 @@ public:
     float ClientParamText(int index, char* out) override;
     // Takes no lock: the library calls it where that is safe. [controller]
     void ClientSetParam(int index, float normalised) override;
-    Vorrikt::Connection* ClientConnection() override;          // [controller]
-    int ClientParamKind(int index) override;                    // [controller]
+    Vorrikt::Connection* ClientConnection() override; // [controller]
+    int ClientParamKind(int index) override;          // [controller]
 
     // ---- slots 22 to 64 ----
-    virtual void OnProcessingReset();                           // 22 [host][locked]
-    virtual void OnParameterChanged(int index);                 // 23 [host, editor][locked]
+    virtual void OnProcessingReset();           // 22 [host][locked]
+    virtual void OnParameterChanged(int index); // 23 [host, editor][locked]
     virtual void ProcessWithSidechain(double** in, double** out, double** sidechain,
-                                      int frames);              // 24 [audio][caller locks]
+                                      int frames);                    // 24 [audio][caller locks]
     virtual void ProcessBlock(double** in, double** out, int frames); // 25 [audio][caller locks]
-    virtual void OnEditorOpened() {}                            // 26 [editor]
-    virtual void OnEditorClosed() {}                            // 27 [editor]
-    virtual void OnIdleTick() {}                                // 28 [editor]
-    virtual void OnActiveChanged(bool active);                  // 29 [host][locked]
-    virtual void OnMidiMessage(MidiMessage* message);           // 30 [audio][caller locks]
-    virtual bool NoteNameFor(int note, char* out);              // 31 [host]
+    virtual void OnEditorOpened() {}                                  // 26 [editor]
+    virtual void OnEditorClosed() {}                                  // 27 [editor]
+    virtual void OnIdleTick() {}                                      // 28 [editor]
+    virtual void OnActiveChanged(bool active);                        // 29 [host][locked]
+    virtual void OnMidiMessage(MidiMessage* message);                 // 30 [audio][caller locks]
+    virtual bool NoteNameFor(int note, char* out);                    // 31 [host]
     // Slots 32, 33 and 56-64 and the parameter-chunk operations are defined
     // with the state and preset code (IPlugBaseState.cpp).
-    virtual bool WriteState(StateChunk* chunk, bool withParams); // 32 [host][locked][allocates]
+    virtual bool WriteState(StateChunk* chunk, bool withParams);        // 32 [host][locked][allocates]
     virtual int ReadState(StateChunk* chunk, int pos, bool withParams); // 33 [host][locked]
     virtual void SetParameterFromGUI(int index, double normalised,
-                                     GrowBuffer* data);         // 34 [editor][locked][allocates]
-    virtual void BeginParamGesture(int index) = 0;              // 35 [editor]
+                                     GrowBuffer* data);                   // 34 [editor][locked][allocates]
+    virtual void BeginParamGesture(int index) = 0;                        // 35 [editor]
     virtual void NotifyHostParamChange(int index, double normalised) = 0; // 36 [editor][caller locks]
-    virtual void EndParamGesture(int index) = 0;                // 37 [editor]
-    virtual void RequestHostDisplayUpdate() = 0;                // 38 [host, editor]
-    virtual void OnSampleRateChanged(double rate);              // 39 [host][caller locks]
-    virtual void OnBlockSizeChanged() {}                        // 40 [host][caller locks][allocates]
+    virtual void EndParamGesture(int index) = 0;                          // 37 [editor]
+    virtual void RequestHostDisplayUpdate() = 0;                          // 38 [host, editor]
+    virtual void OnSampleRateChanged(double rate);                        // 39 [host][caller locks]
+    virtual void OnBlockSizeChanged() {}                                  // 40 [host][caller locks][allocates]
     // Host time information; no lock. [audio]
-    virtual int HostSamplePosition() = 0;                       // 41
-    virtual double HostTempo() = 0;                             // 42
-    virtual double HostBeatPosition() = 0;                      // 43
-    virtual bool HostIsPlaying() = 0;                           // 44
+    virtual int HostSamplePosition() = 0;                                 // 41
+    virtual double HostTempo() = 0;                                       // 42
+    virtual double HostBeatPosition() = 0;                                // 43
+    virtual bool HostIsPlaying() = 0;                                     // 44
     virtual void HostTimeSignature(int* numerator, int* denominator) = 0; // 45
-    virtual int HostId();                                       // 46 [host]
-    virtual void ResizeEditorArea(int width, int height) = 0;   // 47 [editor]
-    virtual void ReservedSlot48() {}                            // 48
-    virtual void OnEditorRectDrawn(const IBounds& rect);        // 49 [editor]
-    virtual bool OnEditorKey(int key, IMouseKeys* modifiers);   // 50 [editor]
-    virtual void PrepareForHost() = 0;                          // 51 [host]
+    virtual int HostId();                                                 // 46 [host]
+    virtual void ResizeEditorArea(int width, int height) = 0;             // 47 [editor]
+    virtual void ReservedSlot48() {}                                      // 48
+    virtual void OnEditorRectDrawn(const IBounds& rect);                  // 49 [editor]
+    virtual bool OnEditorKey(int key, IMouseKeys* modifiers);             // 50 [editor]
+    virtual void PrepareForHost() = 0;                                    // 51 [host]
     // Takes ownership of canvas; null does nothing.
-    virtual void AttachEditor(IEditorInterface* canvas);        // 52 [host][locked][allocates]
-    virtual void SetLatencyFrames(int frames);                  // 53 [host][caller locks]
-    virtual bool SendMidiMessage(MidiMessage* message) = 0;     // 54 [audio]
+    virtual void AttachEditor(IEditorInterface* canvas);                     // 52 [host][locked][allocates]
+    virtual void SetLatencyFrames(int frames);                               // 53 [host][caller locks]
+    virtual bool SendMidiMessage(MidiMessage* message) = 0;                  // 54 [audio]
     virtual bool SendMidiMessages(PointerListOf<MidiMessage>* messages) = 0; // 55 [audio]
-    virtual int PresetCount();                                  // 56 [host, editor]
-    virtual int CurrentPresetIndex();                           // 57 [host, editor]
-    virtual void RemoveUninitialisedPresets();                  // 58 [host][locked]
-    virtual bool LoadPresetByName(const char* name);            // 59 [host, editor][locked]
-    virtual bool LoadPreset(int index);                         // 60 [host, editor][locked]
-    virtual const char* PresetName(int index);                  // 61 [host, editor]
-    virtual void StoreCurrentPreset(const char* name);          // 62 [host][locked][allocates]
-    virtual bool WritePresetList(StateChunk* chunk);            // 63 [host][locked][allocates]
-    virtual int ReadPresetList(StateChunk* chunk, int pos);     // 64 [host][locked]
+    virtual int PresetCount();                                               // 56 [host, editor]
+    virtual int CurrentPresetIndex();                                        // 57 [host, editor]
+    virtual void RemoveUninitialisedPresets();                               // 58 [host][locked]
+    virtual bool LoadPresetByName(const char* name);                         // 59 [host, editor][locked]
+    virtual bool LoadPreset(int index);                                      // 60 [host, editor][locked]
+    virtual const char* PresetName(int index);                               // 61 [host, editor]
+    virtual void StoreCurrentPreset(const char* name);                       // 62 [host][locked][allocates]
+    virtual bool WritePresetList(StateChunk* chunk);                         // 63 [host][locked][allocates]
+    virtual int ReadPresetList(StateChunk* chunk, int pos);                  // 64 [host][locked]
 
     // ---- after the numbered slots ----
     // A slice of a block the host handed over in 32 bits on every channel:
@@ -190,15 +189,15 @@ public:
     // The parameters and the identity are fixed once construction ends; a
     // parameter's value is read and written under the lock by the calls
     // above. [any thread, lock-free]
-    IPlugParam* ParamAt(int index) const;  // null when out of range
+    IPlugParam* ParamAt(int index) const; // null when out of range
     int NParams() const;
     // The stored version, or with decimal major * 1000 + minor * 100.
     int PluginVersion(bool decimal) const;
-    void ChangeSampleRate(double rate);     // [host][caller locks]
+    void ChangeSampleRate(double rate);               // [host][caller locks]
     double SampleRate() const { return mSampleRate; } // [host, audio][caller locks]
-    void AnnounceAllParams();               // [host][caller locks]
-    void RefreshEditorParams();             // [host][caller locks]
-    void SetHost(const char* name, int version); // [host]
+    void AnnounceAllParams();                         // [host][caller locks]
+    void RefreshEditorParams();                       // [host][caller locks]
+    void SetHost(const char* name, int version);      // [host]
 
     // [any thread, lock-free]
     const char* EffectName() const { return mEffectName; }
@@ -265,8 +264,8 @@ public:
     // frames <= 0 does nothing. The bindings end with the call.
     // [audio][caller locks]
     void ProcessDoubleChannels(int frames);
-    void ProcessFloatChannels(int frames);      // replaces the 32-bit outputs
-    void AccumulateFloatChannels(int frames);   // adds to the 32-bit outputs
+    void ProcessFloatChannels(int frames);    // replaces the 32-bit outputs
+    void AccumulateFloatChannels(int frames); // adds to the 32-bit outputs
     // One 32-bit block from the host: the binding and ProcessFloatChannels
     // (or AccumulateFloatChannels), except that when every channel is
     // connected and given a buffer (and there is no sidechain) the slices

@@ -205,9 +205,8 @@ bool IPlugBase::WritePresetList(StateChunk* chunk)
     for (int i = 0; i < mPresets.Count() && ok; ++i)
     {
         const PresetSlot* slot = mPresets.Get(i);
-        ok = chunk->AppendString(slot->name) >= 0
-             && chunk->AppendByte(slot->initialised ? 1 : 0) >= 0
-             && (!slot->initialised || chunk->AppendBytes(slot->chunk.Data(), slot->chunk.Size()) >= 0);
+        ok = chunk->AppendString(slot->name) >= 0 && chunk->AppendByte(slot->initialised ? 1 : 0) >= 0 &&
+             (!slot->initialised || chunk->AppendBytes(slot->chunk.Data(), slot->chunk.Size()) >= 0);
     }
     if (!ok)
         chunk->ResizeZeroFilled(oldSize);

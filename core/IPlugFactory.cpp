@@ -31,10 +31,9 @@ CriticalSection& CreationLock()
     return lock;
 }
 
-}  // namespace
+} // namespace
 
-IPlugFactory::IPlugFactory(std::uint32_t id, const char* displayName)
-    : mId(id), mName(displayName ? displayName : "")
+IPlugFactory::IPlugFactory(std::uint32_t id, const char* displayName) : mId(id), mName(displayName ? displayName : "")
 {
 }
 
@@ -89,7 +88,7 @@ bool RegisterFactory(IPlugFactory* factory)
         std::vector<FactoryNameRecord>& list = NameList();
         list.reserve(list.size() + 1);
         FactoryMap()[factory->Id()] = factory;
-        list.push_back(record);  // cannot throw after the reserve
+        list.push_back(record); // cannot throw after the reserve
         return true;
     }
     catch (...)
@@ -110,8 +109,7 @@ const std::vector<FactoryNameRecord>& FactoryNameList()
     return NameList();
 }
 
-void RegisterSuiteFactories(IPlugFactory* compressor, IPlugFactory* equaliser, IPlugFactory* gate,
-                            IPlugFactory* reverb)
+void RegisterSuiteFactories(IPlugFactory* compressor, IPlugFactory* equaliser, IPlugFactory* gate, IPlugFactory* reverb)
 {
     RegisterFactory(compressor);
     RegisterFactory(equaliser);

@@ -86,19 +86,15 @@ class IPlugFactoryImpl : public IPlugFactory
 public:
     // A null layout file means the instances read no layout.
     IPlugFactoryImpl(const char* displayName, const char* key, const char* valueName, const char* layoutFile)
-        : IPlugFactory(PluginId, displayName),
-          mKey(key ? key : ""),
-          mValueName(valueName ? valueName : ""),
-          mLayoutFile(layoutFile ? layoutFile : ""),
-          mHasLayout(layoutFile != nullptr)
+        : IPlugFactory(PluginId, displayName), mKey(key ? key : ""), mValueName(valueName ? valueName : ""),
+          mLayoutFile(layoutFile ? layoutFile : ""), mHasLayout(layoutFile != nullptr)
     {
     }
 
     IPlugBase* CreatePlugin(HostCallback hostCallback) override
     {
-        return CreatePluginWithResources(mKey.c_str(), mValueName.c_str(),
-                                         mHasLayout ? mLayoutFile.c_str() : nullptr, hostCallback,
-                                         &Construct);
+        return CreatePluginWithResources(mKey.c_str(), mValueName.c_str(), mHasLayout ? mLayoutFile.c_str() : nullptr,
+                                         hostCallback, &Construct);
     }
 
 private:
@@ -116,7 +112,7 @@ private:
 // One entry of the list of registered factories, in registration order.
 struct FactoryNameRecord
 {
-    char name[128];  // display name, cut to 127 characters
+    char name[128]; // display name, cut to 127 characters
     std::uint32_t id;
 };
 

@@ -41,7 +41,9 @@ const double kDbMiddle = 0.75;
 
 } // namespace
 
-IPlugParam::IPlugParam() : mData(128) {}
+IPlugParam::IPlugParam() : mData(128)
+{
+}
 
 IPlugParam::~IPlugParam() = default;
 
@@ -155,8 +157,8 @@ bool IPlugParam::PrepareLaw(ParamLaw law, double min, double max, LawConstants* 
     return ok;
 }
 
-bool IPlugParam::SetupDouble(const char* name, double defaultValue, double min, double max, double step,
-                             bool automate, bool meta, const char* label, const char* shortName)
+bool IPlugParam::SetupDouble(const char* name, double defaultValue, double min, double max, double step, bool automate,
+                             bool meta, const char* label, const char* shortName)
 {
     if (mKind == kParamUnset)
         mKind = kParamDouble;
@@ -179,24 +181,24 @@ bool IPlugParam::SetupDouble(const char* name, double defaultValue, double min, 
     return false;
 }
 
-bool IPlugParam::SetupInt(const char* name, int defaultValue, int min, int max,
-                          bool automate, bool meta, const char* label, const char* shortName)
+bool IPlugParam::SetupInt(const char* name, int defaultValue, int min, int max, bool automate, bool meta,
+                          const char* label, const char* shortName)
 {
     if (mKind == kParamUnset)
         mKind = kParamInt;
     return SetupDouble(name, defaultValue, min, max, 1.0, automate, meta, label, shortName);
 }
 
-bool IPlugParam::SetupEnum(const char* name, int defaultValue, int max,
-                           bool automate, bool meta, const char* label, const char* shortName)
+bool IPlugParam::SetupEnum(const char* name, int defaultValue, int max, bool automate, bool meta, const char* label,
+                           const char* shortName)
 {
     if (mKind == kParamUnset)
         mKind = kParamEnum;
     return SetupDouble(name, defaultValue, 0.0, max, 1.0, automate, meta, label, shortName);
 }
 
-bool IPlugParam::SetupBool(const char* name, bool defaultValue,
-                           bool automate, bool meta, const char* label, const char* shortName)
+bool IPlugParam::SetupBool(const char* name, bool defaultValue, bool automate, bool meta, const char* label,
+                           const char* shortName)
 {
     if (mKind == kParamUnset)
         mKind = kParamBool;
@@ -484,8 +486,8 @@ const CurvePoint* IPlugParam::CurvePointAt(int index) const
 
 // Piecewise-linear lookup along the curve from one coordinate to the other:
 // -1 with fewer than two points, the end points' values beyond the ends.
-static double InterpolateCurve(const std::vector<CurvePoint>& curve, double in,
-                               double CurvePoint::*from, double CurvePoint::*to)
+static double InterpolateCurve(const std::vector<CurvePoint>& curve, double in, double CurvePoint::*from,
+                               double CurvePoint::*to)
 {
     const std::size_t n = curve.size();
     if (n < 2)

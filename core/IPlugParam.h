@@ -68,14 +68,14 @@ public:
     // characters; null reads as "". The default becomes the value unclamped.
     // They return false when the law already set cannot be prepared for the
     // new range; the law then falls back to kLawNone (mapping by kind).
-    bool SetupDouble(const char* name, double defaultValue, double min, double max, double step,
-                     bool automate, bool meta, const char* label, const char* shortName);
-    bool SetupInt(const char* name, int defaultValue, int min, int max,
-                  bool automate, bool meta, const char* label, const char* shortName);
-    bool SetupEnum(const char* name, int defaultValue, int max,
-                   bool automate, bool meta, const char* label, const char* shortName);
-    bool SetupBool(const char* name, bool defaultValue,
-                   bool automate, bool meta, const char* label, const char* shortName);
+    bool SetupDouble(const char* name, double defaultValue, double min, double max, double step, bool automate,
+                     bool meta, const char* label, const char* shortName);
+    bool SetupInt(const char* name, int defaultValue, int min, int max, bool automate, bool meta, const char* label,
+                  const char* shortName);
+    bool SetupEnum(const char* name, int defaultValue, int max, bool automate, bool meta, const char* label,
+                   const char* shortName);
+    bool SetupBool(const char* name, bool defaultValue, bool automate, bool meta, const char* label,
+                   const char* shortName);
 
     // False when the law cannot be prepared for the current range (a log law
     // with min <= 0, constants that overflow, an unknown law); the previous
@@ -156,13 +156,13 @@ private:
     // Constants a law needs, computed from min and max.
     struct LawConstants
     {
-        double lo = 0.0;        // log laws: A; exp: E1; power2: P1; power10: T1
-        double hi = 0.0;        // log laws: B; exp: E2; power2: P2; power10: T2
-        double invLn2 = 0.0;    // power2
-        double size = 1.0;      // discrete
-        double range = 0.0;     // square, db: R
-        double invRange = 0.0;  // square, db: 1 / R (0 when R is 0)
-        double a = 0.0;         // db curve constant
+        double lo = 0.0;       // log laws: A; exp: E1; power2: P1; power10: T1
+        double hi = 0.0;       // log laws: B; exp: E2; power2: P2; power10: T2
+        double invLn2 = 0.0;   // power2
+        double size = 1.0;     // discrete
+        double range = 0.0;    // square, db: R
+        double invRange = 0.0; // square, db: 1 / R (0 when R is 0)
+        double a = 0.0;        // db curve constant
         double aMinus1 = 0.0;
         double invAMinus1 = 0.0;
         double invLnA = 0.0;

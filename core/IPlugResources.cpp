@@ -12,9 +12,9 @@ namespace
 const char kResourcesSuffix[] = "\\Resources\\";
 
 // Windows error code for a path longer than its buffer.
-constexpr long kPathTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
+constexpr long kPathTooLong = 206; // ERROR_FILENAME_EXCED_RANGE
 
-}  // namespace
+} // namespace
 
 IPlugResources::IPlugResources(const char* key, const char* valueName, const char* layoutFile)
     : mKey(key ? key : ""), mValueName(valueName ? valueName : "")

@@ -314,7 +314,7 @@ const char* TextWalk::Attribute(const char* p, std::string* value)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 bool IPlugXML::ElementCollector::VisitEnter(const TiXmlElement& element, const TiXmlAttribute*)
 {
@@ -523,10 +523,9 @@ ParamLaw IPlugXML::ReadParamLaw(const char* keyword)
         const char* word;
         ParamLaw law;
     } kLaws[] = {
-        {"linear", kLawLinear}, {"log", kLawLog},         {"log2", kLawLog2},
-        {"log10", kLawLog10},   {"exp", kLawExp},         {"power2", kLawPower2},
-        {"power10", kLawPower10}, {"discrete", kLawDiscrete}, {"custom", kLawCustom},
-        {"square", kLawSquare}, {"db", kLawDb},           {"standard", kLawStandard},
+        {"linear", kLawLinear}, {"log", kLawLog},       {"log2", kLawLog2},       {"log10", kLawLog10},
+        {"exp", kLawExp},       {"power2", kLawPower2}, {"power10", kLawPower10}, {"discrete", kLawDiscrete},
+        {"custom", kLawCustom}, {"square", kLawSquare}, {"db", kLawDb},           {"standard", kLawStandard},
     };
     if (!keyword)
         return kLawNone;
@@ -586,8 +585,8 @@ void IPlugXML::DeclareParameter(const TiXmlElement* element, IPlugParam* const* 
     }
     else if (EqualsNoCase(type, "enum"))
     {
-        ok = param->SetupEnum(name, IntAttribute(element, "def"), IntAttribute(element, "max"),
-                              automate, meta, units, shortName);
+        ok = param->SetupEnum(name, IntAttribute(element, "def"), IntAttribute(element, "max"), automate, meta, units,
+                              shortName);
     }
     else if (EqualsNoCase(type, "int"))
     {

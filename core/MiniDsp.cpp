@@ -40,7 +40,7 @@ void MiniDsp::SetEnabled(bool on)
 
 void MiniDsp::BindIndicators(int inputSlot, int outputSlot)
 {
-    const int slots[2] = { inputSlot, outputSlot };
+    const int slots[2] = {inputSlot, outputSlot};
     for (int side = 0; side < 2; ++side)
     {
         const bool valid = mMeterRecord && slots[side] >= 0 && slots[side] < 2;

@@ -48,16 +48,16 @@ public:
     // An engine takes no lock: its plug-in calls it under the instance
     // lock (calling contexts as defined in core/IPlugBase.h). None of these
     // allocates.
-    virtual bool Init();                                      // [host][caller locks]
-    virtual void Release();                                   // [host][caller locks]
-    virtual void Reset();                                     // [host, editor, audio][caller locks]
-    virtual void Resume();                                    // [host, editor, audio][caller locks]
+    virtual bool Init();    // [host][caller locks]
+    virtual void Release(); // [host][caller locks]
+    virtual void Reset();   // [host, editor, audio][caller locks]
+    virtual void Resume();  // [host, editor, audio][caller locks]
     virtual int Process(float** in, int nIn, float** out, int nOut, int frames) = 0; // [audio][caller locks]
     // Parameter changes reach the engine from every thread the host sets
     // parameters on, automation on the audio thread included.
-    virtual void SetParam(std::int16_t id, float value) = 0;  // [host, editor, audio][caller locks]
+    virtual void SetParam(std::int16_t id, float value) = 0;      // [host, editor, audio][caller locks]
     virtual void SetParams(int count, const DspParamPair* pairs); // [host, editor, audio][caller locks]
-    virtual ~MiniDsp() = default;                             // [host]
+    virtual ~MiniDsp() = default;                                 // [host]
 
     // What a stereo engine needs to run a block: two input and two output
     // channels, none null, and at least one frame. [any thread, lock-free]
@@ -69,7 +69,7 @@ public:
     // On: Resume; off: Reset. Then the enabled flag takes the value.
     // [host, editor, audio][caller locks]
     void SetEnabled(bool on);
-    bool Enabled() const { return mEnabled; }                 // [host, editor, audio][caller locks]
+    bool Enabled() const { return mEnabled; } // [host, editor, audio][caller locks]
 
     // [host][caller locks]
     void SetMeterRecord(DspMeterRecord* record) { mMeterRecord = record; }
@@ -80,9 +80,9 @@ protected:
     {
         int* published = nullptr; // into the meter record once bound
         int state = kSilent;
-        int hold = 0;             // lower windows still to wait before falling
-        float peak = 0.0f;        // largest magnitude in the current window
-        int frames = 0;           // frames into the current window (0..63)
+        int hold = 0;      // lower windows still to wait before falling
+        float peak = 0.0f; // largest magnitude in the current window
+        int frames = 0;    // frames into the current window (0..63)
     };
 
     // For Init: points the input and output indicators at the meter record's

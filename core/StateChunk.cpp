@@ -21,7 +21,9 @@ std::uint64_t GetLittleEndian(const unsigned char* in, int bytes)
 }
 } // namespace
 
-StateChunk::StateChunk() : mBuffer(4096) {}
+StateChunk::StateChunk() : mBuffer(4096)
+{
+}
 
 void StateChunk::Clear()
 {
@@ -192,7 +194,9 @@ int StateChunk::DataStartAfterHeader(std::int32_t* version) const
 
 // ---------------------------------------------------------------------------
 
-PresetSlot::PresetSlot() : initialised(false), name() {}
+PresetSlot::PresetSlot() : initialised(false), name()
+{
+}
 
 void PresetSlot::SetName(const char* text)
 {

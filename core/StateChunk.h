@@ -10,7 +10,7 @@
 
 // Header in front of the parameter chunk in VST 2 chunk requests.
 constexpr std::int32_t kVstChunkMagic = 0x70666674;   // the bytes "tffp"
-constexpr std::int32_t kVstChunkVersion = 0x00010000;  // the bytes 00 00 01 00
+constexpr std::int32_t kVstChunkVersion = 0x00010000; // the bytes 00 00 01 00
 constexpr int kVstChunkHeaderSize = 8;
 
 struct VstChunkHeader

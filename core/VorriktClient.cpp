@@ -16,8 +16,8 @@ typedef void (*DestroyProc)(Vorrikt::Connection*);
 const int kClientVersion = 10;
 const char* const kServerKey = "Software\\Quelbrin\\Vorrikt Server";
 const char* const kDirValue = "VorriktDir";
-const int kDirSize = 256;   // the folder value is read with this bound
-const int kPathSize = 260;  // the full library path
+const int kDirSize = 256;  // the folder value is read with this bound
+const int kPathSize = 260; // the full library path
 
 const char* ClientFileName()
 {
@@ -50,7 +50,7 @@ void ControllerClientPath(char* out, int outSize)
 
     // Current user first; the machine-wide key only when that does not open.
     RegistryRoot root = RegistryKeyOpens(RegistryRoot::CurrentUser, kServerKey) ? RegistryRoot::CurrentUser
-                                                                                  : RegistryRoot::LocalMachine;
+                                                                                : RegistryRoot::LocalMachine;
     char dir[kDirSize];
     if (RegistryReadString(root, kServerKey, kDirValue, dir, kDirSize) != kRegistryOk)
         return;

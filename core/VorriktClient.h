@@ -41,28 +41,28 @@ class Connection;
 class Client
 {
 public:
-    virtual void DeleteClient() = 0;                           // 0
-    virtual void ClientEffectName(char* out) = 0;              // 1
-    virtual void ClientMakerName(char* out) = 0;               // 2
-    virtual void ClientKindText(char* out) = 0;                // 3
-    virtual ControllerGuid ClientIdentity() = 0;               // 4
-    virtual void ClientLongName(char* out) = 0;                // 5
-    virtual void ClientShortName(char* out) = 0;               // 6
-    virtual void ClientReserved7() {}                          // 7
-    virtual int ClientParamCount() = 0;                        // 8
+    virtual void DeleteClient() = 0;                                       // 0
+    virtual void ClientEffectName(char* out) = 0;                          // 1
+    virtual void ClientMakerName(char* out) = 0;                           // 2
+    virtual void ClientKindText(char* out) = 0;                            // 3
+    virtual ControllerGuid ClientIdentity() = 0;                           // 4
+    virtual void ClientLongName(char* out) = 0;                            // 5
+    virtual void ClientShortName(char* out) = 0;                           // 6
+    virtual void ClientReserved7() {}                                      // 7
+    virtual int ClientParamCount() = 0;                                    // 8
     virtual bool ClientParamInfo(int index, ControllerParamInfo* out) = 0; // 9
-    virtual float ClientParamText(int index, char* out) = 0;   // 10
-    virtual void ClientSetParam(int index, float normalised) = 0; // 11
-    virtual int ClientReserved12() { return 0; }               // 12
-    virtual int ClientReserved13() { return -1; }              // 13
-    virtual void ClientReserved14() {}                         // 14
-    virtual bool ClientReserved15() { return false; }          // 15
-    virtual void ClientReserved16() {}                         // 16
-    virtual Connection* ClientConnection() = 0;                // 17
-    virtual int ClientReserved18() { return 0; }               // 18
-    virtual int ClientReserved19() { return 5; }               // 19
-    virtual void ClientReserved20() {}                         // 20
-    virtual int ClientParamKind(int index) = 0;                // 21
+    virtual float ClientParamText(int index, char* out) = 0;               // 10
+    virtual void ClientSetParam(int index, float normalised) = 0;          // 11
+    virtual int ClientReserved12() { return 0; }                           // 12
+    virtual int ClientReserved13() { return -1; }                          // 13
+    virtual void ClientReserved14() {}                                     // 14
+    virtual bool ClientReserved15() { return false; }                      // 15
+    virtual void ClientReserved16() {}                                     // 16
+    virtual Connection* ClientConnection() = 0;                            // 17
+    virtual int ClientReserved18() { return 0; }                           // 18
+    virtual int ClientReserved19() { return 5; }                           // 19
+    virtual void ClientReserved20() {}                                     // 20
+    virtual int ClientParamKind(int index) = 0;                            // 21
 
 protected:
     ~Client() = default;
@@ -75,37 +75,37 @@ protected:
 class Connection
 {
 public:
-    virtual bool OpenConnection() = 0;                         // 0
-    virtual void StartConnection() = 0;                        // 1
-    virtual void ControllerTick() = 0;                         // 2
+    virtual bool OpenConnection() = 0;                             // 0
+    virtual void StartConnection() = 0;                            // 1
+    virtual void ControllerTick() = 0;                             // 2
     virtual void ControllerParamChanged(int index, int value) = 0; // 3
-    virtual void ConnectionReserved4() = 0;                    // 4
-    virtual void ConnectionReserved5() = 0;                    // 5
-    virtual void ConnectionReserved6() = 0;                    // 6
-    virtual void ConnectionReserved7() = 0;                    // 7
-    virtual void ConnectionReserved8() = 0;                    // 8
-    virtual void ConnectionReserved9() = 0;                    // 9
-    virtual void ConnectionReserved10() = 0;                   // 10
-    virtual void ConnectionReserved11() = 0;                   // 11
-    virtual void ConnectionReserved12() = 0;                   // 12
-    virtual void ConnectionReserved13() = 0;                   // 13
-    virtual void ConnectionReserved14() = 0;                   // 14
-    virtual bool ConnectionReserved15() = 0;                   // 15
-    virtual bool ConnectionReserved16() = 0;                   // 16
-    virtual void ConnectionReserved17() = 0;                   // 17
-    virtual void ConnectionReserved18() = 0;                   // 18
-    virtual void ConnectionReserved19() = 0;                   // 19
-    virtual void ConnectionReserved20() = 0;                   // 20
-    virtual void ConnectionReserved21() = 0;                   // 21
-    virtual bool ConnectionReserved22() = 0;                   // 22
-    virtual bool ConnectionReserved23() = 0;                   // 23
-    virtual bool ConnectionReserved24() = 0;                   // 24
-    virtual bool ConnectionReserved25() = 0;                   // 25
-    virtual bool ConnectionReserved26() = 0;                   // 26
-    virtual int ConnectionReserved27() = 0;                    // 27
-    virtual void ConnectionReserved28() = 0;                   // 28
-    virtual void ConnectionReserved29() = 0;                   // 29
-    virtual ~Connection() {}                                   // 30
+    virtual void ConnectionReserved4() = 0;                        // 4
+    virtual void ConnectionReserved5() = 0;                        // 5
+    virtual void ConnectionReserved6() = 0;                        // 6
+    virtual void ConnectionReserved7() = 0;                        // 7
+    virtual void ConnectionReserved8() = 0;                        // 8
+    virtual void ConnectionReserved9() = 0;                        // 9
+    virtual void ConnectionReserved10() = 0;                       // 10
+    virtual void ConnectionReserved11() = 0;                       // 11
+    virtual void ConnectionReserved12() = 0;                       // 12
+    virtual void ConnectionReserved13() = 0;                       // 13
+    virtual void ConnectionReserved14() = 0;                       // 14
+    virtual bool ConnectionReserved15() = 0;                       // 15
+    virtual bool ConnectionReserved16() = 0;                       // 16
+    virtual void ConnectionReserved17() = 0;                       // 17
+    virtual void ConnectionReserved18() = 0;                       // 18
+    virtual void ConnectionReserved19() = 0;                       // 19
+    virtual void ConnectionReserved20() = 0;                       // 20
+    virtual void ConnectionReserved21() = 0;                       // 21
+    virtual bool ConnectionReserved22() = 0;                       // 22
+    virtual bool ConnectionReserved23() = 0;                       // 23
+    virtual bool ConnectionReserved24() = 0;                       // 24
+    virtual bool ConnectionReserved25() = 0;                       // 25
+    virtual bool ConnectionReserved26() = 0;                       // 26
+    virtual int ConnectionReserved27() = 0;                        // 27
+    virtual void ConnectionReserved28() = 0;                       // 28
+    virtual void ConnectionReserved29() = 0;                       // 29
+    virtual ~Connection() {}                                       // 30
 };
 } // namespace Vorrikt
 

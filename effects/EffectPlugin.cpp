@@ -28,11 +28,10 @@ static_assert(std::atomic<float>::is_always_lock_free, "meter values are lock-fr
 
 EffectPlugin::EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
                            const char* category, bool handsOverGainReduction)
-    : IPlugVST(hostCallback, resources, LayoutParameterCount(resources), kEffectChannelIO, 1,
-               effect.displayName, "", kMakerName, kMakerUrl, kMakerEmail, kEffectVersion,
-               static_cast<int>(effect.id), kMakerId,
-               AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false,
-               false, category, false),
+    : IPlugVST(hostCallback, resources, LayoutParameterCount(resources), kEffectChannelIO, 1, effect.displayName, "",
+               kMakerName, kMakerUrl, kMakerEmail, kEffectVersion, static_cast<int>(effect.id), kMakerId,
+               AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false, false,
+               category, false),
       mHandsOverGainReduction(handsOverGainReduction)
 {
     // The adapter sized the channels for its block size while it was being

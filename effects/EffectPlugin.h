@@ -34,8 +34,8 @@ public:
     // code, category) and the parameter count of the layout document's
     // "parameter" declarations. handsOverGainReduction: the compressor and
     // the gate, whose engines report their smallest gain. [host][allocates]
-    EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
-                 const char* category, bool handsOverGainReduction);
+    EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect, const char* category,
+                 bool handsOverGainReduction);
     ~EffectPlugin() override; // [host]
 
     // Runs the block on float copies: ProcessStage while the engine is

@@ -15,7 +15,7 @@ struct LinearRamp
     std::int32_t length = kLength;
     std::int32_t remaining = 0; // glide steps still to take
     float target = 0.0f;
-    float current = 0.0f;       // the glide's running value
+    float current = 0.0f; // the glide's running value
     float increment = 0.0f;
 
     // Starts a glide from the current value. A non-finite target is refused

@@ -22,10 +22,10 @@ enum class RegistryRoot
 // Windows error codes returned by the functions below (the same numbers on
 // every system).
 constexpr long kRegistryOk = 0;
-constexpr long kRegistryNotFound = 2;        // ERROR_FILE_NOT_FOUND
-constexpr long kRegistryInvalidData = 13;    // ERROR_INVALID_DATA
-constexpr long kRegistryBadArgument = 87;    // ERROR_INVALID_PARAMETER
-constexpr long kRegistryMoreData = 234;      // ERROR_MORE_DATA
+constexpr long kRegistryNotFound = 2;     // ERROR_FILE_NOT_FOUND
+constexpr long kRegistryInvalidData = 13; // ERROR_INVALID_DATA
+constexpr long kRegistryBadArgument = 87; // ERROR_INVALID_PARAMETER
+constexpr long kRegistryMoreData = 234;   // ERROR_MORE_DATA
 
 // True when the key opens for reading under root.
 bool RegistryKeyOpens(RegistryRoot root, const char* key);

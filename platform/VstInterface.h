@@ -17,15 +17,12 @@
 typedef HostCallback VstHostCallback;
 
 // Host -> plug-in callbacks held in the record.
-typedef std::intptr_t(ZENTRICE_VST_CALL* VstDispatcherProc)(AEffect* effect, std::int32_t opcode,
-                                                            std::int32_t index, std::intptr_t value,
-                                                            void* ptr, float option);
-typedef void(ZENTRICE_VST_CALL* VstProcessProc)(AEffect* effect, float** inputs, float** outputs,
-                                                std::int32_t frames);
-typedef void(ZENTRICE_VST_CALL* VstProcessDoubleProc)(AEffect* effect, double** inputs,
-                                                      double** outputs, std::int32_t frames);
-typedef void(ZENTRICE_VST_CALL* VstSetParameterProc)(AEffect* effect, std::int32_t index,
-                                                     float value);
+typedef std::intptr_t(ZENTRICE_VST_CALL* VstDispatcherProc)(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                                            std::intptr_t value, void* ptr, float option);
+typedef void(ZENTRICE_VST_CALL* VstProcessProc)(AEffect* effect, float** inputs, float** outputs, std::int32_t frames);
+typedef void(ZENTRICE_VST_CALL* VstProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs,
+                                                      std::int32_t frames);
+typedef void(ZENTRICE_VST_CALL* VstSetParameterProc)(AEffect* effect, std::int32_t index, float value);
 typedef float(ZENTRICE_VST_CALL* VstGetParameterProc)(AEffect* effect, std::int32_t index);
 
 // The entry point each plug-in library exports ("VSTPluginMain", alias "main").
@@ -57,7 +54,7 @@ struct AEffect
     std::int32_t flags; // VstEffectFlags
     std::intptr_t reserved1;
     std::intptr_t reserved2;
-    std::int32_t initialDelay; // latency in frames
+    std::int32_t initialDelay;  // latency in frames
     std::int32_t realQualities; // unused
     std::int32_t offQualities;  // unused
     float ioRatio;
@@ -159,15 +156,15 @@ constexpr std::int32_t EndEdit = 44;
 // texts a plug-in writes into host buffers.
 namespace VstTextSize
 {
-constexpr std::size_t ProgramName = 24;   // requests 4/5/29
-constexpr std::size_t ParamText = 8;      // requests 6/7/8 (label, display, name)
-constexpr std::size_t VendorString = 64;  // request 47
-constexpr std::size_t ProductString = 64; // request 48
-constexpr std::size_t EffectName = 32;    // request 45
-constexpr std::size_t PinLabel = 64;      // VstPinProperties::label
-constexpr std::size_t PinShortLabel = 8;  // VstPinProperties::shortLabel
-constexpr std::size_t KeyName = 64;       // VstMidiKeyName::keyName
-constexpr std::size_t HostProduct = 256;  // our buffer for host request 33
+constexpr std::size_t ProgramName = 24;               // requests 4/5/29
+constexpr std::size_t ParamText = 8;                  // requests 6/7/8 (label, display, name)
+constexpr std::size_t VendorString = 64;              // request 47
+constexpr std::size_t ProductString = 64;             // request 48
+constexpr std::size_t EffectName = 32;                // request 45
+constexpr std::size_t PinLabel = 64;                  // VstPinProperties::label
+constexpr std::size_t PinShortLabel = 8;              // VstPinProperties::shortLabel
+constexpr std::size_t KeyName = 64;                   // VstMidiKeyName::keyName
+constexpr std::size_t HostProduct = 256;              // our buffer for host request 33
 constexpr std::size_t VendorSpecificText = ParamText; // request 50 index 7: a display text like request 7
 } // namespace VstTextSize
 
@@ -323,8 +320,7 @@ struct VstMidiKeyName
 // ---- Binary layout, pinned for both pointer sizes ----
 static_assert(sizeof(VstRect) == 8, "VstRect layout");
 static_assert(sizeof(VstTimeInfo) == 88 && offsetof(VstTimeInfo, tempo) == 32 &&
-                  offsetof(VstTimeInfo, timeSigNumerator) == 64 &&
-                  offsetof(VstTimeInfo, flags) == 84,
+                  offsetof(VstTimeInfo, timeSigNumerator) == 64 && offsetof(VstTimeInfo, flags) == 84,
               "VstTimeInfo layout");
 static_assert(sizeof(VstEvent) == 32, "VstEvent layout");
 static_assert(sizeof(VstMidiEvent) == 32 && offsetof(VstMidiEvent, midiData) == 24 &&
@@ -336,8 +332,7 @@ static_assert(sizeof(VstPinProperties) == 128 && offsetof(VstPinProperties, flag
 static_assert(sizeof(VstSpeakerProperties) == 112 && offsetof(VstSpeakerProperties, type) == 80,
               "VstSpeakerProperties layout");
 static_assert(sizeof(VstSpeakerArrangement) == 8 + 8 * 112, "VstSpeakerArrangement layout");
-static_assert(sizeof(VstMidiKeyName) == 80 && offsetof(VstMidiKeyName, keyName) == 8,
-              "VstMidiKeyName layout");
+static_assert(sizeof(VstMidiKeyName) == 80 && offsetof(VstMidiKeyName, keyName) == 8, "VstMidiKeyName layout");
 
 static_assert(sizeof(void*) == 8 || sizeof(void*) == 4, "32- or 64-bit targets only");
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "IEEE float sizes");
@@ -353,8 +348,7 @@ static_assert(offsetof(AEffect, dispatcher) == 8 && offsetof(AEffect, process) =
                   offsetof(AEffect, ioRatio) == 92 && offsetof(AEffect, object) == 96 &&
                   offsetof(AEffect, user) == 104 && offsetof(AEffect, uniqueId) == 112 &&
                   offsetof(AEffect, version) == 116 && offsetof(AEffect, processReplacing) == 120 &&
-                  offsetof(AEffect, processDoubleReplacing) == 128 &&
-                  offsetof(AEffect, future) == 136,
+                  offsetof(AEffect, processDoubleReplacing) == 128 && offsetof(AEffect, future) == 136,
               "AEffect layout (64-bit)");
 static_assert(sizeof(VstEvents) == 32 && offsetof(VstEvents, events) == 16, "VstEvents layout (64-bit)");
 #else
@@ -368,8 +362,7 @@ static_assert(offsetof(AEffect, dispatcher) == 4 && offsetof(AEffect, process) =
                   offsetof(AEffect, ioRatio) == 60 && offsetof(AEffect, object) == 64 &&
                   offsetof(AEffect, user) == 68 && offsetof(AEffect, uniqueId) == 72 &&
                   offsetof(AEffect, version) == 76 && offsetof(AEffect, processReplacing) == 80 &&
-                  offsetof(AEffect, processDoubleReplacing) == 84 &&
-                  offsetof(AEffect, future) == 88,
+                  offsetof(AEffect, processDoubleReplacing) == 84 && offsetof(AEffect, future) == 88,
               "AEffect layout (32-bit)");
 static_assert(sizeof(VstEvents) == 16 && offsetof(VstEvents, events) == 8, "VstEvents layout (32-bit)");
 #endif

@@ -10,7 +10,7 @@ packages="cmake ninja-build g++ make dpkg-dev
 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
 wine wine64 wine32:i386 xvfb xauth
 libtinyxml-dev libpng-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
-libsndfile1-dev python3 python3-numpy python3-scipy"
+libsndfile1-dev python3 python3-numpy python3-scipy clang-format-14"
 
 missing=""
 for p in $packages; do

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Sets up the machine, builds the three configurations and runs every test:
-# natively under the sanitizers, and the Windows builds under Wine; then the
-# host's second-thread check on the four plug-ins under ThreadSanitizer.
+# Sets up the machine, checks the sources' layout, builds the three
+# configurations and runs every test: natively under the sanitizers, and the
+# Windows builds under Wine; then the host's second-thread check on the four
+# plug-ins under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,17 @@ fi
 
 failed=""
 summary=""
+
+echo "=== format"
+if sh tools/check-format.sh; then
+    summary="
+format: every source laid out as .clang-format says"
+else
+    summary="
+format: sources not laid out as .clang-format says"
+    failed=" format"
+fi
+
 for preset in native win64 win32 native-tsan; do
     echo "=== $preset"
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset"; then

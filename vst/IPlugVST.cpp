@@ -59,20 +59,14 @@ int PackHostVersion(std::intptr_t answer)
 }
 } // namespace
 
-IPlugVST::IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams,
-                   const char* channelIOString, int nPresets, const char* effectName,
-                   const char* productName, const char* makerName, const char* makerUrl,
-                   const char* makerEmail, int version, int uniqueId, int makerId,
-                   const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
-                   const char* category, bool controllerMapping)
-    : IPlugBase(resources, nParams, channelIOString, nPresets, effectName, productName, makerName,
-                makerUrl, makerEmail, version, uniqueId, makerId, identity, latency, doesMidi,
-                doesChunks, category, controllerMapping),
-      mHostCallback(hostCallback),
-      mInputArrangement(),
-      mOutputArrangement(),
-      mDoesMidi(doesMidi),
-      mEffect()
+IPlugVST::IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams, const char* channelIOString,
+                   int nPresets, const char* effectName, const char* productName, const char* makerName,
+                   const char* makerUrl, const char* makerEmail, int version, int uniqueId, int makerId,
+                   const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks, const char* category,
+                   bool controllerMapping)
+    : IPlugBase(resources, nParams, channelIOString, nPresets, effectName, productName, makerName, makerUrl, makerEmail,
+                version, uniqueId, makerId, identity, latency, doesMidi, doesChunks, category, controllerMapping),
+      mHostCallback(hostCallback), mInputArrangement(), mOutputArrangement(), mDoesMidi(doesMidi), mEffect()
 {
     mInputArrangement.numChannels = NInputs();
     mOutputArrangement.numChannels = NOutputs();
@@ -115,16 +109,14 @@ IPlugVST* IPlugVST::FromRecord(AEffect* effect)
     return effect ? static_cast<IPlugVST*>(effect->object) : nullptr;
 }
 
-std::intptr_t IPlugVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                 void* ptr, float option)
+std::intptr_t IPlugVST::CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float option)
 {
     return mHostCallback ? mHostCallback(&mEffect, opcode, index, value, ptr, option) : 0;
 }
 
 const VstTimeInfo* IPlugVST::HostTimeInfo(std::int32_t wanted)
 {
-    return reinterpret_cast<const VstTimeInfo*>(
-        CallHost(VstHostOpcode::GetTime, /*index=*/0, /*value=*/wanted));
+    return reinterpret_cast<const VstTimeInfo*>(CallHost(VstHostOpcode::GetTime, /*index=*/0, /*value=*/wanted));
 }
 
 IEditorWindow* IPlugVST::EditorWindow() const
@@ -179,8 +171,7 @@ int IPlugVST::HostSamplePosition()
 double IPlugVST::HostTempo()
 {
     const VstTimeInfo* info = HostTimeInfo(VstTimeFlags::TempoValid);
-    return (info && (info->flags & VstTimeFlags::TempoValid) && info->tempo >= 0.0) ? info->tempo
-                                                                                   : 0.0;
+    return (info && (info->flags & VstTimeFlags::TempoValid) && info->tempo >= 0.0) ? info->tempo : 0.0;
 }
 
 double IPlugVST::HostBeatPosition()
@@ -348,8 +339,7 @@ void IPlugVST::RunHostDoubleBuffers(double** in, double** out, int frames)
 
 // ---- dispatcher ----
 
-std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                 void* ptr, float option)
+std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float option)
 {
     LockGuard lock(InstanceLock());
     char* text = static_cast<char*>(ptr);
@@ -647,16 +637,14 @@ std::intptr_t IPlugVST::PinProperties(std::int32_t index, void* ptr, bool input)
     if (ZENTRICE_REFUSE_IF(!ptr || index < 0 || index >= count))
         return 0;
     VstPinProperties* pin = static_cast<VstPinProperties*>(ptr);
-    std::snprintf(pin->label, sizeof pin->label, input ? "Input %d" : "Output %d",
-                  static_cast<int>(index) + 1);
+    std::snprintf(pin->label, sizeof pin->label, input ? "Input %d" : "Output %d", static_cast<int>(index) + 1);
     pin->flags = VstPinFlags::IsActive;
     if (index % 2 == 0)
         pin->flags |= VstPinFlags::IsStereo;
     return 1;
 }
 
-void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in,
-                                     const VstSpeakerArrangement* out)
+void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out)
 {
     // The host's channel counts are clamped to ours, so the counts of the
     // channels left over never overflow.
@@ -678,9 +666,8 @@ void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in,
 // ---- record callbacks ----
 // Each takes the instance lock for its whole call and lets no exception out.
 
-std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode,
-                                              std::int32_t index, std::intptr_t value, void* ptr,
-                                              float option)
+std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                              std::intptr_t value, void* ptr, float option)
 {
     try
     {
@@ -716,24 +703,21 @@ void ProcessUnderLock(AEffect* effect, Sample** in, Sample** out, std::int32_t f
 }
 } // namespace
 
-void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
-                                       std::int32_t frames)
+void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out, std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
         plug->RunHostFloatBuffers(i, o, n, /*accumulate=*/false);
     });
 }
 
-void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
-                                            std::int32_t frames)
+void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out, std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, float** i, float** o, std::int32_t n) {
         plug->RunHostFloatBuffers(i, o, n, /*accumulate=*/true);
     });
 }
 
-void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
-                                        std::int32_t frames)
+void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out, std::int32_t frames)
 {
     ProcessUnderLock(effect, in, out, frames, [](IPlugVST* plug, double** i, double** o, std::int32_t n) {
         plug->RunHostDoubleBuffers(i, o, n);

@@ -33,13 +33,11 @@ public:
     // The host callback, then the base's arguments. Allocation failures
     // throw std::bad_alloc (the factory turns them into a null instance).
     // [host][allocates]
-    IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams,
-             const char* channelIOString, int nPresets, const char* effectName,
-             const char* productName, const char* makerName, const char* makerUrl,
-             const char* makerEmail, int version, int uniqueId, int makerId,
-             const PluginIdentity* identity, int latency, bool doesMidi, bool doesChunks,
-             const char* category, bool controllerMapping);
-    ~IPlugVST() override;                                      // [host]
+    IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nParams, const char* channelIOString,
+             int nPresets, const char* effectName, const char* productName, const char* makerName, const char* makerUrl,
+             const char* makerEmail, int version, int uniqueId, int makerId, const PluginIdentity* identity,
+             int latency, bool doesMidi, bool doesChunks, const char* category, bool controllerMapping);
+    ~IPlugVST() override; // [host]
 
     // The record handed to the host; it lives inside the instance.
     // [any thread, lock-free]
@@ -47,24 +45,24 @@ public:
     // The instance behind a record, or null. [any thread, lock-free]
     static IPlugVST* FromRecord(AEffect* effect);
 
-    bool DoesMidi() const { return mDoesMidi; }                // [any thread, lock-free]
+    bool DoesMidi() const { return mDoesMidi; } // [any thread, lock-free]
 
     // ---- host-facing slots of the base (contexts as declared there) ----
-    void BeginParamGesture(int index) override;                // [editor]
-    void NotifyHostParamChange(int index, double normalised) override; // [editor][caller locks]
-    void EndParamGesture(int index) override;                  // [editor]
-    void RequestHostDisplayUpdate() override;                  // [host, editor]
-    int HostSamplePosition() override;                         // [audio]
-    double HostTempo() override;                               // [audio]
-    double HostBeatPosition() override;                        // [audio]
-    bool HostIsPlaying() override;                             // [audio]
-    void HostTimeSignature(int* numerator, int* denominator) override; // [audio]
-    int HostId() override;                                     // [host]
-    void ResizeEditorArea(int width, int height) override;     // [editor]
-    void PrepareForHost() override;                            // [host]
-    void AttachEditor(IEditorInterface* canvas) override;      // [host][locked][allocates]
-    void SetLatencyFrames(int frames) override;                // [host][caller locks]
-    bool SendMidiMessage(MidiMessage* message) override;       // [audio]
+    void BeginParamGesture(int index) override;                           // [editor]
+    void NotifyHostParamChange(int index, double normalised) override;    // [editor][caller locks]
+    void EndParamGesture(int index) override;                             // [editor]
+    void RequestHostDisplayUpdate() override;                             // [host, editor]
+    int HostSamplePosition() override;                                    // [audio]
+    double HostTempo() override;                                          // [audio]
+    double HostBeatPosition() override;                                   // [audio]
+    bool HostIsPlaying() override;                                        // [audio]
+    void HostTimeSignature(int* numerator, int* denominator) override;    // [audio]
+    int HostId() override;                                                // [host]
+    void ResizeEditorArea(int width, int height) override;                // [editor]
+    void PrepareForHost() override;                                       // [host]
+    void AttachEditor(IEditorInterface* canvas) override;                 // [host][locked][allocates]
+    void SetLatencyFrames(int frames) override;                           // [host][caller locks]
+    bool SendMidiMessage(MidiMessage* message) override;                  // [audio]
     bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]
 
     // Passes one host event back to the host in an event list of one.
@@ -82,12 +80,11 @@ public:
     // instance, after which nothing here may be touched. Requests come from
     // the host's main thread, and some (editor idle, parameter texts) from
     // its user-interface thread. [host, editor][caller locks]
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                           float option);
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float option);
 
 private:
-    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                           void* ptr = nullptr, float option = 0.0f);
+    std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                           float option = 0.0f);
     // The host's time information for the wanted flags, or null.
     const VstTimeInfo* HostTimeInfo(std::int32_t wanted);
     IEditorWindow* EditorWindow() const;
@@ -115,16 +112,12 @@ private:
 // without an instance answers 0 and does nothing. Each takes the instance
 // lock and lets no exception out.
 // [host, editor][locked]
-std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode,
-                                              std::int32_t index, std::intptr_t value, void* ptr,
-                                              float option);
+std::intptr_t ZENTRICE_VST_CALL VSTDispatcher(AEffect* effect, std::int32_t opcode, std::int32_t index,
+                                              std::intptr_t value, void* ptr, float option);
 // [audio][locked]
-void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out,
-                                       std::int32_t frames);
-void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out,
-                                            std::int32_t frames);
-void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out,
-                                        std::int32_t frames);
+void ZENTRICE_VST_CALL VSTProcessFloat(AEffect* effect, float** in, float** out, std::int32_t frames);
+void ZENTRICE_VST_CALL VSTProcessAccumulate(AEffect* effect, float** in, float** out, std::int32_t frames);
+void ZENTRICE_VST_CALL VSTProcessDouble(AEffect* effect, double** in, double** out, std::int32_t frames);
 // Hosts set and read parameters from any of their threads, automation from
 // the audio thread included. [host, editor, audio][locked]
 void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, float value);
@@ -136,6 +129,5 @@ constexpr std::intptr_t kVstTailSize = 1024;
 constexpr std::intptr_t kVstVersionAnswer = 2400;
 constexpr std::intptr_t kVendorSpecificAnswer = 0xBEEF;
 // The bit pattern 0xBEEF0000 (negative as a 32-bit pointer-sized value).
-constexpr std::intptr_t kCockosExtensionAnswer =
-    static_cast<std::intptr_t>(static_cast<std::uint32_t>(0xBEEF0000u));
+constexpr std::intptr_t kCockosExtensionAnswer = static_cast<std::intptr_t>(static_cast<std::uint32_t>(0xBEEF0000u));
 constexpr int kVendorSpecificParamDisplay = 7;

@@ -23,7 +23,7 @@ public:
     double sums[8] = {};
     int blocks = 0;
     int sidechainBlocks = 0;
-    std::vector<double> seenInput1;     // input 1 as ProcessBlock saw it
+    std::vector<double> seenInput1; // input 1 as ProcessBlock saw it
     double* seenInputPointers[2] = {};
     std::vector<double> seenSidechain;
 
@@ -120,9 +120,9 @@ TEST(ChannelsTest, ParsesChannelTokens)
         const char* token;
         int inputs, outputs, sidechain;
     } cases[] = {
-        {"1-1+0", 1, 1, 0}, {"2-2+1", 2, 2, 1}, {"2-2", 2, 2, 0}, {"4", 4, 0, 0},
-        {"x", 0, 0, 0},     {"", 0, 0, 0},      {"2+2", 2, 0, 0}, {"-1-2+0", 0, 2, 0},
-        {"99999999999-1+0", INT_MAX, 1, 0},
+        {"1-1+0", 1, 1, 0}, {"2-2+1", 2, 2, 1},  {"2-2", 2, 2, 0},
+        {"4", 4, 0, 0},     {"x", 0, 0, 0},      {"", 0, 0, 0},
+        {"2+2", 2, 0, 0},   {"-1-2+0", 0, 2, 0}, {"99999999999-1+0", INT_MAX, 1, 0},
     };
     for (const auto& c : cases)
     {
@@ -138,7 +138,7 @@ TEST(ChannelsTest, ParsesChannelTokens)
     EXPECT_EQ(2, plug.NOutputs());
     EXPECT_EQ(0, plug.NSidechainInputs());
     EXPECT_FALSE(plug.HasSidechain());
-    EXPECT_FALSE(plug.IsInputConnected(0));  // the adapter connects them
+    EXPECT_FALSE(plug.IsInputConnected(0)); // the adapter connects them
 
     ChannelPlug side("1-2 2-1+3");
     EXPECT_EQ(2, side.NInputs());
@@ -155,8 +155,8 @@ TEST(ChannelsTest, LegalIO)
         int in, out, side;
         bool legal;
     } cases[] = {
-        {1, -1, -1, true}, {2, 2, 0, true},  {-1, -1, -1, true}, {1, 2, -1, false},
-        {3, -1, -1, false}, {-1, -1, 1, false},
+        {1, -1, -1, true}, {2, 2, 0, true},    {-1, -1, -1, true},
+        {1, 2, -1, false}, {3, -1, -1, false}, {-1, -1, 1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.legal, plug.LegalIO(c.in, c.out, c.side)) << c.in << " " << c.out << " " << c.side;
@@ -170,7 +170,7 @@ TEST_F(StereoFixture, DisconnectedInputReadsZeros)
     plug.ConnectInputs(1, 1, false);
     std::vector<double> in0 = Ramp(64, 1.0);
     std::vector<double> out0(64), out1(64);
-    double* in[] = {in0.data()};  // one pointer: only input 0 is connected
+    double* in[] = {in0.data()}; // one pointer: only input 0 is connected
     double* out[] = {out0.data(), out1.data()};
 
     for (int round = 0; round < 2; ++round)
@@ -200,7 +200,7 @@ TEST_F(StereoFixture, ReplaceReplacesAndAccumulateAdds)
     const struct
     {
         bool accumulate;
-        float expected;  // host output held 1.0 before; the input is 0.25
+        float expected; // host output held 1.0 before; the input is 0.25
     } cases[] = {{false, 0.25f}, {true, 1.25f}};
     for (const auto& c : cases)
     {
@@ -221,7 +221,7 @@ TEST_F(StereoFixture, ReplaceReplacesAndAccumulateAdds)
 TEST_F(StereoFixture, OversizeBlockIsSlicedLikeOneCall)
 {
     // Reference: one call with room for the whole block.
-    const int frames = 200;  // 3 slices of 64 and one of 8
+    const int frames = 200; // 3 slices of 64 and one of 8
     ChannelPlug reference("2-2");
     reference.ConnectInputs(0, 2, true);
     reference.ConnectOutputs(0, 2, true);
@@ -283,7 +283,7 @@ TEST_F(StereoFixture, NoFramesOrNoBlockSizeRunsNothing)
     ChannelPlug unprepared("2-2");
     unprepared.ConnectInputs(0, 2, true);
     unprepared.ConnectOutputs(0, 2, true);
-    unprepared.ChangeBlockSize(-5);  // ignored
+    unprepared.ChangeBlockSize(-5); // ignored
     EXPECT_EQ(0, unprepared.BlockSize());
     unprepared.BindInputsDouble(0, 2, in);
     unprepared.BindOutputsDouble(0, 2, out);
@@ -298,7 +298,7 @@ TEST_F(StereoFixture, NoFramesOrNoBlockSizeRunsNothing)
 // copy-through, where a taken slice doubles).
 TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffer)
 {
-    const int frames = 200;  // slices of 64, 64, 64 and 8
+    const int frames = 200; // slices of 64, 64, 64 and 8
     const struct
     {
         const char* name;
@@ -308,7 +308,7 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
         bool nullOutput1;
         int offers;
         int roadBlocks;
-        int doubled;  // leading frames the slices ran
+        int doubled; // leading frames the slices ran
     } cases[] = {
         {"replace, taken", false, 4, false, false, 4, 0, 200},
         {"accumulate, taken", true, 4, false, false, 4, 0, 200},
@@ -368,9 +368,9 @@ TEST(ChannelsTest, BlockSizeIsCappedAndLongerBlocksSliced)
     const struct
     {
         const char* name;
-        int take;        // slices taken on the host's buffers
-        int offers;      // slices offered to the whole block
-        int roadBlocks;  // slices the whole block ran on the road
+        int take;       // slices taken on the host's buffers
+        int offers;     // slices offered to the whole block
+        int roadBlocks; // slices the whole block ran on the road
     } cases[] = {
         {"host buffers", INT_MAX, 3, 0},
         {"64-bit road", 0, 1, 3},
@@ -425,7 +425,7 @@ TEST(ChannelsTest, ConnectRangesAreClipped)
     plug.ConnectOutputs(3, INT_MAX, true);
     plug.ConnectInputs(INT_MAX, INT_MAX, false);
     plug.ConnectInputs(INT_MIN, INT_MIN, false);
-    plug.ConnectSidechainInputs(0, 4, true);  // no sidechain: nothing
+    plug.ConnectSidechainInputs(0, 4, true); // no sidechain: nothing
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(plug.IsInputConnected(c)) << c;
     EXPECT_FALSE(plug.IsOutputConnected(2));

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         saved = gGrowBufferAllocator;
-        gGrowBufferAllocator = { FailingAllocator::Reallocate, FailingAllocator::Allocate };
+        gGrowBufferAllocator = {FailingAllocator::Reallocate, FailingAllocator::Allocate};
         FailingAllocator::failRealloc = false;
         FailingAllocator::failMalloc = false;
         FailingAllocator::calls = 0;
@@ -51,7 +51,7 @@ protected:
         FailingAllocator::failMalloc = true;
     }
 
-    GrowBufferAllocator saved {};
+    GrowBufferAllocator saved{};
 };
 
 void Fill(GrowBuffer& buffer, int count)
@@ -99,27 +99,27 @@ TEST(GrowBufferResize, FollowsGrowthRule)
     const ResizeCase cases[] = {
         // 8192 + 4096 + 96 = 12384 -> 12288 - 96 = 12192. Shrinking to 4096:
         // 4096 < 6096 but not < 12192 - 16384, so the memory is kept.
-        { "page rule, shrink kept", 4096, { { 8192, true, 12192 }, { 4096, true, 12192 } } },
+        {"page rule, shrink kept", 4096, {{8192, true, 12192}, {4096, true, 12192}}},
         // 10 + 128 = 138; 300 > 138: 300 + max(128, 150) = 450.
-        { "small granularity", 128, { { 10, true, 138 }, { 300, true, 450 } } },
+        {"small granularity", 128, {{10, true, 138}, {300, true, 450}}},
         // Growing within the allocation, and shrinking without permission,
         // keep it.
-        { "no reallocation needed", 128, { { 10, true, 138 }, { 100, true, 138 }, { 20, false, 138 } } },
+        {"no reallocation needed", 128, {{10, true, 138}, {100, true, 138}, {20, false, 138}}},
         // 1000 + 500 = 1500. 100 < 1000, < 750, < 1500 - 512: 100 + 128 = 228.
-        { "shrink reallocates", 128, { { 1000, true, 1500 }, { 100, true, 228 } } },
+        {"shrink reallocates", 128, {{1000, true, 1500}, {100, true, 228}}},
         // Shrinking is not taken when the new size is not below half the allocation.
-        { "shrink needs half", 128, { { 1000, true, 1500 }, { 800, true, 1500 } } },
+        {"shrink needs half", 128, {{1000, true, 1500}, {800, true, 1500}}},
         // 1 + 4096 + 96 = 4193 -> 4096 - 96 = 4000.
-        { "page rule minimum", 4096, { { 1, true, 4000 } } },
+        {"page rule minimum", 4096, {{1, true, 4000}}},
         // g = 50000 -> 49152; 100000 + 49152 + 96 = 149248 -> 36 * 4096 = 147456 - 96.
         // Shrink to 1000: < 73680 and < 147360 - 16384; 1000 + 4096 + 96 -> 4000.
-        { "page rule rounding and shrink", 4096, { { 100000, true, 147360 }, { 1000, true, 4000 } } },
+        {"page rule rounding and shrink", 4096, {{100000, true, 147360}, {1000, true, 4000}}},
         // g = 5000000 -> 4997120 -> clamped 4194304; 14194400 -> 3465 * 4096
         // = 14192640 - 96.
-        { "page rule clamp", 4096, { { 10000000, true, 14192544 } } },
+        {"page rule clamp", 4096, {{10000000, true, 14192544}}},
         // Granularity 8192: g = max(8192, 5000) = 8192; 10000 + 8192 + 96 =
         // 18288 -> 16384 - 96.
-        { "larger granularity", 8192, { { 10000, true, 16288 } } },
+        {"larger granularity", 8192, {{10000, true, 16288}}},
     };
     for (const ResizeCase& c : cases)
     {
@@ -141,7 +141,7 @@ TEST(GrowBufferResize, KeepsPointerAndBytesWhenNotReallocating)
     void* first = buffer.Resize(10);
     ASSERT_NE(first, nullptr);
     Fill(buffer, 10);
-    EXPECT_EQ(buffer.Resize(10), first); // same size: nothing happens
+    EXPECT_EQ(buffer.Resize(10), first);  // same size: nothing happens
     EXPECT_EQ(buffer.Resize(100), first); // within 138
     EXPECT_EQ(buffer.Allocated(), 138);
     EXPECT_TRUE(Holds(buffer, 10));
@@ -223,7 +223,7 @@ TEST_F(AllocationFailure, RefusesNegativeAndOverflowingSizes)
         int newSize;
     };
     // 1.5 * INT_MAX and INT_MAX + 4194304 both exceed INT_MAX.
-    const Case cases[] = { { 128, -1 }, { 4096, INT_MIN }, { 128, INT_MAX }, { 4096, INT_MAX }, { 128, INT_MAX / 3 * 2 + 2 } };
+    const Case cases[] = {{128, -1}, {4096, INT_MIN}, {128, INT_MAX}, {4096, INT_MAX}, {128, INT_MAX / 3 * 2 + 2}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.newSize);
@@ -358,13 +358,11 @@ TEST(TextBuffer, AppendCount)
         const char* expected;
     };
     const Case cases[] = {
-        { "bcdefg", 3, "abcd" },    // first three of six
-        { "bcdefg", 0, "abcdefg" }, // 0: all
-        { "bcdefg", 6, "abcdefg" }, // n = length: all
-        { "bcdefg", 9, "abcdefg" }, // n > length: all
-        { "bcdefg", -2, "abcdefg" },
-        { "", 3, "a" },
-        { nullptr, 0, "a" },
+        {"bcdefg", 3, "abcd"},    // first three of six
+        {"bcdefg", 0, "abcdefg"}, // 0: all
+        {"bcdefg", 6, "abcdefg"}, // n = length: all
+        {"bcdefg", 9, "abcdefg"}, // n > length: all
+        {"bcdefg", -2, "abcdefg"}, {"", 3, "a"}, {nullptr, 0, "a"},
     };
     for (const Case& c : cases)
     {

@@ -38,8 +38,8 @@ TEST(DbToGain, SilenceFloor)
 
 TEST(CopyFloatToDouble, CopiesExactlyNValues)
 {
-    const float source[3] = { 0.5f, -1.25f, 0.1f };
-    double destination[4] = { 9.0, 9.0, 9.0, 9.0 };
+    const float source[3] = {0.5f, -1.25f, 0.1f};
+    double destination[4] = {9.0, 9.0, 9.0, 9.0};
     CopyFloatToDouble(destination, source, 3);
     EXPECT_EQ(destination[0], 0.5);
     EXPECT_EQ(destination[1], -1.25);
@@ -62,12 +62,12 @@ TEST(LowerCaseCopy, LowersAndStaysWithinDestination)
         const char* expected;
     };
     const Case cases[] = {
-        { "REAPER v6.12 (x64)", 32, "reaper v6.12 (x64)" },
-        { "AbC", 4, "abc" },  // exactly length + 1
-        { "AbCdEf", 4, "abc" }, // truncated, terminated
-        { "XYZ", 1, "" },
-        { "", 8, "" },
-        { nullptr, 8, "" },
+        {"REAPER v6.12 (x64)", 32, "reaper v6.12 (x64)"},
+        {"AbC", 4, "abc"},    // exactly length + 1
+        {"AbCdEf", 4, "abc"}, // truncated, terminated
+        {"XYZ", 1, ""},
+        {"", 8, ""},
+        {nullptr, 8, ""},
     };
     for (const Case& c : cases)
     {
@@ -96,29 +96,29 @@ TEST(IdentifyHost, KeywordTable)
         int kind;
     };
     const Case cases[] = {
-        { "Cubase", 3 },
-        { "Steinberg CUBASE 12 Pro", 3 },
-        { "REAPER", 1 },
-        { "Nuendo", 4 },
-        { "SONAR by Cakewalk", 5 },
-        { "Samplitude Pro X", 8 },
-        { "Fruity Wrapper", 7 },
-        { "Ableton Live 11", 21 },
-        { "Melodyne", 11 },
-        { "VSTManLib", 12 },
-        { "AU Lab", 0 }, // the keyword has no blank
-        { "AULab", 13 },
-        { "Forte 4", 14 },
-        { "Chainer", 15 },
-        { "Adobe Audition", 16 },
-        { "Orion Platinum", 17 },
-        { "SAWStudio", 19 },
-        { "Melodyne Live Edition", 21 },   // "live" is searched before "melodyne"
-        { "Cubase via Reaper bridge", 3 }, // "cubase" first in the order
-        { "Nuendo and Cubase", 3 },
-        { "Pro Tools", 0 },
-        { "", 0 },
-        { nullptr, 0 },
+        {"Cubase", 3},
+        {"Steinberg CUBASE 12 Pro", 3},
+        {"REAPER", 1},
+        {"Nuendo", 4},
+        {"SONAR by Cakewalk", 5},
+        {"Samplitude Pro X", 8},
+        {"Fruity Wrapper", 7},
+        {"Ableton Live 11", 21},
+        {"Melodyne", 11},
+        {"VSTManLib", 12},
+        {"AU Lab", 0}, // the keyword has no blank
+        {"AULab", 13},
+        {"Forte 4", 14},
+        {"Chainer", 15},
+        {"Adobe Audition", 16},
+        {"Orion Platinum", 17},
+        {"SAWStudio", 19},
+        {"Melodyne Live Edition", 21},   // "live" is searched before "melodyne"
+        {"Cubase via Reaper bridge", 3}, // "cubase" first in the order
+        {"Nuendo and Cubase", 3},
+        {"Pro Tools", 0},
+        {"", 0},
+        {nullptr, 0},
     };
     for (const Case& c : cases)
     {
@@ -185,7 +185,7 @@ TEST(TimestampText, DateTimeThenZoneCapitals)
     const std::time_t after = std::time(nullptr);
 
     ASSERT_EQ(text.size(), 17u) << text; // "YYYYmmdd HH:MM CD"
-    for (int i : { 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13 })
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 12, 13})
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i]))) << text;
     EXPECT_EQ(text[8], ' ');
     EXPECT_EQ(text[11], ':');
@@ -195,7 +195,7 @@ TEST(TimestampText, DateTimeThenZoneCapitals)
     // The clock fields are local time: UTC minus three hours.
     auto expected = [](std::time_t t) {
         t -= 3 * 3600;
-        std::tm utc {};
+        std::tm utc{};
         gmtime_r(&t, &utc);
         char buffer[32];
         std::strftime(buffer, sizeof(buffer), "%Y%m%d %H:%M ", &utc);

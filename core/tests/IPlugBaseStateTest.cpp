@@ -18,9 +18,9 @@ namespace
 // Records what the base announces and pushes to its editor.
 struct Recorder
 {
-    std::vector<int> changed;   // OnParameterChanged indexes, in order
-    int resets = 0;             // OnProcessingReset calls
-    int editorUpdates = 0;      // plain-value pushes to the editor
+    std::vector<int> changed; // OnParameterChanged indexes, in order
+    int resets = 0;           // OnProcessingReset calls
+    int editorUpdates = 0;    // plain-value pushes to the editor
 };
 
 class RecordingEditor : public IEditorInterface
@@ -93,14 +93,13 @@ struct Encoded
     unsigned char byte7;
 };
 const Encoded kEncoded[] = {
-    { 1.0, 0xF0, 0x3F },   // 0x3FF0000000000000
-    { 0.5, 0xE0, 0x3F },   // 0x3FE0000000000000
-    { -2.5, 0x04, 0xC0 },  // 0xC004000000000000
-    { 2.0, 0x00, 0x40 },   // 0x4000000000000000
-    { 0.0, 0x00, 0x00 },
-    { -1.0, 0xF0, 0xBF },  // 0xBFF0000000000000
-    { 4.0, 0x10, 0x40 },   // 0x4010000000000000
-    { 0.25, 0xD0, 0x3F },  // 0x3FD0000000000000
+    {1.0, 0xF0, 0x3F},                      // 0x3FF0000000000000
+    {0.5, 0xE0, 0x3F},                      // 0x3FE0000000000000
+    {-2.5, 0x04, 0xC0},                     // 0xC004000000000000
+    {2.0, 0x00, 0x40},                      // 0x4000000000000000
+    {0.0, 0x00, 0x00},  {-1.0, 0xF0, 0xBF}, // 0xBFF0000000000000
+    {4.0, 0x10, 0x40},                      // 0x4010000000000000
+    {0.25, 0xD0, 0x3F},                     // 0x3FD0000000000000
 };
 constexpr int kParams = 17;
 
@@ -119,13 +118,13 @@ Bytes ExpectedValueBytes(int count)
     for (int i = 0; i < count; ++i)
     {
         const Encoded& e = kEncoded[i % 8];
-        const unsigned char b[8] = { 0, 0, 0, 0, 0, 0, e.byte6, e.byte7 };
+        const unsigned char b[8] = {0, 0, 0, 0, 0, 0, e.byte6, e.byte7};
         bytes.insert(bytes.end(), b, b + 8);
     }
     return bytes;
 }
 
-const Bytes kHeader = { 't', 'f', 'f', 'p', 0x00, 0x00, 0x01, 0x00 };
+const Bytes kHeader = {'t', 'f', 'f', 'p', 0x00, 0x00, 0x01, 0x00};
 
 Bytes Join(const Bytes& a, const Bytes& b)
 {
@@ -161,7 +160,7 @@ TEST(ParamChunk, WritesHeaderAndValuesAsTheHostGetsThem)
     StateChunk chunk;
     ASSERT_TRUE(chunk.WriteChunkHeader());
     ASSERT_TRUE(plug.WriteState(&chunk, true));
-    EXPECT_EQ(chunk.Size(), 144);  // 8 + 8 * 17
+    EXPECT_EQ(chunk.Size(), 144); // 8 + 8 * 17
     EXPECT_EQ(ContentOf(chunk), Join(kHeader, ExpectedValueBytes(kParams)));
 
     // Without the parameters nothing is added.
@@ -179,15 +178,15 @@ TEST(ParamChunk, RestoresWhatTheChunkHoldsAndLeavesTheRest)
     const std::vector<double> before(kParams, 3.0);
     std::vector<double> all = ChunkValues();
     std::vector<double> first16 = all;
-    first16[16] = 3.0;  // no data for it: kept
+    first16[16] = 3.0; // no data for it: kept
 
     // Out-of-range and non-finite values, in parameter order 0..5.
-    const double odd[] = { kNaN, kInf, -kInf, 1e300, -1e300, 10.5 };
+    const double odd[] = {kNaN, kInf, -kInf, 1e300, -1e300, 10.5};
     Bytes oddBytes;
     for (double v : odd)
         oddBytes = Join(oddBytes, DoubleBytes(v));
     std::vector<double> oddValues = before;
-    const double oddExpected[] = { -10.0, 10.0, -10.0, 10.0, -10.0, 10.0 };
+    const double oddExpected[] = {-10.0, 10.0, -10.0, 10.0, -10.0, 10.0};
     for (int i = 0; i < 6; ++i)
         oddValues[static_cast<std::size_t>(i)] = oddExpected[i];
 
@@ -199,15 +198,15 @@ TEST(ParamChunk, RestoresWhatTheChunkHoldsAndLeavesTheRest)
         std::vector<double> expectedValues;
     };
     const Case cases[] = {
-        { "header and 17 values", Join(kHeader, ExpectedValueBytes(17)), 144, all },
-        { "17 bare values", ExpectedValueBytes(17), 136, all },
-        { "header and 16 values", Join(kHeader, ExpectedValueBytes(16)), -1, first16 },
-        { "header and 16.5 values", Join(Join(kHeader, ExpectedValueBytes(16)), Bytes(4, 0)), -1, first16 },
-        { "magic and 2 bytes", { 't', 'f', 'f', 'p', 0, 0 }, -1, before },
-        { "header alone", kHeader, -1, before },
-        { "7 bare bytes", Bytes(7, 0x11), -1, before },
-        { "empty", {}, -1, before },
-        { "NaN and out of range", Join(oddBytes, ExpectedValueBytes(0)), -1, oddValues },
+        {"header and 17 values", Join(kHeader, ExpectedValueBytes(17)), 144, all},
+        {"17 bare values", ExpectedValueBytes(17), 136, all},
+        {"header and 16 values", Join(kHeader, ExpectedValueBytes(16)), -1, first16},
+        {"header and 16.5 values", Join(Join(kHeader, ExpectedValueBytes(16)), Bytes(4, 0)), -1, first16},
+        {"magic and 2 bytes", {'t', 'f', 'f', 'p', 0, 0}, -1, before},
+        {"header alone", kHeader, -1, before},
+        {"7 bare bytes", Bytes(7, 0x11), -1, before},
+        {"empty", {}, -1, before},
+        {"NaN and out of range", Join(oddBytes, ExpectedValueBytes(0)), -1, oddValues},
     };
     for (const Case& c : cases)
     {
@@ -280,15 +279,15 @@ TEST(Presets, SlotsAfterConstruction)
 TEST(Presets, LoadingAFreshSlotCapturesAndLaterRestores)
 {
     TestPlug plug(3, 2);
-    plug.SetValues({ 1.0, -2.0, 3.5 });
+    plug.SetValues({1.0, -2.0, 3.5});
     EXPECT_TRUE(plug.LoadPreset(0));
     EXPECT_STREQ(plug.PresetName(0), "user preset 1");
     EXPECT_EQ(plug.recorder.editorUpdates, 3);
 
-    plug.SetValues({ 0.0, 0.0, 0.0 });
+    plug.SetValues({0.0, 0.0, 0.0});
     plug.recorder = Recorder();
     EXPECT_TRUE(plug.LoadPreset(0));
-    EXPECT_EQ(plug.Values(), (std::vector<double> { 1.0, -2.0, 3.5 }));
+    EXPECT_EQ(plug.Values(), (std::vector<double>{1.0, -2.0, 3.5}));
     EXPECT_TRUE(plug.AnnouncedAllOnce());
     EXPECT_EQ(plug.recorder.editorUpdates, 3);
     EXPECT_STREQ(plug.PresetName(0), "user preset 1");
@@ -307,17 +306,17 @@ TEST(Presets, SetProgramStoresThenLoadsTheSlot)
 {
     // What a host's set-program does for a plug-in without chunks.
     TestPlug plug(2, 1);
-    plug.SetValues({ 1.0, 2.0 });
+    plug.SetValues({1.0, 2.0});
     plug.StoreCurrentPreset(nullptr);
     EXPECT_STREQ(plug.PresetName(0), "- 0 -");
     EXPECT_TRUE(plug.LoadPreset(0));
     EXPECT_STREQ(plug.PresetName(0), "user preset 1");
 
-    plug.SetValues({ 5.0, 6.0 });
+    plug.SetValues({5.0, 6.0});
     plug.recorder = Recorder();
     plug.StoreCurrentPreset(nullptr);
     EXPECT_TRUE(plug.LoadPreset(0));
-    EXPECT_EQ(plug.Values(), (std::vector<double> { 5.0, 6.0 }));
+    EXPECT_EQ(plug.Values(), (std::vector<double>{5.0, 6.0}));
     EXPECT_TRUE(plug.AnnouncedAllOnce());
     EXPECT_STREQ(plug.PresetName(0), "user preset 1");
 }
@@ -343,16 +342,16 @@ TEST(Presets, StoreRenamesOnlyWithANonEmptyName)
 TEST(Presets, LoadByName)
 {
     TestPlug plug(1, 3);
-    plug.SetValues({ 7.0 });
-    ASSERT_TRUE(plug.LoadPreset(2));  // "user preset 1"
-    plug.SetValues({ 0.0 });
+    plug.SetValues({7.0});
+    ASSERT_TRUE(plug.LoadPreset(2)); // "user preset 1"
+    plug.SetValues({0.0});
     EXPECT_FALSE(plug.LoadPresetByName(nullptr));
     EXPECT_FALSE(plug.LoadPresetByName(""));
     EXPECT_FALSE(plug.LoadPresetByName("user preset"));
     EXPECT_FALSE(plug.LoadPresetByName("User preset 1"));
-    EXPECT_EQ(plug.Values(), (std::vector<double> { 0.0 }));
+    EXPECT_EQ(plug.Values(), (std::vector<double>{0.0}));
     EXPECT_TRUE(plug.LoadPresetByName("user preset 1"));
-    EXPECT_EQ(plug.Values(), (std::vector<double> { 7.0 }));
+    EXPECT_EQ(plug.Values(), (std::vector<double>{7.0}));
     EXPECT_EQ(plug.CurrentPresetIndex(), 2);
     // A fresh slot found by name is captured like any fresh slot.
     EXPECT_TRUE(plug.LoadPresetByName("- 1 -"));
@@ -387,35 +386,35 @@ TEST(PresetList, FreshSlotIsItsNameAndAZeroByte)
     TestPlug plug(2, 1);
     StateChunk list;
     EXPECT_TRUE(plug.WritePresetList(&list));
-    EXPECT_EQ(ContentOf(list), (Bytes { 5, 0, 0, 0, '-', ' ', '0', ' ', '-', 0 }));
+    EXPECT_EQ(ContentOf(list), (Bytes{5, 0, 0, 0, '-', ' ', '0', ' ', '-', 0}));
 }
 
 TEST(PresetList, RoundTrip)
 {
     TestPlug source(2, 2);
-    source.SetValues({ 1.0, 0.5 });
+    source.SetValues({1.0, 0.5});
     ASSERT_TRUE(source.LoadPreset(0));
     StateChunk list;
     ASSERT_TRUE(source.WritePresetList(&list));
     // "user preset 1" (13), flag 1, two doubles; "- 1 -" (5), flag 0.
-    Bytes expected = { 13, 0, 0, 0 };
+    Bytes expected = {13, 0, 0, 0};
     for (char ch : std::string("user preset 1"))
         expected.push_back(static_cast<unsigned char>(ch));
     expected.push_back(1);
     expected = Join(expected, ExpectedValueBytes(2));
-    expected = Join(expected, Bytes { 5, 0, 0, 0, '-', ' ', '1', ' ', '-', 0 });
+    expected = Join(expected, Bytes{5, 0, 0, 0, '-', ' ', '1', ' ', '-', 0});
     ASSERT_EQ(ContentOf(list), expected);
 
     TestPlug target(2, 2);
-    target.SetValues({ -3.0, -3.0 });
+    target.SetValues({-3.0, -3.0});
     EXPECT_EQ(target.ReadPresetList(&list, 0), list.Size());
     EXPECT_STREQ(target.PresetName(0), "user preset 1");
     EXPECT_STREQ(target.PresetName(1), "- 1 -");
-    EXPECT_EQ(target.Values(), (std::vector<double> { 1.0, 0.5 }));
+    EXPECT_EQ(target.Values(), (std::vector<double>{1.0, 0.5}));
     // Slot 0 now holds the values: loading it later restores them.
-    target.SetValues({ 0.0, 0.0 });
+    target.SetValues({0.0, 0.0});
     EXPECT_TRUE(target.LoadPreset(0));
-    EXPECT_EQ(target.Values(), (std::vector<double> { 1.0, 0.5 }));
+    EXPECT_EQ(target.Values(), (std::vector<double>{1.0, 0.5}));
 }
 
 TEST(PresetList, CutOffRecordsStopTheReadSafely)
@@ -427,11 +426,11 @@ TEST(PresetList, CutOffRecordsStopTheReadSafely)
         std::string expectedName;
     };
     const Case cases[] = {
-        { "cut inside the name", { 5, 0, 0, 0, 'a', 'b' }, "- 0 -" },
-        { "length beyond the data", { 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0 }, "- 0 -" },
-        { "negative length", { 0xFE, 0xFF, 0xFF, 0xFF, 'a', 0 }, "- 0 -" },
-        { "no flag", { 1, 0, 0, 0, 'a' }, "- 0 -" },
-        { "values cut off", { 1, 0, 0, 0, 'a', 1, 0, 0, 0 }, "a" },
+        {"cut inside the name", {5, 0, 0, 0, 'a', 'b'}, "- 0 -"},
+        {"length beyond the data", {0xFF, 0xFF, 0xFF, 0x7F, 'a', 0}, "- 0 -"},
+        {"negative length", {0xFE, 0xFF, 0xFF, 0xFF, 'a', 0}, "- 0 -"},
+        {"no flag", {1, 0, 0, 0, 'a'}, "- 0 -"},
+        {"values cut off", {1, 0, 0, 0, 'a', 1, 0, 0, 0}, "a"},
     };
     for (const Case& c : cases)
     {
@@ -439,12 +438,12 @@ TEST(PresetList, CutOffRecordsStopTheReadSafely)
         // Slot 1 is current and holds values, so the closing load of the
         // current slot changes neither slot 0 nor the values.
         TestPlug plug(2, 2);
-        plug.SetValues({ 4.0, 4.0 });
+        plug.SetValues({4.0, 4.0});
         ASSERT_TRUE(plug.LoadPreset(1));
         StateChunk list;
         ASSERT_TRUE(list.Assign(c.bytes.data(), static_cast<int>(c.bytes.size())));
         EXPECT_EQ(plug.ReadPresetList(&list, 0), -1);
         EXPECT_EQ(std::string(plug.PresetName(0)), c.expectedName);
-        EXPECT_EQ(plug.Values(), (std::vector<double> { 4.0, 4.0 }));
+        EXPECT_EQ(plug.Values(), (std::vector<double>{4.0, 4.0}));
     }
 }

@@ -37,8 +37,7 @@ public:
     void CreateDrawSurface() override { mCalls->push_back("surface"); }
     void UpdateControlsFromPlug(int index, double value, bool normalised) override
     {
-        mCalls->push_back("editor " + std::to_string(index) + " " + Num(value) +
-                          (normalised ? " n" : " plain"));
+        mCalls->push_back("editor " + std::to_string(index) + " " + Num(value) + (normalised ? " n" : " plain"));
     }
 
 private:
@@ -50,9 +49,8 @@ private:
 class RecordingPlug : public TestPlugin
 {
 public:
-    explicit RecordingPlug(int nParams, const char* effectName = "Zentrice Gate",
-                           const char* category = "Dynamics", IPlugResources* resources = nullptr,
-                           const PluginIdentity* identity = nullptr)
+    explicit RecordingPlug(int nParams, const char* effectName = "Zentrice Gate", const char* category = "Dynamics",
+                           IPlugResources* resources = nullptr, const PluginIdentity* identity = nullptr)
         : TestPlugin(nParams, kTestChannelIO, 1, resources, effectName, category, identity, 0x6D7A6774)
     {
     }
@@ -63,8 +61,7 @@ public:
     {
         IPlugBase::OnParameterChanged(index);
         const IPlugParam* param = ParamAt(index);
-        calls.push_back("changed " + std::to_string(index) + " blob " +
-                        std::to_string(param->DataBlob().Size()));
+        calls.push_back("changed " + std::to_string(index) + " blob " + std::to_string(param->DataBlob().Size()));
     }
     void OnProcessingReset() override
     {
@@ -79,8 +76,8 @@ public:
     {
         // The value and blob are already set when the host hears of it.
         const IPlugParam* param = ParamAt(index);
-        calls.push_back("notify " + std::to_string(index) + " " + Num(normalised) + " value " +
-                        Num(param->Value()) + " blob " + std::to_string(param->DataBlob().Size()));
+        calls.push_back("notify " + std::to_string(index) + " " + Num(normalised) + " value " + Num(param->Value()) +
+                        " blob " + std::to_string(param->DataBlob().Size()));
     }
 
     void BeginParamGesture(int) override { calls.push_back("begin"); }
@@ -104,8 +101,18 @@ TEST(IPlugBaseTest, CategoryFromNameTable)
         const char* name;
         int category;
     } cases[] = {
-        {"EQ", 4}, {"Eq", 4}, {"eq", 4}, {"Dynamics", 3}, {"Compressor", 3}, {"REVERB", 2},
-        {"Instrument", 1}, {"Effect", 0}, {"eqx", 0}, {"Equaliser", 0}, {"", 0}, {nullptr, 0},
+        {"EQ", 4},
+        {"Eq", 4},
+        {"eq", 4},
+        {"Dynamics", 3},
+        {"Compressor", 3},
+        {"REVERB", 2},
+        {"Instrument", 1},
+        {"Effect", 0},
+        {"eqx", 0},
+        {"Equaliser", 0},
+        {"", 0},
+        {nullptr, 0},
         // Longer than the comparison buffer: cut, and matching nothing.
         {"eq                                                   x", 0},
     };
@@ -179,15 +186,13 @@ TEST(IPlugBaseTest, SetParameterFromGUIOrder)
     std::memcpy(data.Data(), "abc", 3);
     // 0.25 of 0..10 with step 0.5 is 2.5.
     plug.SetParameterFromGUI(0, 0.25, &data);
-    EXPECT_EQ(Calls({"notify 0 0.25 value 2.5 blob 3", "editor 0 0.25 n", "changed 0 blob 3"}),
-              plug.calls);
+    EXPECT_EQ(Calls({"notify 0 0.25 value 2.5 blob 3", "editor 0 0.25 n", "changed 0 blob 3"}), plug.calls);
     EXPECT_EQ(0, std::memcmp(plug.ParamAt(0)->DataBlob().Data(), "abc", 3));
 
     // A missing blob empties the parameter's blob.
     plug.calls.clear();
     plug.SetParameterFromGUI(0, 1.0, nullptr);
-    EXPECT_EQ(Calls({"notify 0 1 value 10 blob 0", "editor 0 1 n", "changed 0 blob 0"}),
-              plug.calls);
+    EXPECT_EQ(Calls({"notify 0 1 value 10 blob 0", "editor 0 1 n", "changed 0 blob 0"}), plug.calls);
 
     // Indexes that name no parameter do nothing.
     plug.calls.clear();
@@ -201,8 +206,7 @@ TEST(IPlugBaseTest, AnnounceAllParamsInOrderThenReset)
 {
     RecordingPlug plug(3);
     plug.AnnounceAllParams();
-    EXPECT_EQ(Calls({"changed 0 blob 0", "changed 1 blob 0", "changed 2 blob 0", "reset"}),
-              plug.calls);
+    EXPECT_EQ(Calls({"changed 0 blob 0", "changed 1 blob 0", "changed 2 blob 0", "reset"}), plug.calls);
 }
 
 TEST(IPlugBaseTest, AttachEditorPushesValuesThenCreatesSurface)
@@ -219,8 +223,7 @@ TEST(IPlugBaseTest, AttachEditorPushesValuesThenCreatesSurface)
         EXPECT_EQ(editor, plug.Editor());
         // Normalised values: gain 2 of 0..10 is 0.2, the switch on is 1,
         // mode 1 of 0..4 is 0.25.
-        EXPECT_EQ(Calls({"editor 0 0.2 n", "editor 1 1 n", "editor 2 0.25 n", "surface"}),
-                  plug.calls);
+        EXPECT_EQ(Calls({"editor 0 0.2 n", "editor 1 1 n", "editor 2 0.25 n", "surface"}), plug.calls);
 
         // Refreshing pushes plain values.
         plug.calls.clear();
@@ -228,7 +231,7 @@ TEST(IPlugBaseTest, AttachEditorPushesValuesThenCreatesSurface)
         EXPECT_EQ(Calls({"editor 0 2 plain", "editor 1 1 plain", "editor 2 1 plain"}), plug.calls);
         EXPECT_FALSE(deleted);
     }
-    EXPECT_TRUE(deleted);  // the base owns the editor
+    EXPECT_TRUE(deleted); // the base owns the editor
 }
 
 TEST(IPlugBaseTest, ControllerClientSlots)
@@ -255,7 +258,7 @@ TEST(IPlugBaseTest, ControllerClientSlots)
     EXPECT_STREQ("Gain", info.name);
     EXPECT_EQ(0, info.min);
     EXPECT_EQ(10, info.max);
-    EXPECT_EQ(0, info.step);  // 0.5 truncated
+    EXPECT_EQ(0, info.step); // 0.5 truncated
     EXPECT_FALSE(plug.ClientParamInfo(3, &info));
     EXPECT_EQ(0.0f, plug.ClientParamText(7, text));
 }

@@ -30,8 +30,8 @@ constexpr std::uint32_t kMissingLayoutId = FourCharCode('t', 's', 't', '3');
 enum class FakeMode
 {
     Normal,
-    ThrowBeforeBase,  // while the base's arguments are evaluated
-    ThrowInBody,      // after the base took the resources
+    ThrowBeforeBase, // while the base's arguments are evaluated
+    ThrowInBody,     // after the base took the resources
     ThrowBadAlloc,
 };
 FakeMode gFakeMode = FakeMode::Normal;
@@ -60,7 +60,7 @@ public:
         if (gFakeMode == FakeMode::ThrowBadAlloc)
             throw std::bad_alloc();
         if (IPlugXML* xml = resources->LayoutDocument())
-            xml->DeclareParameters(this);  // layout errors leave from here
+            xml->DeclareParameters(this); // layout errors leave from here
     }
 
     HostCallback Callback() const { return mHostCallback; }
@@ -80,11 +80,10 @@ const char kGoodLayout[] =
     "<parameter id=\"1\" name=\"Gain\" type=\"double\" min=\"-12\" max=\"12\" step=\"0.5\" units=\"dB\"/>"
     "</layout>";
 // Loads, but its second parameter names an index the plug-in does not have.
-const char kBadIdLayout[] =
-    "<layout><resource fn=\"bg.png\"/>"
-    "<parameter id=\"0\" name=\"Power\" type=\"bool\"/>"
-    "<parameter id=\"2\" name=\"Gain\" type=\"double\"/>"
-    "</layout>";
+const char kBadIdLayout[] = "<layout><resource fn=\"bg.png\"/>"
+                            "<parameter id=\"0\" name=\"Power\" type=\"bool\"/>"
+                            "<parameter id=\"2\" name=\"Gain\" type=\"double\"/>"
+                            "</layout>";
 // Loads, but has no background resource.
 const char kNoResourceLayout[] = "<layout><parameter id=\"0\" name=\"Power\" type=\"bool\"/></layout>";
 
@@ -185,7 +184,7 @@ public:
     IPlugBase* CreatePlugin(HostCallback) override { return nullptr; }
 };
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- registry
 
@@ -226,8 +225,11 @@ TEST(FactoryRegistry, OrderReplacementAndNameBound)
         const char* name;
         std::uint32_t id;
     } expected[] = {
-        {"Zentrice Compressor", kCompressorId}, {"Zentrice Equaliser", kEqualiserId}, {"Zentrice Gate", kGateId},
-        {"Zentrice Reverb", kReverbId},         {"Second Gate", kGateId},
+        {"Zentrice Compressor", kCompressorId},
+        {"Zentrice Equaliser", kEqualiserId},
+        {"Zentrice Gate", kGateId},
+        {"Zentrice Reverb", kReverbId},
+        {"Second Gate", kGateId},
     };
     for (std::size_t i = 0; i < 5; ++i)
     {
@@ -254,7 +256,7 @@ void CountingRegistration()
     ++gRegistrations;
     RegisterTestFactories();
 }
-}  // namespace
+} // namespace
 
 TEST(FactoryRegistry, RegistrationFunctionRunsOnce)
 {
@@ -273,7 +275,7 @@ TEST_F(Installation, ResourcesFolderFromInstallDir)
     EXPECT_EQ(0, resources.FolderStatus());
 
     std::string text = "unset";
-    EXPECT_NE(0, Folder(resources, &text));  // no value yet
+    EXPECT_NE(0, Folder(resources, &text)); // no value yet
     EXPECT_EQ("", text);
 
     SetInstallDir();
@@ -291,10 +293,10 @@ TEST_F(Installation, ResourcesFolderRefusesWhatDoesNotFit)
         bool ok;
     } cases[] = {
         {longest, true},
-        {longest + "d", false},            // the folder would need 257 bytes
-        {std::string(255, 'd'), false},    // fills the registry read exactly
-        {std::string(600, 'd'), false},    // longer than the read buffer
-        {"", false},                       // empty counts as missing
+        {longest + "d", false},         // the folder would need 257 bytes
+        {std::string(255, 'd'), false}, // fills the registry read exactly
+        {std::string(600, 'd'), false}, // longer than the read buffer
+        {"", false},                    // empty counts as missing
     };
     for (const auto& c : cases)
     {
@@ -368,7 +370,7 @@ TEST_F(Installation, CreatesInstancesWithTheirOwnResources)
 
     first->ParamAt(1)->SetFromNormalized(1.0);
     EXPECT_EQ(12.0, first->ParamAt(1)->Value());
-    EXPECT_EQ(0.0, second->ParamAt(1)->Value());  // its default
+    EXPECT_EQ(0.0, second->ParamAt(1)->Value()); // its default
 
     delete first;
     EXPECT_EQ(2, second->NParams());
@@ -393,8 +395,8 @@ TEST_F(Installation, FailedCreationsGiveNull)
     // plug-in without parameters, as the effect's own checks then decide.
     EXPECT_EQ(nullptr, CreatePluginInstance(kBrokenLayoutId, &TestHostCallback));
     {
-        static IPlugFactoryImpl<FakePlug, FourCharCode('t', 's', 't', '4')> noResource(
-            "Fake No Resource", kTestKey, kTestValue, "noresource.xml");
+        static IPlugFactoryImpl<FakePlug, FourCharCode('t', 's', 't', '4')> noResource("Fake No Resource", kTestKey,
+                                                                                       kTestValue, "noresource.xml");
         EXPECT_EQ(nullptr, noResource.CreatePlugin(&TestHostCallback));
     }
     IPlugBase* empty = CreatePluginInstance(kMissingLayoutId, &TestHostCallback);

@@ -19,8 +19,8 @@ namespace
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-const ParamLaw kAllLaws[] = {kLawNone, kLawLinear, kLawLog, kLawLog2, kLawLog10, kLawExp, kLawPower2,
-                             kLawPower10, kLawDiscrete, kLawCustom, kLawSquare, kLawDb, kLawStandard};
+const ParamLaw kAllLaws[] = {kLawNone,    kLawLinear,   kLawLog,    kLawLog2,   kLawLog10, kLawExp,     kLawPower2,
+                             kLawPower10, kLawDiscrete, kLawCustom, kLawSquare, kLawDb,    kLawStandard};
 
 // A double parameter on min..max with the given law.
 void SetupWithLaw(IPlugParam& p, ParamLaw law, double min, double max, double step = 0.0)
@@ -178,8 +178,8 @@ TEST(IPlugParamSetup, DecimalsFromStep)
         double step;
         int decimals;
     } rows[] = {
-        {1.0, 0}, {0.1, 1}, {0.25, 2}, {0.5, 1}, {0.01, 2}, {0.125, 3}, {0.0001, 4},
-        {1e-7, 6}, {1.0 / 3.0, 6}, {0.07, 6}, {2.5, 1}, {0.0, 0}, {-0.1, 1},
+        {1.0, 0},  {0.1, 1},       {0.25, 2}, {0.5, 1}, {0.01, 2}, {0.125, 3}, {0.0001, 4},
+        {1e-7, 6}, {1.0 / 3.0, 6}, {0.07, 6}, {2.5, 1}, {0.0, 0},  {-0.1, 1},
     };
     for (const Row& r : rows)
     {
@@ -269,9 +269,12 @@ TEST(IPlugParamLaws, DiscreteLawUsesPowerOfTwoSizeCappedAtMax)
         double min, max, x, value;
     } rows[] = {
         // 0..5: size 8
-        {0, 5, 0, 0}, {0, 5, 0.25, 2}, {0, 5, 0.5, 4}, {0, 5, 0.7, 5},
-        {0, 5, 0.8, 5},  // 6.4 -> 6, capped
-        {0, 5, 1, 5},    // 8, capped
+        {0, 5, 0, 0},
+        {0, 5, 0.25, 2},
+        {0, 5, 0.5, 4},
+        {0, 5, 0.7, 5},
+        {0, 5, 0.8, 5}, // 6.4 -> 6, capped
+        {0, 5, 1, 5},   // 8, capped
         // 2..12: range 10, size 16
         {2, 12, 0.3, 6},  // 4.8 + 2 = 6.8
         {2, 12, 0.6, 11}, // 9.6 + 2 = 11.6
@@ -280,7 +283,8 @@ TEST(IPlugParamLaws, DiscreteLawUsesPowerOfTwoSizeCappedAtMax)
         {-3, 3, 0.1, -2}, // 0.8 - 3 = -2.2
         {-3, 3, 0.3, 0},  // 2.4 - 3 = -0.6
         // 0..1: size 1
-        {0, 1, 0.5, 0}, {0, 1, 1, 1},
+        {0, 1, 0.5, 0},
+        {0, 1, 1, 1},
     };
     for (const Row& r : rows)
     {
@@ -302,16 +306,16 @@ TEST(IPlugParamLaws, MappingByKind)
 {
     IPlugParam i;
     i.SetupInt("I", 0, -12, 12, false, false, "", "");
-    EXPECT_EQ(-5.0, ValueAt(i, 0.3));  // floor(-12 + 7.2 + 0.5) = floor(-4.3)
-    EXPECT_EQ(0.0, ValueAt(i, 0.52));  // floor(0.98)
-    EXPECT_EQ(6.0, ValueAt(i, 0.75));  // floor(6.5)
+    EXPECT_EQ(-5.0, ValueAt(i, 0.3)); // floor(-12 + 7.2 + 0.5) = floor(-4.3)
+    EXPECT_EQ(0.0, ValueAt(i, 0.52)); // floor(0.98)
+    EXPECT_EQ(6.0, ValueAt(i, 0.75)); // floor(6.5)
     EXPECT_EQ(12.0, ValueAt(i, 1.0));
     EXPECT_EQ(0.75, i.ToNormalized(6.0));
 
     IPlugParam e;
     e.SetupEnum("E", 0, 4, false, false, "", "");
-    EXPECT_EQ(1.0, ValueAt(e, 0.3));  // floor(1.7)
-    EXPECT_EQ(2.0, ValueAt(e, 0.4));  // floor(2.1)
+    EXPECT_EQ(1.0, ValueAt(e, 0.3)); // floor(1.7)
+    EXPECT_EQ(2.0, ValueAt(e, 0.4)); // floor(2.1)
     EXPECT_EQ(0.25, e.ToNormalized(1.0));
 
     IPlugParam b;
@@ -340,8 +344,8 @@ TEST(IPlugParamLaws, MappingByKind)
 
 TEST(IPlugParamLaws, EqualEndsGivePositionOne)
 {
-    for (ParamLaw law : {kLawLinear, kLawLog, kLawLog2, kLawLog10, kLawExp, kLawPower2, kLawPower10,
-                         kLawSquare, kLawDb, kLawNone})
+    for (ParamLaw law :
+         {kLawLinear, kLawLog, kLawLog2, kLawLog10, kLawExp, kLawPower2, kLawPower10, kLawSquare, kLawDb, kLawNone})
     {
         SCOPED_TRACE(testing::Message() << "law " << law);
         IPlugParam p;
@@ -369,10 +373,18 @@ TEST(IPlugParamRobustness, OutsidePositionsAreClampedForEveryKindAndLaw)
     auto setups = [](IPlugParam& p, int which) {
         switch (which)
         {
-        case 0: p.SetupDouble("D", 5.0, 1.0, 9.0, 0.0, false, false, "", ""); break;
-        case 1: p.SetupInt("I", 5, 1, 9, false, false, "", ""); break;
-        case 2: p.SetupEnum("E", 5, 9, false, false, "", ""); break;
-        default: p.SetupBool("B", false, false, false, "", ""); break;
+        case 0:
+            p.SetupDouble("D", 5.0, 1.0, 9.0, 0.0, false, false, "", "");
+            break;
+        case 1:
+            p.SetupInt("I", 5, 1, 9, false, false, "", "");
+            break;
+        case 2:
+            p.SetupEnum("E", 5, 9, false, false, "", "");
+            break;
+        default:
+            p.SetupBool("B", false, false, false, "", "");
+            break;
         }
     };
     for (int kind = 0; kind < 4; ++kind)
@@ -586,7 +598,7 @@ TEST(IPlugParamFormat, SignsAndDecimals)
     EXPECT_EQ("+3", Format(i, 3.0));
     EXPECT_EQ("-3", Format(i, -3.0));
     EXPECT_EQ("0", Format(i, 0.0));
-    EXPECT_EQ("+3", Format(i, 3.9));  // not double: truncated toward zero
+    EXPECT_EQ("+3", Format(i, 3.9)); // not double: truncated toward zero
     EXPECT_EQ("-3", Format(i, -3.9));
     EXPECT_EQ("0", Format(i, 0.7));
 
@@ -628,7 +640,7 @@ TEST(IPlugParamFormat, DisplayTexts)
     IPlugParam p;
     p.SetupEnum("Mode", 0, 3, false, false, "ms", "");
     p.AddDisplayText(0.0, "Fast", true);
-    p.AddDisplayText(1.0, "", true);      // empty: falls through to the number
+    p.AddDisplayText(1.0, "", true); // empty: falls through to the number
     p.AddDisplayText(2.0, "Slow", false);
     EXPECT_EQ("Fast", Format(p, 0.0));
     EXPECT_EQ("Fast", Format(p, 0.8)); // truncated to 0
@@ -863,11 +875,11 @@ TEST(IPlugParamFormat, ManyDisplayTextsAreAddedQuickly)
     EXPECT_LT(seconds, 10.0);
     ASSERT_EQ(count, p.DisplayTextCount());
     EXPECT_EQ(count - 1.0, p.DisplayTextAt(0)->value);
-    EXPECT_STREQ("even", p.DisplayTextAt(1)->text);  // value count - 2
-    EXPECT_STREQ("399998", p.DisplayTextAt(count - 2)->text);  // value 1
-    EXPECT_STREQ("even", p.DisplayTextAt(count - 1)->text);     // value 0
+    EXPECT_STREQ("even", p.DisplayTextAt(1)->text);           // value count - 2
+    EXPECT_STREQ("399998", p.DisplayTextAt(count - 2)->text); // value 1
+    EXPECT_STREQ("even", p.DisplayTextAt(count - 1)->text);   // value 0
     EXPECT_EQ("even", Format(p, 123456.0));
-    EXPECT_STREQ("276542", p.DisplayTextFor(123457.0));  // added as count - 1 - 276542
+    EXPECT_STREQ("276542", p.DisplayTextFor(123457.0)); // added as count - 1 - 276542
     EXPECT_EQ("250000", FormatShort(p, 250000.0));
 }
 
@@ -901,8 +913,8 @@ TEST(IPlugParamCurve, ValueAtAndPositionOf)
     p.AddCurvePoint({0.6, 300.0});
     p.AddCurvePoint({1.0, 1000.0});
 
-    EXPECT_EQ(100.0, p.CurveValueAt(0.0));   // below the first
-    EXPECT_EQ(1000.0, p.CurveValueAt(1.5));  // beyond the last
+    EXPECT_EQ(100.0, p.CurveValueAt(0.0));  // below the first
+    EXPECT_EQ(1000.0, p.CurveValueAt(1.5)); // beyond the last
     EXPECT_EQ(300.0, p.CurveValueAt(0.6));
     EXPECT_NEAR(200.0, p.CurveValueAt(0.4), 1e-12); // 100 + 200 * 0.2 / 0.4
     EXPECT_NEAR(475.0, p.CurveValueAt(0.7), 1e-12); // 300 + 700 * 0.1 / 0.4

@@ -34,8 +34,7 @@ protected:
 
     std::string Write(const std::string& text)
     {
-        const std::string path = ::testing::TempDir() + "zentrice_layout_" +
-                                 std::to_string(mPaths.size()) + "_" +
+        const std::string path = ::testing::TempDir() + "zentrice_layout_" + std::to_string(mPaths.size()) + "_" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
         std::ofstream(path, std::ios::binary) << text;
         mPaths.push_back(path);
@@ -152,7 +151,7 @@ void MeasureTree(const TiXmlNode* node, int depth, IPlugXML::TextShape* shape)
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- the document
 
@@ -160,8 +159,8 @@ TEST_F(LayoutFiles, ReadsSizeAndBackground)
 {
     auto xml = Load("<layout w=\"412px\" h=\"wide\"><other/><resource fn=\"ab\"/><resource fn=\"x\"/></layout>");
     EXPECT_TRUE(xml->Loaded());
-    EXPECT_EQ(412, xml->Width());  // leading digits count
-    EXPECT_EQ(0, xml->Height());   // no number reads as 0
+    EXPECT_EQ(412, xml->Width()); // leading digits count
+    EXPECT_EQ(0, xml->Height());  // no number reads as 0
     EXPECT_STREQ("ab", xml->BackgroundFileName());
     // 'a' = 97, 'b' = 98: 97 * 101 + 98 = 9895.
     EXPECT_EQ(9895, xml->BackgroundId());
@@ -231,12 +230,11 @@ TEST_F(LayoutFiles, DocumentWithoutRootOrBackgroundIsALayoutError)
 
 TEST_F(LayoutFiles, CollectsParametersAtAnyDepthInDocumentOrder)
 {
-    auto xml = LoadParams(
-        "<parameter id=\"0\" name=\"A\" type=\"bool\">"
-        "  <parameter id=\"1\" name=\"B\" type=\"bool\"/>"
-        "</parameter>"
-        "<controls><group><parameter id=\"2\" name=\"C\" type=\"bool\"/></group></controls>"
-        "<Parameter id=\"3\" name=\"not collected: other case\" type=\"bool\"/>");
+    auto xml = LoadParams("<parameter id=\"0\" name=\"A\" type=\"bool\">"
+                          "  <parameter id=\"1\" name=\"B\" type=\"bool\"/>"
+                          "</parameter>"
+                          "<controls><group><parameter id=\"2\" name=\"C\" type=\"bool\"/></group></controls>"
+                          "<Parameter id=\"3\" name=\"not collected: other case\" type=\"bool\"/>");
     ASSERT_EQ(3, xml->ParameterCount());
     EXPECT_STREQ("A", xml->ParameterAt(0)->Attribute("name"));
     EXPECT_STREQ("B", xml->ParameterAt(1)->Attribute("name"));
@@ -354,10 +352,10 @@ TEST(IPlugXMLReaders, LawKeywordsInAnyCase)
         const char* word;
         ParamLaw law;
     } cases[] = {
-        {"linear", kLawLinear}, {"LOG", kLawLog},           {"Log2", kLawLog2},       {"lOg10", kLawLog10},
-        {"exp", kLawExp},       {"Power2", kLawPower2},     {"POWER10", kLawPower10}, {"discrete", kLawDiscrete},
-        {"Custom", kLawCustom}, {"square", kLawSquare},     {"dB", kLawDb},           {"Standard", kLawStandard},
-        {"logarithmic", kLawNone}, {"lo", kLawNone},        {"", kLawNone},           {nullptr, kLawNone},
+        {"linear", kLawLinear},    {"LOG", kLawLog},       {"Log2", kLawLog2},       {"lOg10", kLawLog10},
+        {"exp", kLawExp},          {"Power2", kLawPower2}, {"POWER10", kLawPower10}, {"discrete", kLawDiscrete},
+        {"Custom", kLawCustom},    {"square", kLawSquare}, {"dB", kLawDb},           {"Standard", kLawStandard},
+        {"logarithmic", kLawNone}, {"lo", kLawNone},       {"", kLawNone},           {nullptr, kLawNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.law, IPlugXML::ReadParamLaw(c.word)) << (c.word ? c.word : "(null)");
@@ -405,8 +403,8 @@ TEST_F(LayoutFiles, EachKindReadsItsAttributes)
     EXPECT_EQ(-3.0, hold.Min());
     EXPECT_EQ(12.0, hold.Max());
     EXPECT_EQ(1.0, hold.Step());
-    EXPECT_TRUE(hold.Automate());  // any word but "false"
-    EXPECT_FALSE(hold.Meta());     // only "true" sets it
+    EXPECT_TRUE(hold.Automate()); // any word but "false"
+    EXPECT_FALSE(hold.Meta());    // only "true" sets it
     EXPECT_STREQ("", hold.Label());
     EXPECT_STREQ("", hold.ShortName());
 
@@ -431,7 +429,7 @@ TEST_F(LayoutFiles, DoubleWithoutStepAndLabelFromCharacterCode)
     ASSERT_EQ("", Declare(*xml, 3));
     EXPECT_EQ(0.0, Param(0).Step());
     EXPECT_EQ(0, Param(0).Decimals());
-    EXPECT_EQ(5.0, Param(0).Max());  // max(max, min)
+    EXPECT_EQ(5.0, Param(0).Max()); // max(max, min)
     EXPECT_STREQ("\xB0", Param(0).Label());
     EXPECT_EQ(kLawLog10, Param(1).Law());
     EXPECT_EQ(kLawNone, Param(2).Law());
@@ -455,17 +453,16 @@ TEST_F(LayoutFiles, NamesAndTextsAreCutToTheirFields)
 
 TEST_F(LayoutFiles, DisplayTextsAndCurvePoints)
 {
-    auto xml = LoadParams(
-        "<parameter id=\"0\" name=\"Mode\" type=\"enum\" max=\"3\" units=\"x\">"
-        "  <display value=\"0\" name=\"Peak\" name_short=\"Pk\"/>"
-        "  <other value=\"1\" name=\"skipped\"/>"
-        "  <display value=\"1.75\" name=\"Shelf\" show_units=\"yes\"/>"
-        "  <display value=\"2\" name=\"Cut\" show_units=\"TRUE\"/>"
-        "</parameter>"
-        "<parameter id=\"1\" name=\"Curve\" type=\"double\" max=\"10\">"
-        "  <values><point x=\"1\" y=\"10\" spline=\"0.3\"/><point x=\"0\" y=\"0\"/></values>"
-        "</parameter>"
-        "<parameter id=\"2\" name=\"Empty\" type=\"double\" max=\"1\"><values/></parameter>");
+    auto xml = LoadParams("<parameter id=\"0\" name=\"Mode\" type=\"enum\" max=\"3\" units=\"x\">"
+                          "  <display value=\"0\" name=\"Peak\" name_short=\"Pk\"/>"
+                          "  <other value=\"1\" name=\"skipped\"/>"
+                          "  <display value=\"1.75\" name=\"Shelf\" show_units=\"yes\"/>"
+                          "  <display value=\"2\" name=\"Cut\" show_units=\"TRUE\"/>"
+                          "</parameter>"
+                          "<parameter id=\"1\" name=\"Curve\" type=\"double\" max=\"10\">"
+                          "  <values><point x=\"1\" y=\"10\" spline=\"0.3\"/><point x=\"0\" y=\"0\"/></values>"
+                          "</parameter>"
+                          "<parameter id=\"2\" name=\"Empty\" type=\"double\" max=\"1\"><values/></parameter>");
     ASSERT_EQ("", Declare(*xml, 3));
 
     IPlugParam& mode = Param(0);
@@ -473,7 +470,7 @@ TEST_F(LayoutFiles, DisplayTextsAndCurvePoints)
     EXPECT_STREQ("Peak", mode.DisplayTextAt(0)->text);
     EXPECT_TRUE(mode.DisplayTextAt(0)->showUnits);
     EXPECT_EQ(1.75, mode.DisplayTextAt(1)->value);
-    EXPECT_FALSE(mode.DisplayTextAt(1)->showUnits);  // any word but "true" hides
+    EXPECT_FALSE(mode.DisplayTextAt(1)->showUnits); // any word but "true" hides
     EXPECT_TRUE(mode.DisplayTextAt(2)->showUnits);
     char shortText[32];
     mode.FormatValueShort(0.0, false, shortText, sizeof shortText);
@@ -604,8 +601,8 @@ TEST_F(LayoutFiles, MarkupThatHidesTagsDoesNotFoolTheDepthBound)
     for (const auto& w : wrappers)
     {
         SCOPED_TRACE(w.name);
-        const bool stopsAtGreaterThan = std::string(w.name) == "processing instruction" ||
-                                        std::string(w.name) == "document type";
+        const bool stopsAtGreaterThan =
+            std::string(w.name) == "processing instruction" || std::string(w.name) == "document type";
         const std::string opens = stopsAtGreaterThan ? "<e <e <e <e" : "<e><e><e><e>";
         const std::string closes = stopsAtGreaterThan ? "</e </e </e </e" : "</e></e></e></e>";
         auto fill = [](std::string text, const std::string& x) {
@@ -687,10 +684,49 @@ TEST(IPlugXMLMeasure, AgreesWithWhatTinyXmlBuilds)
     std::mt19937 rng(20240611u);
     auto pick = [&rng](std::uint32_t n) { return static_cast<int>(rng() % n); };
     static const char* const kNoise[] = {
-        "<", ">", "/>", "</", "</e>", "</f>", "<e", "<f", "\"", "'", "=", "&", ";", "&#x", "x41;", "&#65;",
-        "&amp;", "&#x</e>x3c;", "<!--", "-->", "<![CDATA[", "]]>", "<?xml", "<?XML encoding='latin-1'",
-        "?>", "<!", "<!DOCTYPE d>", " ", "\n", "\t", "x", "\xEF\xBB\xBF", "\xE0", "\xE0<e>", "\xC3\xA9",
-        "\xF0<e></e>", "<_", "<\xC3\xA9", "< e", "</ e>", "</e >", "\x7F", "<\x7F>",
+        "<",
+        ">",
+        "/>",
+        "</",
+        "</e>",
+        "</f>",
+        "<e",
+        "<f",
+        "\"",
+        "'",
+        "=",
+        "&",
+        ";",
+        "&#x",
+        "x41;",
+        "&#65;",
+        "&amp;",
+        "&#x</e>x3c;",
+        "<!--",
+        "-->",
+        "<![CDATA[",
+        "]]>",
+        "<?xml",
+        "<?XML encoding='latin-1'",
+        "?>",
+        "<!",
+        "<!DOCTYPE d>",
+        " ",
+        "\n",
+        "\t",
+        "x",
+        "\xEF\xBB\xBF",
+        "\xE0",
+        "\xE0<e>",
+        "\xC3\xA9",
+        "\xF0<e></e>",
+        "<_",
+        "<\xC3\xA9",
+        "< e",
+        "</ e>",
+        "</e >",
+        "\x7F",
+        "<\x7F>",
     };
     const int noiseCount = static_cast<int>(sizeof kNoise / sizeof kNoise[0]);
     // Content at depth; while depth is below spine it holds an element that
@@ -809,9 +845,8 @@ TEST_F(LayoutFiles, NonFiniteNumbersOfADoubleParameterAreRefused)
     // Each of the four numbers in turn carries the bad text, the others 0.5;
     // numbers that overflow the double range count as infinite.
     const char* const attributes[] = {"def", "min", "max", "step"};
-    const char* const texts[] = {"nan",   "NaN",    "-nan",     "nan(123)",  "inf",      "-inf",
-                                 "INF",   "infinity", "-Infinity", "infinite", "1e999",    "-1e999",
-                                 "1e309", "0x1p99999", " inf"};
+    const char* const texts[] = {"nan",       "NaN",      "-nan",  "nan(123)", "inf",   "-inf",      "INF", "infinity",
+                                 "-Infinity", "infinite", "1e999", "-1e999",   "1e309", "0x1p99999", " inf"};
     for (const char* attribute : attributes)
     {
         for (const char* text : texts)
@@ -842,8 +877,8 @@ TEST_F(LayoutFiles, RangesBeyondTheDoubleRangeAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.numbers);
-        auto xml = LoadParams(std::string("<parameter id=\"0\" name=\"P\" type=\"double\" def=\"0\" ") + c.numbers +
-                              "/>");
+        auto xml =
+            LoadParams(std::string("<parameter id=\"0\" name=\"P\" type=\"double\" def=\"0\" ") + c.numbers + "/>");
         EXPECT_EQ(std::string("attribute ") + c.refused + "  invalid for element parameter", Declare(*xml, 1));
         EXPECT_EQ(kParamUnset, Param(0).Kind());
     }
@@ -868,20 +903,20 @@ TEST_F(LayoutFiles, NonFiniteCurvePointsAreRefused)
 
 TEST_F(LayoutFiles, TextThatIsNotANumberStillReadsAsZero)
 {
-    auto xml = LoadParams(
-        "<parameter id=\"0\" name=\"D\" type=\"double\" def=\"abc\" min=\"1e-999\" max=\"12dB\" step=\"\"/>"
-        "<parameter id=\"1\" name=\"I\" type=\"int\" def=\"nan\" min=\"-inf\" max=\"inf\"/>"
-        "<parameter id=\"2\" name=\"E\" type=\"enum\" def=\"1e999\" max=\"infinity\"/>"
-        "<parameter id=\"3\" name=\"B\" type=\"bool\" def=\"nan\"/>");
+    auto xml =
+        LoadParams("<parameter id=\"0\" name=\"D\" type=\"double\" def=\"abc\" min=\"1e-999\" max=\"12dB\" step=\"\"/>"
+                   "<parameter id=\"1\" name=\"I\" type=\"int\" def=\"nan\" min=\"-inf\" max=\"inf\"/>"
+                   "<parameter id=\"2\" name=\"E\" type=\"enum\" def=\"1e999\" max=\"infinity\"/>"
+                   "<parameter id=\"3\" name=\"B\" type=\"bool\" def=\"nan\"/>");
     ASSERT_EQ("", Declare(*xml, 4));
     EXPECT_EQ(0.0, Param(0).DefaultValue());
-    EXPECT_EQ(0.0, Param(0).Min());  // underflows to 0: finite
+    EXPECT_EQ(0.0, Param(0).Min()); // underflows to 0: finite
     EXPECT_EQ(12.0, Param(0).Max());
     EXPECT_EQ(0.0, Param(0).Step());
     // Integer attributes never read a value that is not finite.
     EXPECT_EQ(0.0, Param(1).DefaultValue());
     EXPECT_EQ(0.0, Param(1).Min());
-    EXPECT_EQ(1.0, Param(1).Max());  // max(0, 0 + step 1)
+    EXPECT_EQ(1.0, Param(1).Max()); // max(0, 0 + step 1)
     EXPECT_EQ(1.0, Param(2).DefaultValue());
     EXPECT_EQ(1.0, Param(2).Max());
     EXPECT_EQ(0.0, Param(3).DefaultValue());
@@ -924,7 +959,7 @@ TEST_F(LayoutFiles, CurvePointsAreBoundedPerParameter)
     auto atBound = LoadParams(head + points(1024) + tail);
     ASSERT_EQ("", Declare(*atBound, 1));
     ASSERT_EQ(1024, Param(0).CurvePointCount());
-    EXPECT_EQ(1.0, Param(0).CurvePointAt(0)->x);  // kept sorted by x
+    EXPECT_EQ(1.0, Param(0).CurvePointAt(0)->x); // kept sorted by x
     EXPECT_EQ(1024.0, Param(0).CurvePointAt(1023)->x);
 
     const std::string error = "element values holds more than 1024 points";

@@ -43,7 +43,7 @@ public:
 
     void SetParam(std::int16_t id, float value) override
     {
-        calls.push_back({ id, value });
+        calls.push_back({id, value});
         if (id == 0)
             mGain = value;
     }
@@ -64,8 +64,8 @@ private:
 void Feed(TestEngine& engine, float left, float right, int frames, int block = 64)
 {
     std::vector<float> inL(block, left), inR(block, right), outL(block), outR(block);
-    float* in[2] = { inL.data(), inR.data() };
-    float* out[2] = { outL.data(), outR.data() };
+    float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
     while (frames > 0)
     {
         const int n = std::min(block, frames);
@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(engine.Init());
     }
 
-    DspMeterRecord record {};
+    DspMeterRecord record{};
     TestEngine engine;
 };
 } // namespace
@@ -113,13 +113,12 @@ TEST(MiniDspIndicator, WindowPeakToState)
         int state;
     };
     const Case cases[] = {
-        { 0.0f, 0 },       { 0.99e-4f, 0 }, { 1e-4f, 1 },  { 0.5f, 1 },
-        { 0.971628f, 1 },  { 0.9717f, 2 },  { -0.99f, 2 }, { -0.5f, 1 },
+        {0.0f, 0}, {0.99e-4f, 0}, {1e-4f, 1}, {0.5f, 1}, {0.971628f, 1}, {0.9717f, 2}, {-0.99f, 2}, {-0.5f, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.sample);
-        DspMeterRecord record {};
+        DspMeterRecord record{};
         TestEngine engine;
         engine.SetMeterRecord(&record);
         engine.Init();
@@ -160,20 +159,19 @@ TEST(MiniDspIndicator, HoldSequences)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        { "falls on the 1001st lower window",
-          { { 1.0f, 1, 2 }, { 0.5f, 1000, 2 }, { 0.5f, 1, 1 }, { 0.0f, 1000, 1 }, { 0.0f, 1, 0 } } },
-        { "falls straight to the window's state", { { 1.0f, 1, 2 }, { 0.0f, 1000, 2 }, { 0.0f, 1, 0 } } },
+        {"falls on the 1001st lower window",
+         {{1.0f, 1, 2}, {0.5f, 1000, 2}, {0.5f, 1, 1}, {0.0f, 1000, 1}, {0.0f, 1, 0}}},
+        {"falls straight to the window's state", {{1.0f, 1, 2}, {0.0f, 1000, 2}, {0.0f, 1, 0}}},
         // An equal window neither restarts nor spends the countdown.
-        { "equal window changes nothing",
-          { { 1.0f, 1, 2 }, { 0.5f, 500, 2 }, { 1.0f, 1, 2 }, { 0.5f, 500, 2 }, { 0.5f, 1, 1 } } },
+        {"equal window changes nothing", {{1.0f, 1, 2}, {0.5f, 500, 2}, {1.0f, 1, 2}, {0.5f, 500, 2}, {0.5f, 1, 1}}},
         // Rising ignores the countdown left by the fall to 1.
-        { "rises during hold", { { 1.0f, 1, 2 }, { 0.5f, 1001, 1 }, { 1.0f, 1, 2 } } },
-        { "silence stays silent", { { 0.0f, 2000, 0 } } },
+        {"rises during hold", {{1.0f, 1, 2}, {0.5f, 1001, 1}, {1.0f, 1, 2}}},
+        {"silence stays silent", {{0.0f, 2000, 0}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DspMeterRecord record {};
+        DspMeterRecord record{};
         TestEngine engine;
         engine.SetMeterRecord(&record);
         engine.Init();
@@ -192,7 +190,7 @@ TEST(MiniDspIndicator, SidesWatchTheirChannelsAndSlots)
 {
     // Record order {output, input}; input peak 0.99 clips, output at gain 0.5
     // (0.495) is signal.
-    DspMeterRecord record {};
+    DspMeterRecord record{};
     TestEngine engine(1, 0);
     engine.SetMeterRecord(&record);
     engine.Init();
@@ -254,7 +252,7 @@ TEST(MiniDspIndicator, UnboundIndicatorsStillRun)
 TEST(MiniDspBase, SetParamsCallsSetParamInOrder)
 {
     TestEngine engine;
-    const DspParamPair pairs[3] = { { 5, 0.5f }, { -3, 1.0f }, { 5, 0.25f } };
+    const DspParamPair pairs[3] = {{5, 0.5f}, {-3, 1.0f}, {5, 0.25f}};
     engine.SetParams(3, pairs);
     ASSERT_EQ(engine.calls.size(), 3u);
     for (int i = 0; i < 3; ++i)

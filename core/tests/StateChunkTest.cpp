@@ -30,12 +30,12 @@ TEST(StateChunk, WritesHeaderValuesAndStringsLittleEndian)
     EXPECT_EQ(chunk.AppendByte(7), 39);
 
     const Bytes expected = {
-        't', 'f', 'f', 'p', 0x00, 0x00, 0x01, 0x00,       // magic, version 0x10000
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                     // 1.0 = 0x3FF0000000000000
-        0, 0, 0, 0, 0, 0, 0x04, 0xC0,                     // -2.5 = 0xC004000000000000
-        0x02, 0, 0, 0, 'a', 'b',                          // "ab", no terminator
-        0, 0, 0, 0,                                       // ""
-        0xFE, 0xFF, 0xFF, 0xFF,                           // -2
+        't',  'f',  'f',  'p',  0x00, 0x00, 0x01, 0x00, // magic, version 0x10000
+        0,    0,    0,    0,    0,    0,    0xF0, 0x3F, // 1.0 = 0x3FF0000000000000
+        0,    0,    0,    0,    0,    0,    0x04, 0xC0, // -2.5 = 0xC004000000000000
+        0x02, 0,    0,    0,    'a',  'b',              // "ab", no terminator
+        0,    0,    0,    0,                            // ""
+        0xFE, 0xFF, 0xFF, 0xFF,                         // -2
         0x07,
     };
     EXPECT_EQ(ContentOf(chunk), expected);
@@ -96,14 +96,14 @@ TEST(StateChunk, StringReadsAreBoundedWhateverTheLengthPrefixSays)
         std::string expectedText;
     };
     const Case cases[] = {
-        { "whole text", { 3, 0, 0, 0, 'a', 'b', 'c', 'z' }, 16, 7, "abc" },
-        { "zero length", { 0, 0, 0, 0 }, 16, 4, "" },
-        { "cut at embedded zero", { 3, 0, 0, 0, 'a', 0, 'c' }, 16, 7, "a" },
-        { "cut to the output", { 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e' }, 3, 9, "ab" },
-        { "length beyond the data", { 9, 0, 0, 0, 'a', 'b' }, 16, -1, "" },
-        { "huge length", { 0xFF, 0xFF, 0xFF, 0x7F, 'a' }, 16, -1, "" },
-        { "negative length", { 0xFF, 0xFF, 0xFF, 0xFF, 'a' }, 16, -1, "" },
-        { "prefix cut off", { 3, 0, 0 }, 16, -1, "" },
+        {"whole text", {3, 0, 0, 0, 'a', 'b', 'c', 'z'}, 16, 7, "abc"},
+        {"zero length", {0, 0, 0, 0}, 16, 4, ""},
+        {"cut at embedded zero", {3, 0, 0, 0, 'a', 0, 'c'}, 16, 7, "a"},
+        {"cut to the output", {5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'}, 3, 9, "ab"},
+        {"length beyond the data", {9, 0, 0, 0, 'a', 'b'}, 16, -1, ""},
+        {"huge length", {0xFF, 0xFF, 0xFF, 0x7F, 'a'}, 16, -1, ""},
+        {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 'a'}, 16, -1, ""},
+        {"prefix cut off", {3, 0, 0}, 16, -1, ""},
     };
     for (const Case& c : cases)
     {
@@ -123,19 +123,19 @@ TEST(StateChunk, ResizeZeroFilledAndAssignRefuseBadSizes)
     StateChunk chunk;
     chunk.AppendInt32(-1);
     EXPECT_EQ(chunk.ResizeZeroFilled(10), 4);
-    EXPECT_EQ(ContentOf(chunk), (Bytes { 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(ContentOf(chunk), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(chunk.ResizeZeroFilled(2), 10);
-    EXPECT_EQ(ContentOf(chunk), (Bytes { 0xFF, 0xFF }));
+    EXPECT_EQ(ContentOf(chunk), (Bytes{0xFF, 0xFF}));
 
     EXPECT_EQ(chunk.ResizeZeroFilled(-8), -1);
-    EXPECT_EQ(ContentOf(chunk), (Bytes { 0xFF, 0xFF }));
+    EXPECT_EQ(ContentOf(chunk), (Bytes{0xFF, 0xFF}));
 
-    const unsigned char host[3] = { 1, 2, 3 };
+    const unsigned char host[3] = {1, 2, 3};
     EXPECT_FALSE(chunk.Assign(host, -1));
     EXPECT_FALSE(chunk.Assign(nullptr, 3));
-    EXPECT_EQ(ContentOf(chunk), (Bytes { 0xFF, 0xFF }));
+    EXPECT_EQ(ContentOf(chunk), (Bytes{0xFF, 0xFF}));
     EXPECT_TRUE(chunk.Assign(host, 3));
-    EXPECT_EQ(ContentOf(chunk), (Bytes { 1, 2, 3 }));
+    EXPECT_EQ(ContentOf(chunk), (Bytes{1, 2, 3}));
     EXPECT_TRUE(chunk.Assign(nullptr, 0));
     EXPECT_EQ(chunk.Size(), 0);
     EXPECT_EQ(chunk.Data(), nullptr);
@@ -168,14 +168,14 @@ TEST(StateChunk, HeaderDecidesWhereDataStart)
         std::int32_t expectedVersion;
     };
     const Case cases[] = {
-        { "full header", { 't', 'f', 'f', 'p', 0, 0, 1, 0, 1 }, 8, 0x10000 },
-        { "header alone", { 't', 'f', 'f', 'p', 0x34, 0x12, 0, 0 }, 8, 0x1234 },
-        { "magic and 6 bytes", { 't', 'f', 'f', 'p', 0, 0 }, -1, 0 },
-        { "magic alone", { 't', 'f', 'f', 'p' }, -1, 0 },
-        { "bare values", { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }, 0, 0 },
-        { "magic reversed", { 'p', 'f', 'f', 't', 0, 0, 1, 0 }, 0, 0 },
-        { "three bytes", { 't', 'f', 'f' }, 0, 0 },
-        { "empty", {}, 0, 0 },
+        {"full header", {'t', 'f', 'f', 'p', 0, 0, 1, 0, 1}, 8, 0x10000},
+        {"header alone", {'t', 'f', 'f', 'p', 0x34, 0x12, 0, 0}, 8, 0x1234},
+        {"magic and 6 bytes", {'t', 'f', 'f', 'p', 0, 0}, -1, 0},
+        {"magic alone", {'t', 'f', 'f', 'p'}, -1, 0},
+        {"bare values", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, 0, 0},
+        {"magic reversed", {'p', 'f', 'f', 't', 0, 0, 1, 0}, 0, 0},
+        {"three bytes", {'t', 'f', 'f'}, 0, 0},
+        {"empty", {}, 0, 0},
     };
     for (const Case& c : cases)
     {

@@ -21,8 +21,8 @@ struct ExhaustedHeap
 {
     ExhaustedHeap() : saved(gGrowBufferAllocator)
     {
-        gGrowBufferAllocator = { [](void*, std::size_t) -> void* { return nullptr; },
-                                 [](std::size_t) -> void* { return nullptr; } };
+        gGrowBufferAllocator = {[](void*, std::size_t) -> void* { return nullptr; },
+                                [](std::size_t) -> void* { return nullptr; }};
     }
     ~ExhaustedHeap() { gGrowBufferAllocator = saved; }
     ExhaustedHeap(const ExhaustedHeap&) = delete;

@@ -21,8 +21,8 @@ public:
                         IPlugResources* resources = nullptr, const char* effectName = "Test",
                         const char* category = "Effect", const PluginIdentity* identity = nullptr,
                         int uniqueId = kTestUniqueId)
-        : IPlugBase(resources, nParams, channelIO, nPresets, effectName, "", "Morvantic", "", "", 262,
-                    uniqueId, kTestMakerId, identity, 0, false, false, category, false)
+        : IPlugBase(resources, nParams, channelIO, nPresets, effectName, "", "Morvantic", "", "", 262, uniqueId,
+                    kTestMakerId, identity, 0, false, false, category, false)
     {
     }
 

@@ -184,9 +184,8 @@ TEST(ControllerClientPath, FolderLeavingNoRoomGivesNoPath)
         int outSize;
         bool fits;
     } cases[] = {
-        {room, outSize, true},
-        {room + 1, outSize, false},
-        {255, 260, false}, // the longest folder the value may hold, in the loader's buffer
+        {room, outSize, true}, {room + 1, outSize, false},
+        {255, 260, false},  // the longest folder the value may hold, in the loader's buffer
         {256, 1000, false}, // longer than the value may be: not read at all
         {3, 1, false},
     };

@@ -20,14 +20,14 @@
 #define MEMBER
 #endif
 
-typedef void (MEMBER *TextSlot)(void* self, char* out);
-typedef SlotGuid (MEMBER *GuidSlot)(void* self);
-typedef void (MEMBER *VoidSlot)(void* self);
-typedef int (MEMBER *IntSlot)(void* self);
-typedef unsigned char (MEMBER *BoolSlot)(void* self);
-typedef unsigned char (MEMBER *InfoSlot)(void* self, int index, SlotParamInfo* out);
-typedef float (MEMBER *ValueTextSlot)(void* self, int index, char* out);
-typedef int (MEMBER *IndexSlot)(void* self, int index);
+typedef void(MEMBER* TextSlot)(void* self, char* out);
+typedef SlotGuid(MEMBER* GuidSlot)(void* self);
+typedef void(MEMBER* VoidSlot)(void* self);
+typedef int(MEMBER* IntSlot)(void* self);
+typedef unsigned char(MEMBER* BoolSlot)(void* self);
+typedef unsigned char(MEMBER* InfoSlot)(void* self, int index, SlotParamInfo* out);
+typedef float(MEMBER* ValueTextSlot)(void* self, int index, char* out);
+typedef int(MEMBER* IndexSlot)(void* self, int index);
 
 static SlotReport gReport;
 

@@ -53,8 +53,8 @@ struct Buffers
     // The same buffers from frame `first` on.
     Buffers From(int first) const
     {
-        return { inL + first, inR + first, outL + first, outR + first, noise + 2 * first, inputPeaks + first,
-                 outputPeaks + first };
+        return {inL + first,       inR + first,        outL + first,       outR + first,
+                noise + 2 * first, inputPeaks + first, outputPeaks + first};
     }
 };
 
@@ -81,8 +81,8 @@ struct Forms
     void (*run)(const Settings& settings, State& state, const Buffers& buffers, int frames);
     float (*largestPeak)(const float* peaks, int count);
 };
-constexpr Forms kFastForms{ Run, LargestPeak };
-constexpr Forms kPlainForms{ RunPlain, LargestPeakPlain };
+constexpr Forms kFastForms{Run, LargestPeak};
+constexpr Forms kPlainForms{RunPlain, LargestPeakPlain};
 
 } // namespace CompressorKernel
 } // namespace Zentrice

@@ -78,7 +78,8 @@ struct Scratch
     const __m128i sign = _mm_and_si128(_mm_cmpeq_epi32(e, _mm_set1_epi32(31)), _mm_set1_epi32(kInt32Min));
     const __m128 w = _mm_castsi128_ps(_mm_or_si128(_mm_slli_epi32(_mm_add_epi32(e, _mm_set1_epi32(127)), 23), sign));
     const __m128 linear = _mm_mul_ps(_mm_mul_ps(w, square), _mm_set1_ps(0.014945003f));
-    const __m128 offset = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(e), _mm_set1_ps(-0.015614955f)), _mm_set1_ps(0.013760858f));
+    const __m128 offset =
+        _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(e), _mm_set1_ps(-0.015614955f)), _mm_set1_ps(0.013760858f));
     const __m128 level = _mm_add_ps(linear, offset);
     const __m128 silent = _mm_cmplt_ps(k, _mm_set1_ps(kSilentPeak));
     return _mm_or_ps(_mm_and_ps(silent, _mm_set1_ps(kSilentLevel)), _mm_andnot_ps(silent, level));
@@ -102,7 +103,8 @@ struct Scratch
                                 _mm_set1_ps(kTwoPowMinus31));
     // 1 / (float)(1 << h) is exactly 2^-h, and -2^-31 for h = 31.
     const __m128i sign = _mm_and_si128(_mm_cmpeq_epi32(h, _mm_set1_epi32(31)), _mm_set1_epi32(kInt32Min));
-    const __m128 inverse = _mm_castsi128_ps(_mm_or_si128(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), h), 23), sign));
+    const __m128 inverse =
+        _mm_castsi128_ps(_mm_or_si128(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), h), 23), sign));
     const __m128 curve = _mm_add_ps(
         _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(t, _mm_set1_ps(0.171573f)), _mm_set1_ps(0.671573f)), t), _mm_set1_ps(1.0f));
     return _mm_mul_ps(inverse, curve);

@@ -113,8 +113,7 @@ inline float LevelFromPeak(float k)
     const std::int32_t c = TruncateToInt32(square * kTwoPow31);
     const int e = LeadingZeroSteps(c);
     const std::int32_t w = PowerOfTwoInt32(e);
-    return (static_cast<float>(w) * square) * 0.014945003f
-           + (static_cast<float>(e) * -0.015614955f - 0.013760858f);
+    return (static_cast<float>(w) * square) * 0.014945003f + (static_cast<float>(e) * -0.015614955f - 0.013760858f);
 }
 
 // Level above the threshold in dB/64, 0 below it; a NaN stays.

@@ -88,18 +88,19 @@ int OmbriskCompressorDsp::ProcessThrough(const CompressorKernel::Forms& forms, f
 {
     if (!StereoChannelsValid(in, nIn, out, nOut, frames))
         return 0;
-    const CompressorKernel::Settings settings{ mThreshold, mRatio, mAttack, mAttackComplement, mRelease };
-    CompressorKernel::State state{ mAttackState, mEnvelope, mRecord ? mRecord->smallestGain : 1.0f, mInputGain,
-                                   mOutputGain };
+    const CompressorKernel::Settings settings{mThreshold, mRatio, mAttack, mAttackComplement, mRelease};
+    CompressorKernel::State state{mAttackState, mEnvelope, mRecord ? mRecord->smallestGain : 1.0f, mInputGain,
+                                  mOutputGain};
     int done = 0;
     while (done < frames)
     {
         // A chunk ends before the noise read wraps.
-        const int n = std::min({ frames - done, kChunkFrames, (CompressorNoiseTable::kSize - mNoise.ReadIndex()) / 2 });
+        const int n = std::min({frames - done, kChunkFrames, (CompressorNoiseTable::kSize - mNoise.ReadIndex()) / 2});
         float inputPeaks[kChunkFrames];
         float outputPeaks[kChunkFrames];
-        const CompressorKernel::Buffers buffers{ in[0] + done, in[1] + done, out[0] + done, out[1] + done,
-                                                 mNoise.Values() + mNoise.ReadIndex(), inputPeaks, outputPeaks };
+        const CompressorKernel::Buffers buffers{
+            in[0] + done, in[1] + done, out[0] + done, out[1] + done, mNoise.Values() + mNoise.ReadIndex(),
+            inputPeaks,   outputPeaks};
         forms.run(settings, state, buffers, n);
         mNoise.Advance(2 * n);
         if (!mSuspended)

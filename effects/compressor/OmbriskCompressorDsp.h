@@ -97,9 +97,9 @@ private:
     float mAttack = -1.0f;          // a
     float mThreshold = 0.0f;        // T
     float mRelease = 0.0f;
-    float mRatio = 0.0f;            // R
-    float mAttackState = 0.0f;      // S, the smoothed overshoot
-    float mEnvelope = 0.0f;         // E, gain reduction in 1/128 halvings
+    float mRatio = 0.0f;       // R
+    float mAttackState = 0.0f; // S, the smoothed overshoot
+    float mEnvelope = 0.0f;    // E, gain reduction in 1/128 halvings
     LinearRamp mInputGain;
     LinearRamp mOutputGain;
     CompressorNoiseTable mNoise;

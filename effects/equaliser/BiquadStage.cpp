@@ -9,7 +9,7 @@ namespace Zentrice
 namespace
 {
 // Tables filled in this process; equalisers may be created on any thread.
-std::atomic<std::uint32_t> gFilledNoiseTables{ 0 };
+std::atomic<std::uint32_t> gFilledNoiseTables{0};
 } // namespace
 
 EqNoiseTable::EqNoiseTable()

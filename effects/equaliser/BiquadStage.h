@@ -56,7 +56,7 @@ public:
     };
     static constexpr int kCoefficientCount = 5;
     // The ramps of b0, b1, b2, a1, a2, in the order of a coefficient set.
-    static constexpr RampIndex kCoefficientRamps[kCoefficientCount] = { kB0, kB1, kB2, kA1, kA2 };
+    static constexpr RampIndex kCoefficientRamps[kCoefficientCount] = {kB0, kB1, kB2, kA1, kA2};
     static constexpr float kMemoryStart = 1e-10f;
 
     BiquadStage();

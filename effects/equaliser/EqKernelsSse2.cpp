@@ -41,8 +41,14 @@ __m128 LoadPair(const float* p)
 {
     return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
 }
-void StoreLow(float* p, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
-void StoreHigh(float* p, __m128 v) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+void StoreLow(float* p, __m128 v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+}
+void StoreHigh(float* p, __m128 v)
+{
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p), v);
+}
 __m128 LoadFrame(const float* left, const float* right, int frame)
 {
     return _mm_unpacklo_ps(_mm_load_ss(left + frame), _mm_load_ss(right + frame));
@@ -130,7 +136,8 @@ struct EqCascadeSse2
         // summed left to right, x the signal times the input gain plus noise.
         EQ_INLINE void StageFrame(int j, int frame)
         {
-            const __m128 signal = j == 0 ? LoadFrame(inL, inR, frame) : LoadPair(ring[j > 0 ? j - 1 : 0][frame & kRingMask]);
+            const __m128 signal =
+                j == 0 ? LoadFrame(inL, inR, frame) : LoadPair(ring[j > 0 ? j - 1 : 0][frame & kRingMask]);
             if (Glide)
             {
 #pragma GCC unroll 8
@@ -502,8 +509,8 @@ struct EqCascadeSse2
         // them: stage 0's and 2's in the low halves, 1's and 3's in the high.
         EQ_INLINE bool Finite()
         {
-            const __m128 held[16] = { end0[0], end0[1], end0[2], end0[3], x1[0], x2[0], y1[0], y2[0],
-                                      end2[0], end2[1], end2[2], end2[3], x1[1], x2[1], y1[1], y2[1] };
+            const __m128 held[16] = {end0[0], end0[1], end0[2], end0[3], x1[0], x2[0], y1[0], y2[0],
+                                     end2[0], end2[1], end2[2], end2[3], x1[1], x2[1], y1[1], y2[1]};
             __m128i special = _mm_setzero_si128();
             for (int k = 0; k < 16; k += 2)
             {
@@ -520,8 +527,9 @@ struct EqCascadeSse2
     // discarded, so every kept lane performs exactly the per-frame
     // operations in order. Returns true when the memories are finite.
     template <bool Follow>
-    static EQ_INLINE bool TwoStageRun(Stages stages, const float (&held)[2][BiquadStage::kRampCount][4], const float* inL,
-                            const float* inR, float* outL, float* outR, int n, FollowerRun& run)
+    static EQ_INLINE bool TwoStageRun(Stages stages, const float (&held)[2][BiquadStage::kRampCount][4],
+                                      const float* inL, const float* inR, float* outL, float* outR, int n,
+                                      FollowerRun& run)
     {
         alignas(16) float ring[kEqStageCount - 1][kRing][2];
         TwoStagePasses<Follow> p;
@@ -558,8 +566,8 @@ struct EqCascadeSse2
     // memories are known finite at the end, false when they have to be
     // tested.
     template <bool Follow>
-    static EQ_INLINE bool Settled(Stages stages, const EqCascadeCache& cache, const float* inL, const float* inR, float* outL,
-                        float* outR, int frames, FollowerRun& run)
+    static EQ_INLINE bool Settled(Stages stages, const EqCascadeCache& cache, const float* inL, const float* inR,
+                                  float* outL, float* outR, int frames, FollowerRun& run)
     {
         int done = 0;
         bool finite = false;
@@ -568,8 +576,8 @@ struct EqCascadeSse2
             const int n = std::min(frames - done, FramesBeforeWrap(stages));
             if (n >= kTwoStageMinimum)
             {
-                finite = TwoStageRun<Follow>(stages, cache.held, inL + done, inR + done, outL + done, outR + done, n,
-                                             run);
+                finite =
+                    TwoStageRun<Follow>(stages, cache.held, inL + done, inR + done, outL + done, outR + done, n, run);
             }
             else
             {
@@ -617,8 +625,8 @@ struct EqCascadeSse2
     }
 
     template <bool Follow>
-    static bool Run(Stages stages, EqCascadeCache& cache, const float* inL, const float* inR, float* outL,
-                    float* outR, int frames, FollowerRun& run)
+    static bool Run(Stages stages, EqCascadeCache& cache, const float* inL, const float* inR, float* outL, float* outR,
+                    int frames, FollowerRun& run)
     {
         if (cache.settled)
             return Settled<Follow>(stages, cache, inL, inR, outL, outR, frames, run);

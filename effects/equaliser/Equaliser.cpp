@@ -164,7 +164,7 @@ void Equaliser::UpdateBand(int band)
 
 void Equaliser::SendSectionCoefficients(int band, const OmbriskEqSection& section)
 {
-    const OmbriskEqDsp::ParamId (&ids)[BiquadStage::kCoefficientCount] = OmbriskEqDsp::kCoefficientIds[band];
+    const OmbriskEqDsp::ParamId(&ids)[BiquadStage::kCoefficientCount] = OmbriskEqDsp::kCoefficientIds[band];
     const DspParamPair pairs[BiquadStage::kCoefficientCount] = {
         {ids[0], section.b0}, {ids[1], section.b1}, {ids[2], section.b2}, {ids[3], section.a1}, {ids[4], section.a2}};
     mEngine.SetParams(BiquadStage::kCoefficientCount, pairs);
@@ -190,7 +190,7 @@ void Equaliser::SampleRateChanged(double rate)
         }
         catch (...)
         {
-            continue;  // the band keeps its design at the previous rate
+            continue; // the band keeps its design at the previous rate
         }
         section->SetShape(old.Shape());
         if (mFieldsSet[band] & kFrequencySet)

@@ -17,17 +17,14 @@ struct IdTarget
 };
 
 constexpr IdTarget kIdTargets[OmbriskEqDsp::kParamIdCount] = {
-    { 0, BiquadStage::kInputGain, -1 }, { 3, BiquadStage::kOutputGain, -1 },
-    { 0, BiquadStage::kB0, 0 },         { 0, BiquadStage::kB1, 1 },
-    { 0, BiquadStage::kB2, 2 },         { 0, BiquadStage::kA1, 3 },
-    { 0, BiquadStage::kA2, 4 },         { 1, BiquadStage::kB0, 0 },
-    { 1, BiquadStage::kB1, 1 },         { 1, BiquadStage::kB2, 2 },
-    { 1, BiquadStage::kA1, 3 },         { 1, BiquadStage::kA2, 4 },
-    { 2, BiquadStage::kB0, 0 },         { 2, BiquadStage::kB1, 1 },
-    { 2, BiquadStage::kB2, 2 },         { 2, BiquadStage::kA1, 3 },
-    { 2, BiquadStage::kA2, 4 },         { 3, BiquadStage::kB0, 0 },
-    { 3, BiquadStage::kB1, 1 },         { 3, BiquadStage::kB2, 2 },
-    { 3, BiquadStage::kA1, 3 },         { 3, BiquadStage::kA2, 4 },
+    {0, BiquadStage::kInputGain, -1}, {3, BiquadStage::kOutputGain, -1}, {0, BiquadStage::kB0, 0},
+    {0, BiquadStage::kB1, 1},         {0, BiquadStage::kB2, 2},          {0, BiquadStage::kA1, 3},
+    {0, BiquadStage::kA2, 4},         {1, BiquadStage::kB0, 0},          {1, BiquadStage::kB1, 1},
+    {1, BiquadStage::kB2, 2},         {1, BiquadStage::kA1, 3},          {1, BiquadStage::kA2, 4},
+    {2, BiquadStage::kB0, 0},         {2, BiquadStage::kB1, 1},          {2, BiquadStage::kB2, 2},
+    {2, BiquadStage::kA1, 3},         {2, BiquadStage::kA2, 4},          {3, BiquadStage::kB0, 0},
+    {3, BiquadStage::kB1, 1},         {3, BiquadStage::kB2, 2},          {3, BiquadStage::kA1, 3},
+    {3, BiquadStage::kA2, 4},
 };
 
 // The table entry of an id, or null for an id the engine does not have.
@@ -67,7 +64,7 @@ int OmbriskEqDsp::ProcessFollowing(float** in, int nIn, float** out, int nOut, i
 
     // High band first: the input gain (stage 0) acts last and the output
     // gain (stage 3) first, as the ids are laid out.
-    BiquadStage* const signalOrder[kStageCount] = { &mStages[3], &mStages[2], &mStages[1], &mStages[0] };
+    BiquadStage* const signalOrder[kStageCount] = {&mStages[3], &mStages[2], &mStages[1], &mStages[0]};
     // A NaN or infinity that reached the filters would stay in their
     // memories for good: start them afresh so the next finite block plays.
     if (!RunCascade(signalOrder, mCascadeCache, in[0], in[1], out[0], out[1], frames, follower))

@@ -27,17 +27,17 @@ public:
         kLowB2Id,
         kLowA1Id,
         kLowA2Id,
-        kPeak1B0Id,       // stage 1
+        kPeak1B0Id, // stage 1
         kPeak1B1Id,
         kPeak1B2Id,
         kPeak1A1Id,
         kPeak1A2Id,
-        kPeak2B0Id,       // stage 2
+        kPeak2B0Id, // stage 2
         kPeak2B1Id,
         kPeak2B2Id,
         kPeak2A1Id,
         kPeak2A2Id,
-        kHighB0Id,        // stage 3
+        kHighB0Id, // stage 3
         kHighB1Id,
         kHighB2Id,
         kHighA1Id,
@@ -46,10 +46,10 @@ public:
     };
     // The ids of each stage's b0, b1, b2, a1, a2.
     static constexpr ParamId kCoefficientIds[kStageCount][BiquadStage::kCoefficientCount] = {
-        { kLowB0Id, kLowB1Id, kLowB2Id, kLowA1Id, kLowA2Id },
-        { kPeak1B0Id, kPeak1B1Id, kPeak1B2Id, kPeak1A1Id, kPeak1A2Id },
-        { kPeak2B0Id, kPeak2B1Id, kPeak2B2Id, kPeak2A1Id, kPeak2A2Id },
-        { kHighB0Id, kHighB1Id, kHighB2Id, kHighA1Id, kHighA2Id },
+        {kLowB0Id, kLowB1Id, kLowB2Id, kLowA1Id, kLowA2Id},
+        {kPeak1B0Id, kPeak1B1Id, kPeak1B2Id, kPeak1A1Id, kPeak1A2Id},
+        {kPeak2B0Id, kPeak2B1Id, kPeak2B2Id, kPeak2A1Id, kPeak2A2Id},
+        {kHighB0Id, kHighB1Id, kHighB2Id, kHighA1Id, kHighA2Id},
     };
 
     OmbriskEqDsp();

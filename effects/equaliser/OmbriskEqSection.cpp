@@ -163,8 +163,8 @@ void OmbriskLF::DesignShelf()
         const double V = std::pow(10.0, g / 20.0);
         const double s = std::sqrt(V * c);
         const double h = 1.0 / (1.0 + K + K2);
-        const double designed[5] = {(1.0 + s * K + V * K2) * h, 2.0 * (V * K2 - 1.0) * h,
-                                    (1.0 - s * K + V * K2) * h, 2.0 * (K2 - 1.0) * h, (1.0 - K + K2) * h};
+        const double designed[5] = {(1.0 + s * K + V * K2) * h, 2.0 * (V * K2 - 1.0) * h, (1.0 - s * K + V * K2) * h,
+                                    2.0 * (K2 - 1.0) * h, (1.0 - K + K2) * h};
         StoreDesign(designed);
     }
 }

@@ -89,15 +89,15 @@ constexpr bool kGated = true;
 constexpr bool kUngated = false;
 constexpr ModeRoute kModeRoutes[] = {
     // Linked
-    { Key::kLouder, { Source::kDelayedLeft, kGated }, { Source::kDelayedRight, kGated } },
+    {Key::kLouder, {Source::kDelayedLeft, kGated}, {Source::kDelayedRight, kGated}},
     // KeyLeftMono
-    { Key::kLeft, { Source::kDelayedRight, kGated }, { Source::kDelayedRight, kGated } },
+    {Key::kLeft, {Source::kDelayedRight, kGated}, {Source::kDelayedRight, kGated}},
     // KeyLeft
-    { Key::kLeft, { Source::kDelayedLeft, kUngated }, { Source::kDelayedRight, kGated } },
+    {Key::kLeft, {Source::kDelayedLeft, kUngated}, {Source::kDelayedRight, kGated}},
     // KeyRightMono
-    { Key::kRight, { Source::kDelayedLeft, kGated }, { Source::kDelayedLeft, kGated } },
+    {Key::kRight, {Source::kDelayedLeft, kGated}, {Source::kDelayedLeft, kGated}},
     // KeyRight
-    { Key::kRight, { Source::kDelayedLeft, kGated }, { Source::kDelayedRight, kUngated } },
+    {Key::kRight, {Source::kDelayedLeft, kGated}, {Source::kDelayedRight, kUngated}},
 };
 
 // The mode a key-mode setting stands for: any value outside the five

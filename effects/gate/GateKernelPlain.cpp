@@ -118,7 +118,7 @@ Peaks RunPlain(QevGateDsp::RunState& run, const QevGateDsp::Settings& settings, 
 
     const ModeRoute route = RouteOf(GateModeOf(settings.keyMode));
     GainComputer computer(run, settings);
-    Peaks peaks = { 0.0f, 0.0f, std::numeric_limits<float>::infinity() };
+    Peaks peaks = {0.0f, 0.0f, std::numeric_limits<float>::infinity()};
     // The delay lines as rings that start at their oldest sample.
     int position = 0;
     for (int j = 0; j < chunk.frames; ++j)

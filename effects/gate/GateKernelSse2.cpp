@@ -36,7 +36,7 @@ struct Lines
 
 // Three overlapping groups of four cover a delay line.
 static_assert(kDelay == 10, "the delay lines are copied in three groups of four");
-constexpr int kLineGroups[] = { 0, 4, 6 };
+constexpr int kLineGroups[] = {0, 4, 6};
 
 GATE_STEP void LoadLines(Lines& lines, const QevGateDsp::RunState& run)
 {
@@ -306,7 +306,7 @@ Peaks RunChunk(QevGateDsp::RunState& run, const QevGateDsp::Settings& settings, 
         // after the chunk's last infinite sample, from the inputs kept in
         // the lines (the outputs may be the inputs).
         follower->Finish(follow.State(), lines.left + kDelay, lines.right + kDelay, n);
-    return { HorizontalMax(inPeak), HorizontalMax(outPeak), HorizontalMin(smallest) };
+    return {HorizontalMax(inPeak), HorizontalMax(outPeak), HorizontalMin(smallest)};
 }
 
 template <GateMode kMode>

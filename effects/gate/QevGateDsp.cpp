@@ -151,7 +151,7 @@ int QevGateDsp::ProcessFrames(Kernel kernel, float** in, int nIn, float** out, i
     for (int start = 0; start < frames;)
     {
         const int n = ChunkFrames(frames - start);
-        const GateKernel::Chunk chunk = { in[0] + start, in[1] + start, out[0] + start, out[1] + start, n };
+        const GateKernel::Chunk chunk = {in[0] + start, in[1] + start, out[0] + start, out[1] + start, n};
         const GateKernel::Peaks peaks = kernel(mRun, mSettings, chunk, follower);
         AdvanceIndicator(kInputSide, n, peaks.input);
         AdvanceIndicator(kOutputSide, n, peaks.output);
@@ -219,7 +219,7 @@ void QevGateDsp::ClearNonFiniteState()
     static_assert(kHistory == 4, "one vector holds the level history");
     const __m128 zero = _mm_setzero_ps();
     __m128 probe = _mm_mul_ps(_mm_loadu_ps(mRun.levelHistory), zero);
-    for (int k : { 0, 4, 6 })
+    for (int k : {0, 4, 6})
     {
         probe = _mm_add_ps(probe, _mm_mul_ps(_mm_loadu_ps(mRun.delayLeft + k), zero));
         probe = _mm_add_ps(probe, _mm_mul_ps(_mm_loadu_ps(mRun.delayRight + k), zero));

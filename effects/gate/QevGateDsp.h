@@ -53,8 +53,8 @@ float GateModeFor(double normalised);
 class QevGateDsp : public MiniDsp
 {
 public:
-    static constexpr int kDelay = 10;  // look-ahead, samples; the plug-in's latency
-    static constexpr int kHistory = 4; // frames in the level average
+    static constexpr int kDelay = 10;                  // look-ahead, samples; the plug-in's latency
+    static constexpr int kHistory = 4;                 // frames in the level average
     static constexpr float kDbPerUnit = 192.6592f;     // 32 * 20 log10(2)
     static constexpr float kUnitPerDb = 0.0051905126f; // 1 / 192.6592
     // Engine parameter ids (others, negative ones included, are ignored).

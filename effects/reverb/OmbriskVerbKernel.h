@@ -81,11 +81,11 @@ public:
         kFilterModeId, // 0 low-pass, 1 high-pass (truncated to an integer)
     };
 
-    static constexpr int kCombs = 8;    // per channel
+    static constexpr int kCombs = 8;     // per channel
     static constexpr int kAllpasses = 4; // per channel
     static constexpr int kStereoSpread = 23;
-    static constexpr int kCombLengths[kCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
-    static constexpr int kAllpassLengths[kAllpasses] = { 556, 441, 341, 225 };
+    static constexpr int kCombLengths[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr int kAllpassLengths[kAllpasses] = {556, 441, 341, 225};
     static constexpr int kLineFloats = 25450; // all 24 delay lines
 
     // The delay lines are members, bound to their combs and all-passes
@@ -128,8 +128,8 @@ public:
     void ClearDelayLines();
 
     const ReverbInputFilter& InputFilter(int channel) const { return mFilters[channel & 1]; }
-    const ReverbComb& Comb(int i) const { return mCombs[i]; }             // 0..15, left first
-    const ReverbAllpass& Allpass(int i) const { return mAllpasses[i]; }   // 0..7, left first
+    const ReverbComb& Comb(int i) const { return mCombs[i]; }           // 0..15, left first
+    const ReverbAllpass& Allpass(int i) const { return mAllpasses[i]; } // 0..7, left first
     float WetLeft() const { return mWet[0]; }
     float WetRight() const { return mWet[1]; }
     float DryLeft() const { return mDry[0]; }

@@ -47,13 +47,13 @@ int OmbriskVerbKernel::ProcessPlain(float** in, int nIn, float** out, int nOut, 
         return 0;
     // Per channel: did everything that entered its lines stay finite, and
     // its loudest input of the block (see kLoudestInput).
-    bool linesFinite[2] = { true, true };
-    float loudest[2] = { 0.0f, 0.0f };
+    bool linesFinite[2] = {true, true};
+    float loudest[2] = {0.0f, 0.0f};
     for (int i = 0; i < frames; ++i)
     {
         // Both inputs are read before an output is written: the outputs may
         // be the inputs.
-        const float input[2] = { in[0][i], in[1][i] };
+        const float input[2] = {in[0][i], in[1][i]};
         float output[2];
         for (int channel = 0; channel < 2; ++channel)
         {

@@ -78,8 +78,8 @@ REVERB_INLINE float CombsFrame(CombLanes& lanes, int first, float* const* at, in
     {
         const int g = first + h;
         const __m128 read = GuardLanes(_mm_setr_ps(at[0][j], at[1][j], at[2][j], at[3][j]));
-        lanes.store[g] = GuardLanes(_mm_add_ps(_mm_mul_ps(lanes.store[g], lanes.damp[g]),
-                                               _mm_mul_ps(read, lanes.complement[g])));
+        lanes.store[g] =
+            GuardLanes(_mm_add_ps(_mm_mul_ps(lanes.store[g], lanes.damp[g]), _mm_mul_ps(read, lanes.complement[g])));
         alignas(16) float written[4];
         alignas(16) float taken[4];
         _mm_store_ps(written, _mm_add_ps(_mm_mul_ps(lanes.store[g], lanes.feedback[g]), input));

@@ -67,7 +67,8 @@ TEST(LevelFollowerTest, MatchesTheFloat32ModelEveryFrame)
         {
             const int n = std::min(blockSize, kFollowerFrames - done);
             const float state = follower.Process(left.data() + done, right.data() + done, n);
-            ASSERT_EQ(Bits(state), kFollowerTable[done + n - 1][2]) << "block " << blockSize << ", frame " << done + n - 1;
+            ASSERT_EQ(Bits(state), kFollowerTable[done + n - 1][2])
+                << "block " << blockSize << ", frame " << done + n - 1;
             ASSERT_EQ(Bits(follower.State()), Bits(state));
         }
     }
@@ -305,8 +306,8 @@ TEST(EffectPluginTest, EveryHostOutputIsWrittenWhateverTheArrangement)
                 {
                     const float signal = c < connected ? 2.0f * in[c][i] : 0.0f;
                     const float expected = e.entry == Entry::Accumulate ? kSentinel + signal : signal;
-                    ASSERT_EQ(out[c][i], expected) << e.name << ", " << connected << " connected, output " << c
-                                                   << ", frame " << i;
+                    ASSERT_EQ(out[c][i], expected)
+                        << e.name << ", " << connected << " connected, output " << c << ", frame " << i;
                 }
                 EXPECT_EQ(out[c][kFrames], kSentinel) << e.name << ", " << connected << " connected, output " << c;
             }
@@ -358,8 +359,8 @@ TEST(EffectPluginTest, SampleRateReachesTheFollower)
 {
     TestEffect plug(false);
     plug.ChangeSampleRate(48000.0);
-    EXPECT_FLOAT_EQ(plug.Follower().Attack(), 0.99791884f);   // exp(-1/480)
-    EXPECT_FLOAT_EQ(plug.Follower().Release(), 0.99989584f);  // exp(-1/9600)
+    EXPECT_FLOAT_EQ(plug.Follower().Attack(), 0.99791884f);  // exp(-1/480)
+    EXPECT_FLOAT_EQ(plug.Follower().Release(), 0.99989584f); // exp(-1/9600)
 }
 
 } // namespace

@@ -74,8 +74,7 @@ private:
 };
 
 // The host callback: answers nothing.
-inline std::intptr_t ZENTRICE_HOST_CALL SilentHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*,
-                                                   float)
+inline std::intptr_t ZENTRICE_HOST_CALL SilentHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
 {
     return 0;
 }
@@ -119,8 +118,8 @@ public:
     const auto& Engine() { return mPlug->Engine(); }
     AEffect* Effect() { return mEffect; }
 
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                           float option = 0.0f, void* ptr = nullptr)
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, float option = 0.0f,
+                           void* ptr = nullptr)
     {
         return mEffect->dispatcher(mEffect, opcode, index, value, ptr, option);
     }
@@ -299,8 +298,8 @@ void ExpectPositionTextsDistinct()
             const std::string named(param->DisplayTextFor(v));
             EXPECT_LE(named.size(), 7u) << param->Name() << ": \"" << named << "\" is cut to \"" << one << "\"";
             for (std::size_t k = 0; k < shown.size(); ++k)
-                EXPECT_NE(shown[k], one) << param->Name() << ": " << values[k] << " and " << v << " both show \""
-                                         << one << "\"";
+                EXPECT_NE(shown[k], one) << param->Name() << ": " << values[k] << " and " << v << " both show \"" << one
+                                         << "\"";
             shown.push_back(one);
         }
     }

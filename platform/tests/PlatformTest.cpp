@@ -62,15 +62,15 @@ TEST_F(RegistryValues, StringValuesWithinTheBuffer)
         const char* text;
     } cases[] = {
         {RegistryRoot::LocalMachine, kTestKey, "InstallDir", 256, 0, "C:\\Program Files\\Zentrice"},
-        {RegistryRoot::LocalMachine, kTestKey, "Five", 6, 0, "hello"},            // exact fit with terminator
-        {RegistryRoot::LocalMachine, kTestKey, "Five", 5, 234, ""},               // terminator does not fit
+        {RegistryRoot::LocalMachine, kTestKey, "Five", 6, 0, "hello"}, // exact fit with terminator
+        {RegistryRoot::LocalMachine, kTestKey, "Five", 5, 234, ""},    // terminator does not fit
         {RegistryRoot::LocalMachine, kTestKey, "Five", 1, 234, ""},
         {RegistryRoot::LocalMachine, kTestKey, "Empty", 1, 0, ""},
         {RegistryRoot::LocalMachine, kTestKey, "Equals", 16, 0, "a=b c"},
         {RegistryRoot::LocalMachine, "software\\zentrice tests\\REGISTRY", "FIVE", 16, 0, "hello"}, // case
         {RegistryRoot::LocalMachine, kTestKey, "Missing", 16, 2, ""},
         {RegistryRoot::LocalMachine, "Software\\Zentrice Tests\\Missing", "Five", 16, 2, ""},
-        {RegistryRoot::CurrentUser, kTestKey, "Five", 16, 2, ""},                 // roots are separate
+        {RegistryRoot::CurrentUser, kTestKey, "Five", 16, 2, ""}, // roots are separate
         {RegistryRoot::CurrentUser, kTestKey, "UserOnly", 16, 0, "user"},
         {RegistryRoot::LocalMachine, kTestKey, "UserOnly", 16, 2, ""},
     };
@@ -118,12 +118,9 @@ TEST_F(RegistryValues, OnlyTerminatedStringsComeOut)
         long result;
         const char* text;
     } cases[] = {
-        {"Number", 16, 13, ""},
-        {"Binary", 16, 13, ""},
-        {"Unterminated", 16, 0, "abc"},
-        {"Unterminated", 4, 0, "abc"}, // room for the terminator we add
-        {"Unterminated", 3, 234, ""},
-        {"Expand", 16, 0, "%TEMP%\\x"}, // read as stored, not expanded
+        {"Number", 16, 13, ""},         {"Binary", 16, 13, ""},
+        {"Unterminated", 16, 0, "abc"}, {"Unterminated", 4, 0, "abc"},  // room for the terminator we add
+        {"Unterminated", 3, 234, ""},   {"Expand", 16, 0, "%TEMP%\\x"}, // read as stored, not expanded
     };
     for (const Case& c : cases)
     {
@@ -138,14 +135,16 @@ TEST_F(RegistryValues, StandInFile)
 {
     const std::string longData(5000, 'x');
     WriteTextFile(mRegistry.StandInFile(), "# comment\r\n"
-                         "\r\n"
-                         "garbage line without a value\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Long=" + longData + "\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Crlf=dos\r\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Inner=a\rb\r\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Twice=first\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Twice=second\n"
-                         "HKLM\\Software\\Zentrice Tests\\Registry\\\\Last=no newline");
+                                           "\r\n"
+                                           "garbage line without a value\n"
+                                           "HKLM\\Software\\Zentrice Tests\\Registry\\\\Long=" +
+                                               longData +
+                                               "\n"
+                                               "HKLM\\Software\\Zentrice Tests\\Registry\\\\Crlf=dos\r\n"
+                                               "HKLM\\Software\\Zentrice Tests\\Registry\\\\Inner=a\rb\r\n"
+                                               "HKLM\\Software\\Zentrice Tests\\Registry\\\\Twice=first\n"
+                                               "HKLM\\Software\\Zentrice Tests\\Registry\\\\Twice=second\n"
+                                               "HKLM\\Software\\Zentrice Tests\\Registry\\\\Last=no newline");
     struct Case
     {
         const char* name;
@@ -153,12 +152,8 @@ TEST_F(RegistryValues, StandInFile)
         long result;
         std::string text;
     } cases[] = {
-        {"Long", 5001, 0, longData},
-        {"Long", 5000, 234, ""},
-        {"Crlf", 4, 0, "dos"},
-        {"Inner", 4, 0, "a\rb"},
-        {"Twice", 16, 0, "first"},
-        {"Last", 16, 0, "no newline"},
+        {"Long", 5001, 0, longData}, {"Long", 5000, 234, ""},   {"Crlf", 4, 0, "dos"},
+        {"Inner", 4, 0, "a\rb"},     {"Twice", 16, 0, "first"}, {"Last", 16, 0, "no newline"},
     };
     for (const Case& c : cases)
     {

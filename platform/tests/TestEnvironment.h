@@ -158,8 +158,8 @@ public:
     void SetRaw(RegistryRoot root, const char* name, DWORD type, const void* data, std::size_t size)
     {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(Native(root), mKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                  nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(Native(root), mKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS);
         ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), static_cast<DWORD>(size)),
                   ERROR_SUCCESS);
@@ -167,7 +167,10 @@ public:
     }
 #else
     // The stand-in file, for tests that write it themselves.
-    const std::string& StandInFile() const { return mFile; }
+    const std::string& StandInFile() const
+    {
+        return mFile;
+    }
 #endif
 
 private:

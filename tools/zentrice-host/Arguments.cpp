@@ -29,8 +29,7 @@ bool ParseReal(const char* text, double min, double max, double& out)
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text, &end);
-    if (errno == ERANGE || end == text || *end != '\0' || !std::isfinite(value) || value < min ||
-        value > max)
+    if (errno == ERANGE || end == text || *end != '\0' || !std::isfinite(value) || value < min || value > max)
         return false;
     out = value;
     return true;
@@ -54,8 +53,7 @@ bool ParseSetting(const char* text, ParameterSetting& setting, std::string& erro
     double value = 0.0;
     if (!ParseReal(equals + 1, 0.0, 1.0, value))
     {
-        error = std::string("parameter value \"") + (equals + 1) +
-                "\" is not a number from 0 to 1";
+        error = std::string("parameter value \"") + (equals + 1) + "\" is not a number from 0 to 1";
         return false;
     }
     setting.index = static_cast<int>(index);
@@ -207,7 +205,7 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
         }
         else // --set
         {
-            ParameterSetting setting {};
+            ParameterSetting setting{};
             if (!ParseSetting(value, setting, error))
                 return false;
             options.settings.push_back(setting);
@@ -216,8 +214,8 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
 
     if (operands.size() != operandsWanted)
     {
-        error = command + " wants " + std::to_string(operandsWanted) + " operand" +
-                (operandsWanted > 1 ? "s" : "") + ", got " + std::to_string(operands.size());
+        error = command + " wants " + std::to_string(operandsWanted) + " operand" + (operandsWanted > 1 ? "s" : "") +
+                ", got " + std::to_string(operands.size());
         return false;
     }
     options.plugin = operands[0];

@@ -25,8 +25,8 @@ struct HostOptions
     std::string plugin;
     std::string input;
     std::string output;
-    std::string entry;     // --entry: the entry point forced; empty: VSTPluginMain, else main
-    double rate = 0.0;     // 0: the input file's rate, else 44100
+    std::string entry; // --entry: the entry point forced; empty: VSTPluginMain, else main
+    double rate = 0.0; // 0: the input file's rate, else 44100
     int block = 512;
     int announcedBlock = 0; // block size told to the plug-in; 0: the same as block
     double seconds = 5.0;

@@ -82,10 +82,8 @@ bool ReadRawFloat(const std::string& path, AudioData& audio, std::string& error)
     for (std::size_t i = 0; i < audio.samples.size(); ++i)
     {
         const unsigned char* b = &bytes[i * 4];
-        const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) |
-                                   (static_cast<std::uint32_t>(b[1]) << 8) |
-                                   (static_cast<std::uint32_t>(b[2]) << 16) |
-                                   (static_cast<std::uint32_t>(b[3]) << 24);
+        const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                   (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
         std::memcpy(&audio.samples[i], &bits, 4);
     }
     return true;
@@ -122,7 +120,7 @@ bool WriteRawFloat(const std::string& path, const std::string& shown, const std:
 #ifndef _WIN32
 bool ReadSoundFile(const std::string& path, AudioData& audio, std::string& error)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)
     {
@@ -150,10 +148,10 @@ bool ReadSoundFile(const std::string& path, AudioData& audio, std::string& error
     return true;
 }
 
-bool WriteWav(const std::string& path, const std::string& shown, const std::vector<float>& samples,
-              long frames, double rate, std::string& error)
+bool WriteWav(const std::string& path, const std::string& shown, const std::vector<float>& samples, long frames,
+              double rate, std::string& error)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.channels = 2;
     info.samplerate = static_cast<int>(rate + 0.5);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
@@ -210,8 +208,8 @@ bool CanWriteAudioPath(const std::string& path, std::string& error)
     return true;
 }
 
-bool WriteStereoAudioFile(const std::string& path, const std::vector<float>& samples, long frames,
-                          double rate, std::string& error)
+bool WriteStereoAudioFile(const std::string& path, const std::vector<float>& samples, long frames, double rate,
+                          std::string& error)
 {
     if (!CanWriteAudioPath(path, error))
         return false;

@@ -8,9 +8,9 @@
 
 struct AudioData
 {
-    int channels = 0;             // 1 or 2
-    double rate = 0.0;            // 0 when the file does not say (.f32)
-    std::vector<float> samples;   // interleaved, frames * channels
+    int channels = 0;           // 1 or 2
+    double rate = 0.0;          // 0 when the file does not say (.f32)
+    std::vector<float> samples; // interleaved, frames * channels
     long frames = 0;
 };
 
@@ -21,8 +21,8 @@ bool ReadAudioFile(const std::string& path, AudioData& audio, std::string& error
 // Writes interleaved stereo samples (".f32", or a 32-bit float WAV for
 // ".wav"). The file is written under a temporary name beside the target and
 // renamed when complete, so a failure leaves no output behind.
-bool WriteStereoAudioFile(const std::string& path, const std::vector<float>& samples, long frames,
-                          double rate, std::string& error);
+bool WriteStereoAudioFile(const std::string& path, const std::vector<float>& samples, long frames, double rate,
+                          std::string& error);
 
 // False with a message when this build cannot write the path's format
 // (checked before any work, so nothing is processed in vain).

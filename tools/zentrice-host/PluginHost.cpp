@@ -16,7 +16,7 @@ const std::int32_t kMaxParams = 100000;
 const std::intptr_t kMaxChunkBytes = std::intptr_t(64) << 20;
 // The entry points a host looks up when none is forced, in this order:
 // plug-ins made for older hosts export only "main".
-const char* const kEntryNames[] = { "VSTPluginMain", "main" };
+const char* const kEntryNames[] = {"VSTPluginMain", "main"};
 
 // The host's side of the conversation; one instance per process.
 struct HostState
@@ -24,7 +24,7 @@ struct HostState
     double sampleRate = 44100.0;
     std::intptr_t blockSize = 512;
     double samplePosition = 0.0;
-    VstTimeInfo timeInfo {};
+    VstTimeInfo timeInfo{};
     HostRequestCounts counts;
 };
 
@@ -52,7 +52,7 @@ VstTimeInfo* CurrentTime()
 {
     HostState& state = State();
     VstTimeInfo& time = state.timeInfo;
-    time = VstTimeInfo {};
+    time = VstTimeInfo{};
     time.samplePos = state.samplePosition;
     time.sampleRate = state.sampleRate;
     time.tempo = 120.0;
@@ -60,13 +60,13 @@ VstTimeInfo* CurrentTime()
     time.barStartPos = static_cast<double>(static_cast<long long>(time.ppqPos / 4.0)) * 4.0;
     time.timeSigNumerator = 4;
     time.timeSigDenominator = 4;
-    time.flags = VstTimeFlags::TransportPlaying | VstTimeFlags::PpqPosValid |
-                 VstTimeFlags::TempoValid | VstTimeFlags::BarsValid | VstTimeFlags::TimeSigValid;
+    time.flags = VstTimeFlags::TransportPlaying | VstTimeFlags::PpqPosValid | VstTimeFlags::TempoValid |
+                 VstTimeFlags::BarsValid | VstTimeFlags::TimeSigValid;
     return &time;
 }
 
-std::intptr_t ZENTRICE_HOST_CALL AnswerPlugin(AEffect*, std::int32_t opcode, std::int32_t,
-                                              std::intptr_t, void* ptr, float)
+std::intptr_t ZENTRICE_HOST_CALL AnswerPlugin(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void* ptr,
+                                              float)
 {
     HostState& state = State();
     switch (opcode)
@@ -174,9 +174,8 @@ bool PluginHost::Load(const std::string& path, const std::string& entry, std::st
     // A record we do not recognise is left alone: nothing in it can be trusted.
     if (effect->magic != kVstMagic)
     {
-        error = path + " is not a VST 2 plug-in (record magic " +
-                Hex(static_cast<std::uint32_t>(effect->magic)) + ", expected " +
-                Hex(static_cast<std::uint32_t>(kVstMagic)) + ")";
+        error = path + " is not a VST 2 plug-in (record magic " + Hex(static_cast<std::uint32_t>(effect->magic)) +
+                ", expected " + Hex(static_cast<std::uint32_t>(kVstMagic)) + ")";
         return false;
     }
     if (!effect->dispatcher)
@@ -185,12 +184,10 @@ bool PluginHost::Load(const std::string& path, const std::string& entry, std::st
         return false;
     }
     if (effect->numParams < 0 || effect->numParams > kMaxParams || effect->numInputs < 0 ||
-        effect->numInputs > kMaxChannels || effect->numOutputs < 0 ||
-        effect->numOutputs > kMaxChannels)
+        effect->numInputs > kMaxChannels || effect->numOutputs < 0 || effect->numOutputs > kMaxChannels)
     {
-        error = path + ": implausible record (" + std::to_string(effect->numParams) +
-                " parameters, " + std::to_string(effect->numInputs) + " inputs, " +
-                std::to_string(effect->numOutputs) + " outputs)";
+        error = path + ": implausible record (" + std::to_string(effect->numParams) + " parameters, " +
+                std::to_string(effect->numInputs) + " inputs, " + std::to_string(effect->numOutputs) + " outputs)";
         effect->dispatcher(effect, VstOpcode::Close, 0, 0, nullptr, 0.0f);
         return false;
     }
@@ -226,8 +223,8 @@ void PluginHost::Close()
     mOpen = false;
 }
 
-std::intptr_t PluginHost::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                                   void* ptr, float option)
+std::intptr_t PluginHost::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
+                                   float option)
 {
     return mEffect->dispatcher(mEffect, opcode, index, value, ptr, option);
 }
@@ -281,8 +278,8 @@ bool PluginHost::GetChunk(std::vector<unsigned char>& chunk, std::string& error)
 
 bool PluginHost::SetChunk(std::vector<unsigned char>& chunk, std::string& error)
 {
-    const std::intptr_t result = Dispatch(VstOpcode::SetChunk, 0,
-                                          static_cast<std::intptr_t>(chunk.size()), chunk.data());
+    const std::intptr_t result =
+        Dispatch(VstOpcode::SetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
     if (result != 1)
     {
         error = "the plug-in refused its own state chunk";

@@ -36,8 +36,8 @@ public:
     void Close();
 
     const AEffect& Record() const { return *mEffect; }
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                           void* ptr = nullptr, float option = 0.0f);
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                           float option = 0.0f);
 
     // A text request (effect name, parameter name, ...) answered into a
     // zeroed buffer of our own and read back with a bound.

@@ -17,8 +17,8 @@
 
 namespace
 {
-const double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
-const int kBlocks[] = { 1, 16, 32, 64, 512, 1000, 4096 };
+const double kRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+const int kBlocks[] = {1, 16, 32, 64, 512, 1000, 4096};
 const int kReferenceBlock = 512;
 const long kRenderFrames = 9000; // not a multiple of most block sizes: short last blocks too
 const unsigned char kMarker = 0xA5;
@@ -43,7 +43,7 @@ struct CheckFailure
 void Require(bool condition, const std::string& reason)
 {
     if (!condition)
-        throw CheckFailure { reason };
+        throw CheckFailure{reason};
 }
 
 std::string Number(double value)
@@ -110,9 +110,10 @@ class BlockRunner
 {
 public:
     BlockRunner(PluginHost& host, int maxBlock)
-        : mHost(host),
-          mInputs(static_cast<std::size_t>(host.Record().numInputs), std::vector<float>(static_cast<std::size_t>(maxBlock))),
-          mOutputs(static_cast<std::size_t>(host.Record().numOutputs), std::vector<float>(static_cast<std::size_t>(maxBlock))),
+        : mHost(host), mInputs(static_cast<std::size_t>(host.Record().numInputs),
+                               std::vector<float>(static_cast<std::size_t>(maxBlock))),
+          mOutputs(static_cast<std::size_t>(host.Record().numOutputs),
+                   std::vector<float>(static_cast<std::size_t>(maxBlock))),
           mInputPointers(std::max<std::size_t>(mInputs.size(), 1), nullptr),
           mOutputPointers(std::max<std::size_t>(mOutputs.size(), 1), nullptr)
     {
@@ -189,8 +190,8 @@ struct Comparison
     const char* text = "";
 };
 
-const Comparison kBitForBit = { true, "renders compared bit for bit" };
-const Comparison kWithinNoise = { false, "renders compared within -40 dB (instances differ in their noise)" };
+const Comparison kBitForBit = {true, "renders compared bit for bit"};
+const Comparison kWithinNoise = {false, "renders compared within -40 dB (instances differ in their noise)"};
 
 // The same bits in every sample (a NaN equals only the same NaN; the callers
 // also demand finiteness).
@@ -283,12 +284,11 @@ void RequireSame(const Planar& got, const Planar& want, const std::string& what,
         {
             const float a = got[c][i];
             const float b = want[c][i];
-            const bool same = comparison.exact ? SameBits(a, b) && std::isfinite(a)
-                                               : std::fabs(a - b) <= tolerance;
+            const bool same = comparison.exact ? SameBits(a, b) && std::isfinite(a) : std::fabs(a - b) <= tolerance;
             if (!same)
-                throw CheckFailure { what + ": channel " + std::to_string(c) + " frame " + std::to_string(i) +
-                                     " is " + Number(static_cast<double>(a)) + ", expected " +
-                                     Number(static_cast<double>(b)) + " (" + comparison.text + ")" };
+                throw CheckFailure{what + ": channel " + std::to_string(c) + " frame " + std::to_string(i) + " is " +
+                                   Number(static_cast<double>(a)) + ", expected " + Number(static_cast<double>(b)) +
+                                   " (" + comparison.text + ")"};
         }
     }
 }
@@ -359,8 +359,8 @@ void CheckTextAnswer(PluginHost& host, std::int32_t opcode, std::int32_t index, 
     std::memset(buffer, kMarker, sizeof buffer);
     host.Dispatch(opcode, index, 0, buffer);
     for (std::size_t i = size; i < sizeof buffer; ++i)
-        Require(buffer[i] == kMarker, what + " wrote byte " + std::to_string(i) + " (protocol size " +
-                                          std::to_string(size) + ")");
+        Require(buffer[i] == kMarker,
+                what + " wrote byte " + std::to_string(i) + " (protocol size " + std::to_string(size) + ")");
     bool terminated = false;
     for (std::size_t i = 0; i < size && !terminated; ++i)
         terminated = buffer[i] == 0;
@@ -389,19 +389,26 @@ void CheckScanRequests(const std::string& path, const std::string& entry)
     const std::intptr_t category = host->Dispatch(VstOpcode::GetPlugCategory);
     Require(category == VstCategory::Effect, "category " + std::to_string(category) + " for an effect");
 
-    static const char* const kCanDo[] = { "receiveVstTimeInfo", "sendVstEvents", "sendVstMidiEvent",
-                                          "receiveVstEvents", "receiveVstMidiEvent", "offline", "bypass",
-                                          "noRealTime", "plugAsChannelInsert", "not a can-do string", "" };
+    static const char* const kCanDo[] = {"receiveVstTimeInfo",
+                                         "sendVstEvents",
+                                         "sendVstMidiEvent",
+                                         "receiveVstEvents",
+                                         "receiveVstMidiEvent",
+                                         "offline",
+                                         "bypass",
+                                         "noRealTime",
+                                         "plugAsChannelInsert",
+                                         "not a can-do string",
+                                         ""};
     for (const char* text : kCanDo)
     {
         char copy[64];
         std::snprintf(copy, sizeof copy, "%s", text);
         const std::intptr_t answer = host->Dispatch(VstOpcode::CanDo, 0, 0, copy);
-        Require(answer >= -1 && answer <= 1,
-                std::string("can-do \"") + text + "\" answered " + std::to_string(answer));
+        Require(answer >= -1 && answer <= 1, std::string("can-do \"") + text + "\" answered " + std::to_string(answer));
     }
 
-    static const float kPositions[] = { 0.0f, 0.5f, 1.0f };
+    static const float kPositions[] = {0.0f, 0.5f, 1.0f};
     for (int i = 0; i < host->Record().numParams; ++i)
     {
         const std::string name = "parameter " + std::to_string(i);
@@ -677,9 +684,9 @@ void CheckBadInputRecovery(const std::string& path, const std::string& entry)
     {
         float value;
         const char* name;
-    } kBad[] = { { std::numeric_limits<float>::quiet_NaN(), "NaN" },
-                 { std::numeric_limits<float>::infinity(), "infinity" },
-                 { -std::numeric_limits<float>::infinity(), "-infinity" } };
+    } kBad[] = {{std::numeric_limits<float>::quiet_NaN(), "NaN"},
+                {std::numeric_limits<float>::infinity(), "infinity"},
+                {-std::numeric_limits<float>::infinity(), "-infinity"}};
     for (const auto& bad : kBad)
     {
         std::unique_ptr<PluginHost> host = OpenInstance(path, entry, 44100.0, 256);

@@ -14,5 +14,4 @@
 // Returns 0 when every check run passed, else 1.
 // Throws std::invalid_argument, before running any check, when only names
 // a check that does not exist.
-int RunValidate(const std::string& path, const std::string& entry,
-                const std::vector<std::string>& only = {});
+int RunValidate(const std::string& path, const std::string& entry, const std::vector<std::string>& only = {});

@@ -32,7 +32,7 @@ struct HostError
 
 void Fail(const std::string& message)
 {
-    throw HostError { message };
+    throw HostError{message};
 }
 
 std::string FourCharacters(std::int32_t code)
@@ -53,13 +53,13 @@ std::string FlagNames(std::int32_t flags)
         std::int32_t bit;
         const char* name;
     } kNames[] = {
-        { VstEffectFlags::HasEditor, "has-editor" },
-        { VstEffectFlags::CanMono, "can-mono" },
-        { VstEffectFlags::CanReplacing, "can-replace" },
-        { VstEffectFlags::ProgramChunks, "program-chunks" },
-        { VstEffectFlags::IsSynth, "is-synth" },
-        { VstEffectFlags::NoSoundInStop, "no-sound-in-stop" },
-        { VstEffectFlags::CanDoubleReplacing, "can-double-replace" },
+        {VstEffectFlags::HasEditor, "has-editor"},
+        {VstEffectFlags::CanMono, "can-mono"},
+        {VstEffectFlags::CanReplacing, "can-replace"},
+        {VstEffectFlags::ProgramChunks, "program-chunks"},
+        {VstEffectFlags::IsSynth, "is-synth"},
+        {VstEffectFlags::NoSoundInStop, "no-sound-in-stop"},
+        {VstEffectFlags::CanDoubleReplacing, "can-double-replace"},
     };
     std::string text;
     for (const auto& entry : kNames)
@@ -134,8 +134,7 @@ int RunInfo(const HostOptions& options)
                 static_cast<unsigned>(record.uniqueId));
     std::printf("version: %d\n", static_cast<int>(record.version));
     std::printf("vendor version: %ld\n", static_cast<long>(host.Dispatch(VstOpcode::GetVendorVersion)));
-    std::printf("channels: %d in, %d out\n", static_cast<int>(record.numInputs),
-                static_cast<int>(record.numOutputs));
+    std::printf("channels: %d in, %d out\n", static_cast<int>(record.numInputs), static_cast<int>(record.numOutputs));
     std::printf("flags: 0x%X (%s)\n", static_cast<unsigned>(record.flags), FlagNames(record.flags).c_str());
     std::printf("programs: %d\n", static_cast<int>(record.numPrograms));
     std::printf("latency: %d\n", static_cast<int>(record.initialDelay));
@@ -143,10 +142,8 @@ int RunInfo(const HostOptions& options)
     for (int i = 0; i < record.numParams; ++i)
     {
         std::printf("  %d name=\"%s\" label=\"%s\" display=\"%s\" normalised=%.6f\n", i,
-                    host.Text(VstOpcode::GetParamName, i).c_str(),
-                    host.Text(VstOpcode::GetParamLabel, i).c_str(),
-                    host.Text(VstOpcode::GetParamDisplay, i).c_str(),
-                    static_cast<double>(host.GetParameter(i)));
+                    host.Text(VstOpcode::GetParamName, i).c_str(), host.Text(VstOpcode::GetParamLabel, i).c_str(),
+                    host.Text(VstOpcode::GetParamDisplay, i).c_str(), static_cast<double>(host.GetParameter(i)));
     }
     host.Close();
     return 0;
@@ -285,8 +282,7 @@ int RunBench(const HostOptions& options)
     const long long cycleBlocks = std::max<long long>(1, std::min<long long>(totalFrames, 1 << 18) / block);
     const std::size_t cycleFrames = static_cast<std::size_t>(cycleBlocks) * static_cast<std::size_t>(block);
     NoiseSource noise;
-    std::vector<std::vector<float>> inputs(static_cast<std::size_t>(record.numInputs),
-                                           std::vector<float>(cycleFrames));
+    std::vector<std::vector<float>> inputs(static_cast<std::size_t>(record.numInputs), std::vector<float>(cycleFrames));
     for (std::size_t i = 0; i < cycleFrames; ++i)
     {
         for (std::size_t c = 0; c < inputs.size(); ++c)
@@ -316,8 +312,7 @@ int RunBench(const HostOptions& options)
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     const double nanosecondsPerFrame = median * 1e9 / static_cast<double>(totalFrames);
-    const double realTimeFactor =
-        median > 0.0 ? (static_cast<double>(totalFrames) / rate) / median : 0.0;
+    const double realTimeFactor = median > 0.0 ? (static_cast<double>(totalFrames) / rate) / median : 0.0;
     std::printf("%.3f ns per stereo frame, real-time factor %.1f (median of %d runs of %lld frames at %g Hz, "
                 "block %d)\n",
                 nanosecondsPerFrame, realTimeFactor, kBenchRuns, totalFrames, rate, block);

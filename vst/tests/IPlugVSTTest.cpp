@@ -39,8 +39,8 @@ struct HostRequest
     std::int32_t index;
     std::intptr_t value;
     float option;
-    std::vector<unsigned char> midi;  // first MIDI event's data bytes (request 8)
-    std::int32_t eventType = 0;       // first event's type (request 8)
+    std::vector<unsigned char> midi; // first MIDI event's data bytes (request 8)
+    std::int32_t eventType = 0;      // first event's type (request 8)
 };
 
 struct FakeHost
@@ -76,8 +76,7 @@ std::intptr_t ZENTRICE_HOST_CALL FakeHostCallback(AEffect*, std::int32_t opcode,
     {
     case VstHostOpcode::GetProductString:
         // Our buffer holds 256 bytes; copy without terminator when full.
-        std::memcpy(ptr, gHost->product.data(),
-                    gHost->product.size() < 256 ? gHost->product.size() + 1 : 256);
+        std::memcpy(ptr, gHost->product.data(), gHost->product.size() < 256 ? gHost->product.size() + 1 : 256);
         break;
     case VstHostOpcode::GetVendorVersion:
         answer = gHost->vendorVersion;
@@ -113,7 +112,7 @@ std::intptr_t ZENTRICE_HOST_CALL FakeHostCallback(AEffect*, std::int32_t opcode,
 
 struct EditorLog
 {
-    std::vector<std::pair<int, double>> updates;  // (index, value) with normalised set
+    std::vector<std::pair<int, double>> updates; // (index, value) with normalised set
     int opened = 0;
     int closed = 0;
     int messageWindowDestroyed = 0;
@@ -165,8 +164,8 @@ protected:
         gHost = nullptr;
     }
 
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
-                           void* ptr = nullptr, float option = 0.0f)
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
+                           float option = 0.0f)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, option);
     }
@@ -233,14 +232,16 @@ public:
     GuardedBytes(const GuardedBytes&) = delete;
     GuardedBytes& operator=(const GuardedBytes&) = delete;
 
-    char* Data() { return mData; }
+    char* Data()
+    {
+        return mData;
+    }
 
 private:
     std::size_t mPage = 0;
     char* mBase = nullptr;
     char* mData = nullptr;
 };
-
 
 // Host buffers for one entry: numInputs and numOutputs channels of frames
 // samples (held in double; the 32-bit entries get float copies), the
@@ -329,7 +330,7 @@ TEST_F(VstAdapter, RecordIsFilledFromThePlugin)
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->ioRatio, 1.0f);
     EXPECT_EQ(effect->uniqueId, static_cast<std::int32_t>(kTestGainId));
-    EXPECT_EQ(effect->version, 1600);  // 262 = 0x106: 1 * 1000 + 6 * 100
+    EXPECT_EQ(effect->version, 1600); // 262 = 0x106: 1 * 1000 + 6 * 100
     EXPECT_NE(effect->process, nullptr);
     EXPECT_NE(effect->processReplacing, nullptr);
     EXPECT_NE(effect->processDoubleReplacing, nullptr);
@@ -345,13 +346,27 @@ TEST_F(VstAdapter, OpcodeAnswers)
         std::intptr_t answer;
     };
     const Case cases[] = {
-        {VstOpcode::Identify, 0x4E764566}, {VstOpcode::GetTailSize, 1024},
-        {VstOpcode::GetVstVersion, 2400},  {VstOpcode::GetVendorVersion, 1600},
-        {VstOpcode::GetPlugCategory, 1},   {VstOpcode::ProcessVarIo, 0},
-        {VstOpcode::GetProgram, 0},        {9, 0}, {16, 0}, {27, 0}, {43, 0}, {44, 0},
-        {70, 0}, {71, 0}, {77, 0}, {79, 0}, {1000, 0}, {-1, 0},
+        {VstOpcode::Identify, 0x4E764566},
+        {VstOpcode::GetTailSize, 1024},
+        {VstOpcode::GetVstVersion, 2400},
+        {VstOpcode::GetVendorVersion, 1600},
+        {VstOpcode::GetPlugCategory, 1},
+        {VstOpcode::ProcessVarIo, 0},
+        {VstOpcode::GetProgram, 0},
+        {9, 0},
+        {16, 0},
+        {27, 0},
+        {43, 0},
+        {44, 0},
+        {70, 0},
+        {71, 0},
+        {77, 0},
+        {79, 0},
+        {1000, 0},
+        {-1, 0},
         // Editor requests without an editor.
-        {VstOpcode::EditOpen, 0}, {VstOpcode::EditClose, 0},
+        {VstOpcode::EditOpen, 0},
+        {VstOpcode::EditClose, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dispatch(c.opcode, 0, 0, nullptr, 0.0f), c.answer) << "opcode " << c.opcode;
@@ -413,7 +428,7 @@ TEST_F(VstAdapter, CanDoIsExactAndCaseSensitive)
         {"ReceiveVstTimeInfo", 0},
         {"receiveVstTimeInfo ", 0},
         {"receiveVstTime", 0},
-        {"sendVstEvents", 0},  // no MIDI in this plug-in
+        {"sendVstEvents", 0}, // no MIDI in this plug-in
         {"sendVstMidiEvent", 0},
         {"receiveVstEvents", 0},
         {"receiveVstMidiEvent", 0},
@@ -451,7 +466,7 @@ TEST_F(VstAdapter, CanDoReadsNoFurtherThanAKeywordAndItsTerminator)
     struct Case
     {
         const char* text;
-        bool terminated;  // the terminator is the last readable byte
+        bool terminated; // the terminator is the last readable byte
         std::intptr_t answer;
         std::intptr_t midiAnswer;
     };
@@ -519,12 +534,9 @@ TEST_F(VstAdapter, PinPropertiesByIndex)
         std::int32_t flags;
     };
     const Case cases[] = {
-        {VstOpcode::GetInputProperties, 0, 1, "Input 1", 3},
-        {VstOpcode::GetInputProperties, 1, 1, "Input 2", 1},
-        {VstOpcode::GetInputProperties, 2, 0, "", -1},
-        {VstOpcode::GetInputProperties, -1, 0, "", -1},
-        {VstOpcode::GetOutputProperties, 0, 1, "Output 1", 3},
-        {VstOpcode::GetOutputProperties, 1, 1, "Output 2", 1},
+        {VstOpcode::GetInputProperties, 0, 1, "Input 1", 3},   {VstOpcode::GetInputProperties, 1, 1, "Input 2", 1},
+        {VstOpcode::GetInputProperties, 2, 0, "", -1},         {VstOpcode::GetInputProperties, -1, 0, "", -1},
+        {VstOpcode::GetOutputProperties, 0, 1, "Output 1", 3}, {VstOpcode::GetOutputProperties, 1, 1, "Output 2", 1},
         {VstOpcode::GetOutputProperties, 2, 0, "", -1},
     };
     for (const Case& c : cases)
@@ -546,7 +558,7 @@ TEST_F(VstAdapter, VendorSpecificParamDisplay)
     char text[64];
     std::memset(text, 'x', sizeof text);
     EXPECT_EQ(Dispatch(VstOpcode::VendorSpecific, 7, TestGainPlugin::kGain, text, 0.75f), 0xBEEF);
-    EXPECT_STREQ(text, "+12.0");  // signed: the range reaches below 0
+    EXPECT_STREQ(text, "+12.0"); // signed: the range reaches below 0
     EXPECT_EQ(plug->ParamAt(TestGainPlugin::kGain)->Value(), 0.0) << "current value untouched";
 
     // A parameter index out of range: the answer stays, the buffer is not written.
@@ -574,7 +586,7 @@ TEST_F(VstAdapter, TextsAreCutToTheProtocolSizes)
     // Set-program-name reads at most 24 bytes of the host's name, and
     // get-program-name writes at most 24.
     char longName[40];
-    std::memset(longName, 'n', sizeof longName);  // unterminated on purpose
+    std::memset(longName, 'n', sizeof longName); // unterminated on purpose
     Dispatch(VstOpcode::SetProgramName, 0, 0, longName);
     fill();
     Dispatch(VstOpcode::GetProgramName, 0, 0, text);
@@ -593,7 +605,7 @@ TEST_F(VstAdapter, TextsAreCutToTheProtocolSizes)
         std::int32_t opcode;
         std::int32_t index;
         const char* text;
-        int size;  // protocol size
+        int size; // protocol size
     };
     const Case cases[] = {
         {VstOpcode::GetParamName, TestGainPlugin::kGain, "Gain", 8},
@@ -625,7 +637,7 @@ TEST_F(VstAdapter, TextsAreCutToTheProtocolSizes)
 TEST_F(VstAdapter, HostIsIdentifiedOnceOnOpen)
 {
     host.product = "Cubase 12";
-    host.vendorVersion = 120007;  // 12.0.7
+    host.vendorVersion = 120007; // 12.0.7
     Dispatch(VstOpcode::Open);
     Dispatch(VstOpcode::Open);
     EXPECT_EQ(plug->HostId(), kHostCubase);
@@ -679,7 +691,7 @@ TEST_F(VstAdapter, TimeInformation)
     EXPECT_EQ(denominator, 8);
     EXPECT_EQ(host.requests.back().value, VstTimeFlags::TimeSigValid) << "filter of the request";
 
-    host.time.flags = 0;  // tempo and signature not valid
+    host.time.flags = 0; // tempo and signature not valid
     EXPECT_EQ(plug->HostTempo(), 0.0);
     plug->HostTimeSignature(&numerator, &denominator);
     EXPECT_EQ(numerator, 0);
@@ -774,7 +786,7 @@ TEST_F(VstAdapter, PowerAndChannelParameters)
     float* in[2] = {inL, inR};
     float* out[2] = {outL, outR};
 
-    VSTSetParameter(effect, TestGainPlugin::kChannel, 0.5f);  // Left only
+    VSTSetParameter(effect, TestGainPlugin::kChannel, 0.5f); // Left only
     effect->processReplacing(effect, in, out, 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -782,7 +794,7 @@ TEST_F(VstAdapter, PowerAndChannelParameters)
         EXPECT_EQ(outR[i], inR[i]);
     }
 
-    VSTSetParameter(effect, TestGainPlugin::kPower, 0.0f);  // off: input passes unchanged
+    VSTSetParameter(effect, TestGainPlugin::kPower, 0.0f); // off: input passes unchanged
     effect->processReplacing(effect, in, out, 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -796,7 +808,7 @@ TEST_F(VstAdapter, SpeakerArrangementConnectsAndClamps)
     struct Case
     {
         std::int32_t channels;
-        bool right;  // input 1 stays connected
+        bool right; // input 1 stays connected
     };
     const Case cases[] = {{1, false}, {2, true}, {1000, true}, {-3, false}, {INT_MIN, false}, {INT_MAX, true}};
     for (const Case& c : cases)
@@ -859,8 +871,8 @@ TEST_F(VstAdapter, EveryOutputBufferIsWrittenAfterANarrowerArrangement)
                     // 0 dB: a connected output is its input.
                     const double signal = c < connected ? block.in[c][i] : 0.0;
                     const double expected = e.entry == Entry::Accumulate ? kSentinel + signal : signal;
-                    ASSERT_EQ(out[i], expected) << e.name << ", " << connected << " connected, output " << c
-                                                << ", frame " << i;
+                    ASSERT_EQ(out[i], expected)
+                        << e.name << ", " << connected << " connected, output " << c << ", frame " << i;
                 }
                 EXPECT_EQ(out[kFrames], kSentinel) << e.name << ", " << connected << " connected, output " << c;
             }
@@ -925,8 +937,8 @@ TEST_F(VstAdapter, SampleRateAndBlockSizeRejectNonsense)
     ASSERT_EQ(plug->SampleRate(), 48000.0);
     ASSERT_EQ(plug->BlockSize(), 256);
 
-    for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()})
+    for (float rate :
+         {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         Dispatch(VstOpcode::SetSampleRate, 0, 0, nullptr, rate);
         EXPECT_EQ(plug->SampleRate(), 48000.0) << rate;
@@ -1040,7 +1052,7 @@ TEST_F(VstAdapter, EditorPathSendsGesturesAndAutomation)
     plug->BeginParamGesture(TestGainPlugin::kGain);
     plug->SetParameterFromGUI(TestGainPlugin::kGain, 0.25, nullptr);
     plug->EndParamGesture(TestGainPlugin::kGain);
-    plug->BeginParamGesture(7);  // no such parameter: nothing sent
+    plug->BeginParamGesture(7); // no such parameter: nothing sent
     plug->NotifyHostParamChange(-1, 0.5);
 
     ASSERT_EQ(host.requests.size(), 3u);
@@ -1050,7 +1062,7 @@ TEST_F(VstAdapter, EditorPathSendsGesturesAndAutomation)
     EXPECT_EQ(host.requests[1].index, TestGainPlugin::kGain);
     EXPECT_EQ(host.requests[1].option, 0.25f);
     EXPECT_EQ(host.requests[2].opcode, VstHostOpcode::EndEdit);
-    EXPECT_EQ(plug->ParamAt(TestGainPlugin::kGain)->Value(), -12.0);  // -24 + 48 / 4
+    EXPECT_EQ(plug->ParamAt(TestGainPlugin::kGain)->Value(), -12.0); // -24 + 48 / 4
     EXPECT_EQ(VSTGetParameter(effect, TestGainPlugin::kGain), 0.25f);
 }
 
@@ -1065,7 +1077,7 @@ TEST_F(VstAdapter, ProcessEventsPassesMidiAndForwardsOthers)
     midi.midiData[0] = static_cast<char>(0x90);
     midi.midiData[1] = 60;
     midi.midiData[2] = 100;
-    midi.midiData[3] = 55;  // not passed on
+    midi.midiData[3] = 55; // not passed on
     VstEvent sysex = {};
     sysex.type = VstEventType::SysEx;
     struct
@@ -1116,7 +1128,7 @@ TEST_F(VstAdapter, ChunkRoundTripAndHostileSizes)
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     EXPECT_EQ(std::memcmp(bytes, "tffp\x00\x00\x01\x00", 8), 0);
     double values[3];
-    std::memcpy(values, bytes + 8, sizeof values);  // little-endian on every target
+    std::memcpy(values, bytes + 8, sizeof values); // little-endian on every target
     EXPECT_EQ(values[0], 0.0);
     EXPECT_EQ(values[1], 6.0);
     EXPECT_EQ(values[2], 2.0);
@@ -1209,9 +1221,8 @@ TEST(VstAdapterExceptions, NoExceptionLeavesACallbackAndTheLockIsFree)
 
     // Every lock was released on the way out: another thread gets in.
     bool entered = false;
-    std::thread other([&] {
-        entered = effect->dispatcher(effect, VstOpcode::Identify, 0, 0, nullptr, 0.0f) == kVstIdentifyAnswer;
-    });
+    std::thread other(
+        [&] { entered = effect->dispatcher(effect, VstOpcode::Identify, 0, 0, nullptr, 0.0f) == kVstIdentifyAnswer; });
     other.join();
     EXPECT_TRUE(entered);
     effect->dispatcher(effect, VstOpcode::Close, 0, 0, nullptr, 0.0f);

@@ -3,9 +3,8 @@
 #include <cmath>
 
 TestGainPlugin::TestGainPlugin(HostCallback hostCallback, IPlugResources* resources)
-    : IPlugVST(hostCallback, resources, kNumParams, "1-1+0 2-2+0", 1, "Test Gain", "Zentrice Test",
-               "Zentrice", "", "", 262, static_cast<int>(kTestGainId), kTestGainMakerId, nullptr, 0,
-               false, false, "effect", false)
+    : IPlugVST(hostCallback, resources, kNumParams, "1-1+0 2-2+0", 1, "Test Gain", "Zentrice Test", "Zentrice", "", "",
+               262, static_cast<int>(kTestGainId), kTestGainMakerId, nullptr, 0, false, false, "effect", false)
 {
     ParamAt(kPower)->SetupBool("Power", true, true, false, "", "Power");
     ParamAt(kGain)->SetupDouble("Gain", 0.0, -24.0, 24.0, 0.1, true, false, "dB", "Gain");
@@ -47,7 +46,6 @@ void TestGainPlugin::ProcessBlock(double** in, double** out, int frames)
 
 IPlugFactory* TestGainFactory()
 {
-    static IPlugFactoryImpl<TestGainPlugin, kTestGainId> factory("Zentrice Test Gain", nullptr,
-                                                                 nullptr, nullptr);
+    static IPlugFactoryImpl<TestGainPlugin, kTestGainId> factory("Zentrice Test Gain", nullptr, nullptr, nullptr);
     return &factory;
 }

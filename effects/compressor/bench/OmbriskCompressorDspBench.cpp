@@ -59,8 +59,8 @@ void Run(benchmark::State& state, Input input, bool glide)
             break;
         }
     }
-    float* in[2] = { left.data(), right.data() };
-    float* out[2] = { outL.data(), outR.data() };
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outL.data(), outR.data()};
     for (int i = 0; i < 48000 / frames + 2; ++i)
         dsp.Process(in, 2, out, 2, frames);
     float target = 1.0f;
@@ -82,10 +82,22 @@ void Run(benchmark::State& state, Input input, bool glide)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CompressorSteady(benchmark::State& state) { Run(state, Input::kTone, /*glide=*/false); }
-void BM_CompressorGliding(benchmark::State& state) { Run(state, Input::kTone, /*glide=*/true); }
-void BM_CompressorNoise(benchmark::State& state) { Run(state, Input::kNoise, /*glide=*/false); }
-void BM_CompressorSilence(benchmark::State& state) { Run(state, Input::kSilence, /*glide=*/false); }
+void BM_CompressorSteady(benchmark::State& state)
+{
+    Run(state, Input::kTone, /*glide=*/false);
+}
+void BM_CompressorGliding(benchmark::State& state)
+{
+    Run(state, Input::kTone, /*glide=*/true);
+}
+void BM_CompressorNoise(benchmark::State& state)
+{
+    Run(state, Input::kNoise, /*glide=*/false);
+}
+void BM_CompressorSilence(benchmark::State& state)
+{
+    Run(state, Input::kSilence, /*glide=*/false);
+}
 
 BENCHMARK(BM_CompressorSteady)->Arg(512)->Arg(32);
 BENCHMARK(BM_CompressorGliding)->Arg(512)->Arg(32);

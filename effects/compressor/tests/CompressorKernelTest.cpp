@@ -76,15 +76,15 @@ bool SameBits(const float* a, const float* b, int n)
 
 bool SameRamp(const LinearRamp& a, const LinearRamp& b)
 {
-    return a.length == b.length && a.remaining == b.remaining && Bits(a.target) == Bits(b.target)
-           && Bits(a.current) == Bits(b.current) && Bits(a.increment) == Bits(b.increment);
+    return a.length == b.length && a.remaining == b.remaining && Bits(a.target) == Bits(b.target) &&
+           Bits(a.current) == Bits(b.current) && Bits(a.increment) == Bits(b.increment);
 }
 
 bool SameState(const State& a, const State& b)
 {
-    return Bits(a.attackState) == Bits(b.attackState) && Bits(a.envelope) == Bits(b.envelope)
-           && Bits(a.smallestGain) == Bits(b.smallestGain) && SameRamp(a.inputGain, b.inputGain)
-           && SameRamp(a.outputGain, b.outputGain);
+    return Bits(a.attackState) == Bits(b.attackState) && Bits(a.envelope) == Bits(b.envelope) &&
+           Bits(a.smallestGain) == Bits(b.smallestGain) && SameRamp(a.inputGain, b.inputGain) &&
+           SameRamp(a.outputGain, b.outputGain);
 }
 
 // A ramp at `current` on its way to `target` with `remaining` steps to go.
@@ -101,8 +101,8 @@ LinearRamp Ramp(float current, float target, int remaining)
 Settings TypicalSettings(double thresholdDb, double ratio, double attackMs, double releaseS)
 {
     const float a = CompressorAttackCoefficient(attackMs, 48000.0);
-    return { CompressorThresholdFromDb(thresholdDb), CompressorRatioFactor(1.0 - 1.0 / ratio), a, a + 1.0f,
-             CompressorReleaseMultiplier(releaseS, 48000.0) };
+    return {CompressorThresholdFromDb(thresholdDb), CompressorRatioFactor(1.0 - 1.0 / ratio), a, a + 1.0f,
+            CompressorReleaseMultiplier(releaseS, 48000.0)};
 }
 
 enum class Signal
@@ -126,11 +126,16 @@ void Fill(Signal signal, int i, float& l, float& r)
         r = static_cast<float>(-0.9 * std::sin(2 * kPi * 1870.0 * i / 48000.0 + 1.0));
         if (signal == Signal::kNonFinite)
         {
-            if (i % 7 == 3) l = nan;
-            if (i % 11 == 5) r = nan;
-            if (i % 13 == 6) l = r = nan;
-            if (i % 17 == 8) l = inf;
-            if (i % 19 == 9) r = -inf;
+            if (i % 7 == 3)
+                l = nan;
+            if (i % 11 == 5)
+                r = nan;
+            if (i % 13 == 6)
+                l = r = nan;
+            if (i % 17 == 8)
+                l = inf;
+            if (i % 19 == 9)
+                r = -inf;
         }
         break;
     case Signal::kSilence:
@@ -164,28 +169,55 @@ std::vector<KernelCase> KernelCases()
     const Settings gentle = TypicalSettings(-30.0, 4.0, 5.0, 0.05);
     const Settings hard = TypicalSettings(-96.0, 100.0, 0.0, 0.0);
     // Envelopes beyond a quarter, where the gain's exponent wraps.
-    const Settings deep{ -8.0f, 0.495f, -0.99f, 0.01f, 0.9995f };
-    const Settings infiniteRatio{ gentle.threshold, std::numeric_limits<float>::infinity(), gentle.attack,
-                                  gentle.attackComplement, gentle.release };
+    const Settings deep{-8.0f, 0.495f, -0.99f, 0.01f, 0.9995f};
+    const Settings infiniteRatio{gentle.threshold, std::numeric_limits<float>::infinity(), gentle.attack,
+                                 gentle.attackComplement, gentle.release};
     return {
-        { "music, gains held", gentle, { 0.0f, 0.0f, 1.0f, unity, Ramp(2.0f, 2.0f, 0) }, Signal::kMusic, false, 0 },
-        { "music, both gains gliding, the input's glide ending inside the chunk", gentle,
-          { 0.01f, 0.02f, 2.0f, Ramp(0.5f, 1.0f, 37), Ramp(0.0f, 1.5f, 512) }, Signal::kMusic, false, 1 },
-        { "music, only the output gain gliding, in place", hard,
-          { 0.0f, 0.0f, 1.0f, unity, Ramp(1.0f, 0.25f, 300) }, Signal::kMusic, true, 0 },
-        { "silence with a tiny envelope (the denormal rounding)", TypicalSettings(-60.0, 4.0, 10.0, 0.1),
-          { 1e-20f, -3e-19f, 1.0f, unity, unity }, Signal::kSilence, false, 0 },
-        { "level sweep at 100:1 and -96 dB", hard, { 0.0f, 0.0f, 2.0f, Ramp(16.0f, 16.0f, 0), unity },
-          Signal::kSweep, false, 3 },
-        { "bursts: the envelope rising and falling", TypicalSettings(-20.0, 8.0, 1.0, 0.01),
-          { 0.05f, 0.3f, 1.0f, unity, unity }, Signal::kBursts, true, 2 },
-        { "envelope beyond a quarter and below zero", deep, { 0.4f, -1.0f / 128.0f, 1.0f, unity, unity },
-          Signal::kBursts, false, 0 },
-        { "non-finite samples", gentle, { 0.0f, 0.1f, 1.0f, Ramp(0.0f, 1.0f, 200), unity }, Signal::kNonFinite,
-          false, 1 },
-        { "non-finite state and ratio", infiniteRatio, { nan, nan, 0.5f, unity, unity }, Signal::kMusic, false, 0 },
-        { "input gain 0: K = 0 leaves the smallest gain", gentle, { 0.0f, 0.2f, 0.75f, Ramp(0.0f, 0.0f, 0), unity },
-          Signal::kMusic, false, 0 },
+        {"music, gains held", gentle, {0.0f, 0.0f, 1.0f, unity, Ramp(2.0f, 2.0f, 0)}, Signal::kMusic, false, 0},
+        {"music, both gains gliding, the input's glide ending inside the chunk",
+         gentle,
+         {0.01f, 0.02f, 2.0f, Ramp(0.5f, 1.0f, 37), Ramp(0.0f, 1.5f, 512)},
+         Signal::kMusic,
+         false,
+         1},
+        {"music, only the output gain gliding, in place",
+         hard,
+         {0.0f, 0.0f, 1.0f, unity, Ramp(1.0f, 0.25f, 300)},
+         Signal::kMusic,
+         true,
+         0},
+        {"silence with a tiny envelope (the denormal rounding)",
+         TypicalSettings(-60.0, 4.0, 10.0, 0.1),
+         {1e-20f, -3e-19f, 1.0f, unity, unity},
+         Signal::kSilence,
+         false,
+         0},
+        {"level sweep at 100:1 and -96 dB",
+         hard,
+         {0.0f, 0.0f, 2.0f, Ramp(16.0f, 16.0f, 0), unity},
+         Signal::kSweep,
+         false,
+         3},
+        {"bursts: the envelope rising and falling",
+         TypicalSettings(-20.0, 8.0, 1.0, 0.01),
+         {0.05f, 0.3f, 1.0f, unity, unity},
+         Signal::kBursts,
+         true,
+         2},
+        {"envelope beyond a quarter and below zero",
+         deep,
+         {0.4f, -1.0f / 128.0f, 1.0f, unity, unity},
+         Signal::kBursts,
+         false,
+         0},
+        {"non-finite samples", gentle, {0.0f, 0.1f, 1.0f, Ramp(0.0f, 1.0f, 200), unity}, Signal::kNonFinite, false, 1},
+        {"non-finite state and ratio", infiniteRatio, {nan, nan, 0.5f, unity, unity}, Signal::kMusic, false, 0},
+        {"input gain 0: K = 0 leaves the smallest gain",
+         gentle,
+         {0.0f, 0.2f, 0.75f, Ramp(0.0f, 0.0f, 0), unity},
+         Signal::kMusic,
+         false,
+         0},
     };
 }
 
@@ -201,13 +233,13 @@ struct KernelRun
         std::memcpy(noise.Data(), noiseTable.Values(), sizeof(float) * 2 * static_cast<std::size_t>(frames));
         float* left = c.inPlace ? inL.Data() : outL.Data();
         float* right = c.inPlace ? inR.Data() : outR.Data();
-        buffers = { inL.Data(), inR.Data(), left, right, noise.Data(), inputPeaks.Data(), outputPeaks.Data() };
+        buffers = {inL.Data(), inR.Data(), left, right, noise.Data(), inputPeaks.Data(), outputPeaks.Data()};
     }
 
     bool GuardsIntact() const
     {
-        return inL.GuardsIntact() && inR.GuardsIntact() && outL.GuardsIntact() && outR.GuardsIntact()
-               && noise.GuardsIntact() && inputPeaks.GuardsIntact() && outputPeaks.GuardsIntact();
+        return inL.GuardsIntact() && inR.GuardsIntact() && outL.GuardsIntact() && outR.GuardsIntact() &&
+               noise.GuardsIntact() && inputPeaks.GuardsIntact() && outputPeaks.GuardsIntact();
     }
 
     Guarded inL, inR, outL, outR, noise, inputPeaks, outputPeaks;
@@ -280,7 +312,7 @@ TEST(CompressorKernel, LargestPeakSse2MatchesPlainAndTheMaximum)
     for (int count = 0; count <= 300; ++count)
     {
         SCOPED_TRACE(count);
-        for (const int misalign : { 0, 1, 3 })
+        for (const int misalign : {0, 1, 3})
         {
             Guarded peaks(count, misalign);
             for (int i = 0; i < count; ++i)
@@ -318,7 +350,7 @@ struct EnginePair
         dsp[0].SetParam(id, value);
         dsp[1].SetParam(id, value);
     }
-    DspMeterRecord record[2] = { { { -1, -1 }, 2.0f }, { { -1, -1 }, 2.0f } };
+    DspMeterRecord record[2] = {{{-1, -1}, 2.0f}, {{-1, -1}, 2.0f}};
     OmbriskCompressorDsp dsp[2];
 };
 
@@ -331,7 +363,7 @@ TEST(CompressorKernel, ProcessMatchesProcessPlainOverEveryBlockSize)
     pair.Set(OmbriskCompressorDsp::kRatioId, CompressorRatioFactor(0.75));
     pair.Set(OmbriskCompressorDsp::kAttackId, CompressorAttackCoefficient(2.0, 48000.0));
     pair.Set(OmbriskCompressorDsp::kReleaseId, CompressorReleaseMultiplier(0.02, 48000.0));
-    const Signal signals[] = { Signal::kMusic, Signal::kBursts, Signal::kSilence, Signal::kNonFinite, Signal::kSweep };
+    const Signal signals[] = {Signal::kMusic, Signal::kBursts, Signal::kSilence, Signal::kNonFinite, Signal::kSweep};
     int frame = 0;
     for (int frames = 0; frames <= 300; ++frames)
     {
@@ -349,29 +381,29 @@ TEST(CompressorKernel, ProcessMatchesProcessPlainOverEveryBlockSize)
         const Signal signal = signals[(frames / 20) % 5];
         const bool inPlace = frames % 3 == 0;
         const int misalign = frames % 4;
-        Guarded inL[2] = { Guarded(frames, misalign), Guarded(frames, misalign) };
-        Guarded inR[2] = { Guarded(frames, misalign), Guarded(frames, misalign) };
-        Guarded outL[2] = { Guarded(frames, misalign), Guarded(frames, misalign) };
-        Guarded outR[2] = { Guarded(frames, misalign), Guarded(frames, misalign) };
+        Guarded inL[2] = {Guarded(frames, misalign), Guarded(frames, misalign)};
+        Guarded inR[2] = {Guarded(frames, misalign), Guarded(frames, misalign)};
+        Guarded outL[2] = {Guarded(frames, misalign), Guarded(frames, misalign)};
+        Guarded outR[2] = {Guarded(frames, misalign), Guarded(frames, misalign)};
         for (int e = 0; e < 2; ++e)
             for (int i = 0; i < frames; ++i)
                 Fill(signal, frame + i, inL[e][i], inR[e][i]);
         int done[2];
         for (int e = 0; e < 2; ++e)
         {
-            float* in[2] = { inL[e].Data(), inR[e].Data() };
-            float* out[2] = { inPlace ? inL[e].Data() : outL[e].Data(), inPlace ? inR[e].Data() : outR[e].Data() };
+            float* in[2] = {inL[e].Data(), inR[e].Data()};
+            float* out[2] = {inPlace ? inL[e].Data() : outL[e].Data(), inPlace ? inR[e].Data() : outR[e].Data()};
             OmbriskCompressorDsp& dsp = pair.dsp[e];
             done[e] = e == 0 ? dsp.Process(in, 2, out, 2, frames) : dsp.ProcessPlain(in, 2, out, 2, frames);
         }
         ASSERT_EQ(done[0], frames);
         ASSERT_EQ(done[1], frames);
-        Guarded* results[2] = { inPlace ? inL : outL, inPlace ? inR : outR };
+        Guarded* results[2] = {inPlace ? inL : outL, inPlace ? inR : outR};
         for (Guarded* result : results)
             ASSERT_TRUE(SameBits(result[0].Data(), result[1].Data(), frames));
         for (int e = 0; e < 2; ++e)
-            ASSERT_TRUE(inL[e].GuardsIntact() && inR[e].GuardsIntact() && outL[e].GuardsIntact()
-                        && outR[e].GuardsIntact());
+            ASSERT_TRUE(inL[e].GuardsIntact() && inR[e].GuardsIntact() && outL[e].GuardsIntact() &&
+                        outR[e].GuardsIntact());
         ASSERT_EQ(Bits(pair.dsp[0].AttackState()), Bits(pair.dsp[1].AttackState()));
         ASSERT_EQ(Bits(pair.dsp[0].Envelope()), Bits(pair.dsp[1].Envelope()));
         ASSERT_EQ(Bits(pair.record[0].smallestGain), Bits(pair.record[1].smallestGain));

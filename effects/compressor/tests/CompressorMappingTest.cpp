@@ -26,18 +26,21 @@ TEST(CompressorMapping, ValuesAsTheEngineTakesThem)
     EXPECT_EQ(CompressorGainFromDb(0.0), 1.0f);
     EXPECT_FLOAT_EQ(CompressorGainFromDb(-20.0), 0.1f);
     EXPECT_FLOAT_EQ(CompressorGainFromDb(20.0), 10.0f);
-    EXPECT_EQ(CompressorGainFromDb(-2000.0), 0.0f); // no lower limit: underflows to 0
+    EXPECT_EQ(CompressorGainFromDb(-2000.0), 0.0f);       // no lower limit: underflows to 0
     EXPECT_EQ(CompressorThresholdFromDb(-40.0), -0.625f); // -40 / 64
     EXPECT_EQ(CompressorRatioFactor(0.75), 0.375f);       // 4:1
     // 100:1 (the value one step below 0.99) goes through float 0.99.
     EXPECT_EQ(CompressorRatioFactor(0.9899999999999999), static_cast<float>(static_cast<double>(0.99f) * 0.5));
 
     // The model's values for 4:1 at -40 dBFS, 10 ms and 0.1 s at 48 kHz.
-    const double gains[2] = { 0.0, 0.0 };
+    const double gains[2] = {0.0, 0.0};
     const float mapped[6] = {
-        CompressorGainFromDb(gains[0]),       CompressorGainFromDb(gains[1]),
-        CompressorThresholdFromDb(-40.0),     CompressorRatioFactor(1.0 - 1.0 / 4.0),
-        CompressorAttackCoefficient(10.0, 48000.0), CompressorReleaseMultiplier(0.1, 48000.0),
+        CompressorGainFromDb(gains[0]),
+        CompressorGainFromDb(gains[1]),
+        CompressorThresholdFromDb(-40.0),
+        CompressorRatioFactor(1.0 - 1.0 / 4.0),
+        CompressorAttackCoefficient(10.0, 48000.0),
+        CompressorReleaseMultiplier(0.1, 48000.0),
     };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(Bits(mapped[i]), kModelParams[i]) << i;
@@ -59,7 +62,7 @@ TEST(CompressorMapping, TimeConstantsFollowTheRate)
     // must not make the smoothing run away: the coefficients stay in
     // [-1, 0] and [0, 1] (here: instant).
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double bad[][2] = { { 10.0, 0.0 }, { 10.0, -48000.0 }, { -5.0, 48000.0 }, { 10.0, nan }, { nan, 48000.0 } };
+    const double bad[][2] = {{10.0, 0.0}, {10.0, -48000.0}, {-5.0, 48000.0}, {10.0, nan}, {nan, 48000.0}};
     for (const auto& b : bad)
     {
         EXPECT_EQ(Bits(CompressorAttackCoefficient(b[0], b[1])), Bits(-0.0f)) << b[0] << " ms at " << b[1];

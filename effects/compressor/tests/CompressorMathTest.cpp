@@ -26,19 +26,19 @@ TEST(CompressorMath, TruncationGivesMinusTwoPow31OutsideTheRange)
         float x;
         std::int32_t expected;
     } cases[] = {
-        { 0.0f, 0 },
-        { -0.0f, 0 },
-        { 1.99f, 1 },
-        { -1.99f, -1 },
-        { 2147483520.0f, 2147483520 },  // largest float below 2^31
-        { 2147483648.0f, kMin },        // 2^31: outside
-        { 3e9f, kMin },
-        { -2147483648.0f, kMin },       // -2^31: inside, and exactly -2^31
-        { -2147483904.0f, kMin },       // next float below -2^31: outside
-        { -2147483520.0f, -2147483520 },
-        { inf, kMin },
-        { -inf, kMin },
-        { nan, kMin },
+        {0.0f, 0},
+        {-0.0f, 0},
+        {1.99f, 1},
+        {-1.99f, -1},
+        {2147483520.0f, 2147483520}, // largest float below 2^31
+        {2147483648.0f, kMin},       // 2^31: outside
+        {3e9f, kMin},
+        {-2147483648.0f, kMin}, // -2^31: inside, and exactly -2^31
+        {-2147483904.0f, kMin}, // next float below -2^31: outside
+        {-2147483520.0f, -2147483520},
+        {inf, kMin},
+        {-inf, kMin},
+        {nan, kMin},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TruncateToInt32(c.x), c.expected) << c.x;
@@ -53,8 +53,8 @@ TEST(CompressorMath, IntegerHelpersCoverTheWholeRange)
         std::int32_t c;
         int zeros;
     } zeros[] = {
-        { kMin, 0 }, { -1, 0 }, { 0, 31 }, { 1, 31 }, { 2, 30 }, { 3, 30 },
-        { 0xFFFF, 16 }, { 0x10000, 15 }, { 0x40000000, 1 }, { 0x7FFFFFFF, 1 },
+        {kMin, 0}, {-1, 0},      {0, 31},       {1, 31},         {2, 30},
+        {3, 30},   {0xFFFF, 16}, {0x10000, 15}, {0x40000000, 1}, {0x7FFFFFFF, 1},
     };
     for (const auto& z : zeros)
         EXPECT_EQ(LeadingZeroSteps(z.c), z.zeros) << z.c;
@@ -69,12 +69,8 @@ TEST(CompressorMath, IntegerHelpersCoverTheWholeRange)
         int n;
         std::int32_t expected;
     } shifts[] = {
-        { kMin, 24, -128 },  // -2^31 / 2^24
-        { -1, 31, -1 },
-        { -(1 << 24), 24, -1 },
-        { 0x1F000000, 24, 31 },
-        { 0x7FFFFFFF, 31, 0 },
-        { 12345, 0, 12345 },
+        {kMin, 24, -128}, // -2^31 / 2^24
+        {-1, 31, -1},     {-(1 << 24), 24, -1}, {0x1F000000, 24, 31}, {0x7FFFFFFF, 31, 0}, {12345, 0, 12345},
     };
     for (const auto& s : shifts)
         EXPECT_EQ(ShiftRightArithmetic(s.v, s.n), s.expected) << s.v << " >> " << s.n;
@@ -107,14 +103,14 @@ TEST(CompressorMath, GainFromEnvelope)
         float envelope;
         float gain;
     } cases[] = {
-        { 0.0f, 1.0f },                 // q = 0
-        { 1.0f / 128.0f, 0.5f },        // q = 2^24: h = 1, t = 0
-        { 3.0f / 128.0f, 0.125f },      // h = 3
-        { 31.0f / 128.0f, -0x1p-31f },  // h = 31: 1 / (float)(1 << 31) = -2^-31
-        { 0.25f, 1.0f },                // q = 2^29: h = 32 & 31 = 0
-        { 1.0f, 1.0f },                 // q outside: -2^31, h = -128 & 31 = 0, t = 0
-        { -1.0f / 128.0f, -0x1p-31f },  // q = -2^24: h = -1 & 31 = 31
-        { nan, 1.0f },                  // q = -2^31
+        {0.0f, 1.0f},                // q = 0
+        {1.0f / 128.0f, 0.5f},       // q = 2^24: h = 1, t = 0
+        {3.0f / 128.0f, 0.125f},     // h = 3
+        {31.0f / 128.0f, -0x1p-31f}, // h = 31: 1 / (float)(1 << 31) = -2^-31
+        {0.25f, 1.0f},               // q = 2^29: h = 32 & 31 = 0
+        {1.0f, 1.0f},                // q outside: -2^31, h = -128 & 31 = 0, t = 0
+        {-1.0f / 128.0f, -0x1p-31f}, // q = -2^24: h = -1 & 31 = 31
+        {nan, 1.0f},                 // q = -2^31
     };
     for (const auto& c : cases)
         EXPECT_EQ(Bits(GainFromEnvelope(c.envelope)), Bits(c.gain)) << c.envelope;
@@ -133,7 +129,7 @@ TEST(CompressorMath, DenormalRoundingIsSkippedOnlyWhereItChangesNothing)
     // Every float of the three binades above the skip limit, both signs.
     for (std::uint32_t bits = Bits(kGuardNeutral); bits < Bits(0x1p-30f); ++bits)
     {
-        for (const float v : { FromBits(bits), -FromBits(bits) })
+        for (const float v : {FromBits(bits), -FromBits(bits)})
         {
             ASSERT_EQ(Bits(rounded(v)), Bits(v)) << v;
             ASSERT_EQ(Bits(RoundDenormal(v)), Bits(v));
@@ -151,7 +147,7 @@ TEST(CompressorMath, DenormalRoundingIsSkippedOnlyWhereItChangesNothing)
         else
             ASSERT_EQ(Bits(RoundDenormal(v)), Bits(expected)) << v;
     }
-    for (const float v : { 0.0f, -0.0f, 1e-20f, -1e-20f, 1e-18f, 3e-18f, 0x1p-34f, -0x1p-34f })
+    for (const float v : {0.0f, -0.0f, 1e-20f, -1e-20f, 1e-18f, 3e-18f, 0x1p-34f, -0x1p-34f})
         EXPECT_EQ(Bits(RoundDenormal(v)), Bits(rounded(v))) << v;
     EXPECT_EQ(RoundDenormal(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
 }

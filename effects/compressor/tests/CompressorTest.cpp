@@ -9,10 +9,10 @@
 
 namespace
 {
-using EffectTesting::Noise;
-using EffectTesting::PeakOf;
 using CompressorTesting::HostedCompressor;
 using CompressorTesting::TestInstall;
+using EffectTesting::Noise;
+using EffectTesting::PeakOf;
 using Zentrice::Compressor;
 
 std::string Display(HostedCompressor& comp, int index)
@@ -77,11 +77,9 @@ TEST_F(CompressorTest, RatioDisplay)
         double r;
         const char* text;
     } cases[] = {
-        {0.75, "4.0:1"},     // 1 / 0.25
-        {0.02, "1.0:1"},     // 1 / 0.98 = 1.0204
-        {0.5, "2.0:1"},
-        {0.9, "10.0:1"},
-        {0.99, "100.0:1"},   // not the display text's value
+        {0.75, "4.0:1"},                                     // 1 / 0.25
+        {0.02, "1.0:1"},                                     // 1 / 0.98 = 1.0204
+        {0.5, "2.0:1"},  {0.9, "10.0:1"}, {0.99, "100.0:1"}, // not the display text's value
     };
     for (const auto& c : cases)
     {
@@ -189,8 +187,8 @@ TEST(CompressorLayoutTest, ThresholdsStopAtMinus90Db)
         float n;
         float threshold;
     } cases[] = {
-        {0.0f, -1.40625f},  // -200 dB held at -90 dB: -90/64
-        {0.5f, -1.40625f},  // -100 dB, held too
+        {0.0f, -1.40625f},    // -200 dB held at -90 dB: -90/64
+        {0.5f, -1.40625f},    // -100 dB, held too
         {0.625f, -1.171875f}, // -75 dB: -75/64
         {1.0f, 0.0f},
     };
@@ -319,7 +317,8 @@ TEST_F(CompressorTest, PositionTextsAreDistinct)
 TEST_F(CompressorTest, FiniteOneBlockAfterAbsurdInput)
 {
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<CompressorTesting::Effect>({});
-    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<CompressorTesting::Effect>({{2, 24.0}, {3, -60.0}, {4, 0.98}, {5, 0.1}});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<CompressorTesting::Effect>(
+        {{2, 24.0}, {3, -60.0}, {4, 0.98}, {5, 0.1}});
 }
 
 // A broken installation gives no instance, and nothing is thrown.

@@ -120,19 +120,33 @@ public:
     }
 
     // (float) of 2^n held in an int32: 2^31 is -2^31 there.
-    static float PowerOfTwoAsInt(int n) { return n == 31 ? -2147483648.0f : static_cast<float>(std::int64_t{ 1 } << n); }
+    static float PowerOfTwoAsInt(int n) { return n == 31 ? -2147483648.0f : static_cast<float>(std::int64_t{1} << n); }
 
     void SetParam(int id, float v)
     {
         switch (id)
         {
-        case 0: gainIn.Start(v); break;
-        case 1: gainOut.Start(v); break;
-        case 2: T = v; break;
-        case 3: R = v; break;
-        case 4: a = v; complement = v + 1.0f; break;
-        case 5: release = v; break;
-        default: break;
+        case 0:
+            gainIn.Start(v);
+            break;
+        case 1:
+            gainOut.Start(v);
+            break;
+        case 2:
+            T = v;
+            break;
+        case 3:
+            R = v;
+            break;
+        case 4:
+            a = v;
+            complement = v + 1.0f;
+            break;
+        case 5:
+            release = v;
+            break;
+        default:
+            break;
         }
     }
 
@@ -220,12 +234,12 @@ struct Engine
     void Run(std::vector<float>& l, std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR,
              bool plain = false)
     {
-        float* in[2] = { l.data(), r.data() };
-        float* out[2] = { outL.data(), outR.data() };
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {outL.data(), outR.data()};
         const int frames = static_cast<int>(l.size());
         ASSERT_EQ(plain ? dsp.ProcessPlain(in, 2, out, 2, frames) : dsp.Process(in, 2, out, 2, frames), frames);
     }
-    DspMeterRecord record{ { -1, -1 }, 2.0f };
+    DspMeterRecord record{{-1, -1}, 2.0f};
     OmbriskCompressorDsp dsp;
 };
 
@@ -236,8 +250,8 @@ struct Scenario
 {
     std::string name;
     int frames;
-    std::vector<int> blocks;                                   // cycled
-    std::function<void(int, float&, float&)> signal;           // frame -> input
+    std::vector<int> blocks;                                              // cycled
+    std::function<void(int, float&, float&)> signal;                      // frame -> input
     std::function<void(int, std::mt19937&, Reference&, Engine&)> atBlock; // block index
     bool inPlace = false;
 };
@@ -266,7 +280,8 @@ float Music(int i, int channel)
     // Two partials and a slow envelope that crosses the threshold.
     const double t = i / 48000.0;
     const double env = 0.5 + 0.45 * std::sin(2 * kPi * 3.0 * t);
-    return static_cast<float>(env * (0.7 * std::sin(2 * kPi * 220.0 * t + channel) + 0.25 * std::sin(2 * kPi * 1870.0 * t)));
+    return static_cast<float>(env *
+                              (0.7 * std::sin(2 * kPi * 220.0 * t + channel) + 0.25 * std::sin(2 * kPi * 1870.0 * t)));
 }
 
 void RunScenario(const Scenario& sc, bool plain)
@@ -315,72 +330,99 @@ void RunScenario(const Scenario& sc, bool plain)
 // Process and ProcessPlain alike.
 TEST(OmbriskCompressorDsp, MatchesThePerFrameAlgorithmBitForBit)
 {
-    const std::vector<int> odd = { 1, 2, 3, 5, 7, 64, 255, 256, 257, 511, 512, 1000, 4 };
+    const std::vector<int> odd = {1, 2, 3, 5, 7, 64, 255, 256, 257, 511, 512, 1000, 4};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Scenario> scenarios = {
-        { "music at 4:1 through odd block sizes (noise wraps, gains glide)", 20000, odd,
-          [](int i, float& l, float& r) { l = Music(i, 0); r = Music(i, 1); },
-          [](int b, std::mt19937&, Reference& ref, Engine& eng) {
-              if (b == 0)
-                  SetTypical(ref, eng, /*inDb=*/0, /*outDb=*/0, -30, 4, 5, 0.05, 48000);
-          } },
-        { "level sweep from 2^-70 to 2^4 at 100:1 and -96 dB", 16384, { 512, 37 },
-          [](int i, float& l, float& r) {
-              const float level = std::ldexp(1.0f, -70 + (i % 8192) * 74 / 8192);
-              const float wobble = 1.0f + static_cast<float>(i % 97) / 97.0f;
-              l = level * wobble * ((i & 1) ? 1.0f : -1.0f);
-              r = level / wobble;
-          },
-          [](int b, std::mt19937&, Reference& ref, Engine& eng) {
-              if (b == 0)
-                  SetTypical(ref, eng, 24, -24, -96, 100, 0.1, 0.01, 44100);
-          } },
-        { "parameters change at every block, gains restart mid-glide", 30000, { 300, 129, 700, 33 },
-          [](int i, float& l, float& r) { l = 1.5f * Music(i, 0); r = -Music(i + 17, 1); },
-          [](int, std::mt19937& random, Reference& ref, Engine& eng) {
-              std::uniform_real_distribution<float> u(0.0f, 1.0f);
-              SetTypical(ref, eng, -24 + 48 * u(random), -24 + 48 * u(random), -60 * u(random),
-                         1 + 99 * u(random), 500 * u(random), 2 * u(random), 48000);
-          } },
-        { "non-finite samples in either channel", 6000, { 256, 101, 3, 7 },
-          [nan, inf](int i, float& l, float& r) {
-              l = Music(i, 0);
-              r = Music(i, 1);
-              // Prime strides, so they land in every position of a block.
-              if (i % 97 == 10) l = nan;
-              if (i % 89 == 20) r = nan;
-              if (i % 101 == 30) l = r = nan;
-              if (i % 103 == 40) l = inf;
-              if (i % 107 == 50) r = -inf;
-          },
-          [](int b, std::mt19937&, Reference& ref, Engine& eng) {
-              if (b == 0)
-                  SetTypical(ref, eng, 6, /*outDb=*/0, -30, 8, 1, 0.1, 48000);
-          } },
-        { "envelope beyond a quarter: the exponent wraps as written", 8000, { 512, 3 },
-          [](int i, float& l, float& r) { l = (i % 3000 < 2000) ? 0.9f : 1e-3f; r = -l; },
-          [](int b, std::mt19937&, Reference& ref, Engine& eng) {
-              if (b == 0)
-              {
-                  SetBoth(ref, eng, Id::kInputGainId, 1.0f);
-                  SetBoth(ref, eng, Id::kOutputGainId, 1.0f);
-                  SetBoth(ref, eng, Id::kThresholdId, -8.0f); // -512 dB
-                  SetBoth(ref, eng, Id::kRatioId, 0.495f);
-                  SetBoth(ref, eng, Id::kAttackId, -0.99f);
-                  SetBoth(ref, eng, Id::kReleaseId, 0.9995f);
-              }
-          } },
-        { "in place", 5000, { 512, 61 },
-          [](int i, float& l, float& r) { l = Music(i, 1); r = Music(i, 0); },
-          [](int b, std::mt19937&, Reference& ref, Engine& eng) {
-              if (b == 0)
-                  SetTypical(ref, eng, /*inDb=*/0, 3, -20, 3, 20, 0.3, 96000);
-          },
-          true },
+        {"music at 4:1 through odd block sizes (noise wraps, gains glide)", 20000, odd,
+         [](int i, float& l, float& r) {
+             l = Music(i, 0);
+             r = Music(i, 1);
+         },
+         [](int b, std::mt19937&, Reference& ref, Engine& eng) {
+             if (b == 0)
+                 SetTypical(ref, eng, /*inDb=*/0, /*outDb=*/0, -30, 4, 5, 0.05, 48000);
+         }},
+        {"level sweep from 2^-70 to 2^4 at 100:1 and -96 dB",
+         16384,
+         {512, 37},
+         [](int i, float& l, float& r) {
+             const float level = std::ldexp(1.0f, -70 + (i % 8192) * 74 / 8192);
+             const float wobble = 1.0f + static_cast<float>(i % 97) / 97.0f;
+             l = level * wobble * ((i & 1) ? 1.0f : -1.0f);
+             r = level / wobble;
+         },
+         [](int b, std::mt19937&, Reference& ref, Engine& eng) {
+             if (b == 0)
+                 SetTypical(ref, eng, 24, -24, -96, 100, 0.1, 0.01, 44100);
+         }},
+        {"parameters change at every block, gains restart mid-glide",
+         30000,
+         {300, 129, 700, 33},
+         [](int i, float& l, float& r) {
+             l = 1.5f * Music(i, 0);
+             r = -Music(i + 17, 1);
+         },
+         [](int, std::mt19937& random, Reference& ref, Engine& eng) {
+             std::uniform_real_distribution<float> u(0.0f, 1.0f);
+             SetTypical(ref, eng, -24 + 48 * u(random), -24 + 48 * u(random), -60 * u(random), 1 + 99 * u(random),
+                        500 * u(random), 2 * u(random), 48000);
+         }},
+        {"non-finite samples in either channel",
+         6000,
+         {256, 101, 3, 7},
+         [nan, inf](int i, float& l, float& r) {
+             l = Music(i, 0);
+             r = Music(i, 1);
+             // Prime strides, so they land in every position of a block.
+             if (i % 97 == 10)
+                 l = nan;
+             if (i % 89 == 20)
+                 r = nan;
+             if (i % 101 == 30)
+                 l = r = nan;
+             if (i % 103 == 40)
+                 l = inf;
+             if (i % 107 == 50)
+                 r = -inf;
+         },
+         [](int b, std::mt19937&, Reference& ref, Engine& eng) {
+             if (b == 0)
+                 SetTypical(ref, eng, 6, /*outDb=*/0, -30, 8, 1, 0.1, 48000);
+         }},
+        {"envelope beyond a quarter: the exponent wraps as written",
+         8000,
+         {512, 3},
+         [](int i, float& l, float& r) {
+             l = (i % 3000 < 2000) ? 0.9f : 1e-3f;
+             r = -l;
+         },
+         [](int b, std::mt19937&, Reference& ref, Engine& eng) {
+             if (b == 0)
+             {
+                 SetBoth(ref, eng, Id::kInputGainId, 1.0f);
+                 SetBoth(ref, eng, Id::kOutputGainId, 1.0f);
+                 SetBoth(ref, eng, Id::kThresholdId, -8.0f); // -512 dB
+                 SetBoth(ref, eng, Id::kRatioId, 0.495f);
+                 SetBoth(ref, eng, Id::kAttackId, -0.99f);
+                 SetBoth(ref, eng, Id::kReleaseId, 0.9995f);
+             }
+         }},
+        {"in place",
+         5000,
+         {512, 61},
+         [](int i, float& l, float& r) {
+             l = Music(i, 1);
+             r = Music(i, 0);
+         },
+         [](int b, std::mt19937&, Reference& ref, Engine& eng) {
+             if (b == 0)
+                 SetTypical(ref, eng, /*inDb=*/0, 3, -20, 3, 20, 0.3, 96000);
+         },
+         true},
     };
     for (const Scenario& sc : scenarios)
-        for (const bool plain : { false, true })
+        for (const bool plain : {false, true})
             RunScenario(sc, plain);
 }
 
@@ -558,13 +600,13 @@ TEST(OmbriskCompressorDsp, GainComputerEdgeCases)
     {
         Engine eng;
         eng.SetModelParams();
-        for (const std::int16_t id : { std::int16_t{ -1 }, std::int16_t{ 6 }, std::int16_t{ 100 }, std::int16_t{ -32768 } })
+        for (const std::int16_t id : {std::int16_t{-1}, std::int16_t{6}, std::int16_t{100}, std::int16_t{-32768}})
             eng.dsp.SetParam(id, 123.0f);
         EXPECT_EQ(Bits(eng.dsp.Threshold()), kModelParams[2]);
         EXPECT_EQ(Bits(eng.dsp.RatioFactor()), kModelParams[3]);
         EXPECT_EQ(Bits(eng.dsp.AttackCoefficient()), kModelParams[4]);
         EXPECT_EQ(Bits(eng.dsp.ReleaseMultiplier()), kModelParams[5]);
-        const DspParamPair pairs[3] = { { 2, -0.5f }, { 3, 0.25f }, { 2, -0.25f } };
+        const DspParamPair pairs[3] = {{2, -0.5f}, {3, 0.25f}, {2, -0.25f}};
         eng.dsp.SetParams(3, pairs);
         EXPECT_EQ(eng.dsp.Threshold(), -0.25f);
         EXPECT_EQ(eng.dsp.RatioFactor(), 0.25f);
@@ -605,13 +647,13 @@ TEST(OmbriskCompressorDsp, InitResetAndSwitchingOff)
     OmbriskCompressorDsp bare;
     EXPECT_TRUE(bare.Init());
     bare.SetParam(Id::kInputGainId, 1.0f);
-    float* in[2] = { l.data(), r.data() };
-    float* out[2] = { outL.data(), outR.data() };
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
     EXPECT_EQ(bare.Process(in, 2, out, 2, 1024), 1024);
     bare.Reset();
 
     // Unusable arguments: nothing happens.
-    float* none[2] = { nullptr, nullptr };
+    float* none[2] = {nullptr, nullptr};
     EXPECT_EQ(eng.dsp.Process(nullptr, 2, out, 2, 16), 0);
     EXPECT_EQ(eng.dsp.Process(in, 1, out, 2, 16), 0);
     EXPECT_EQ(eng.dsp.Process(in, 2, none, 2, 16), 0);
@@ -670,13 +712,13 @@ TEST(OmbriskCompressorDsp, EveryParameterAtItsRangeEndsKeepsTheOutputFinite)
 {
     // Range ends of the layout's parameters (and beyond: no input gain at
     // all, instant times), at the lowest and highest common rates.
-    const double inGain[] = { -2000.0, -60.0, 24.0 };
-    const double outGain[] = { -2000.0, 24.0 };
-    const double threshold[] = { -96.0, 0.0 };
-    const double ratio[] = { 0.0, 0.9899999999999999 };
-    const double attackMs[] = { 0.0, 0.1, 1000.0 };
-    const double releaseS[] = { 0.0, 0.01, 10.0 };
-    const double rates[] = { 22050.0, 192000.0 };
+    const double inGain[] = {-2000.0, -60.0, 24.0};
+    const double outGain[] = {-2000.0, 24.0};
+    const double threshold[] = {-96.0, 0.0};
+    const double ratio[] = {0.0, 0.9899999999999999};
+    const double attackMs[] = {0.0, 0.1, 1000.0};
+    const double releaseS[] = {0.0, 0.01, 10.0};
+    const double rates[] = {22050.0, 192000.0};
     const std::function<float(int)> signals[] = {
         [](int) { return 0.0f; },
         [](int i) { return 4.0f * Music(i, 0); }, // +12 dBFS peaks

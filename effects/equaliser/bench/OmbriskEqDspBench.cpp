@@ -15,8 +15,7 @@ using Zentrice::OmbriskEqDsp;
 void SendBand(OmbriskEqDsp& dsp, const OmbriskEqDsp::ParamId (&ids)[5], float scale)
 {
     const DspParamPair pairs[5] = {
-        { ids[0], 1.02f * scale }, { ids[1], -1.6f * scale }, { ids[2], 0.7f * scale },
-        { ids[3], -1.58f },        { ids[4], 0.69f },
+        {ids[0], 1.02f * scale}, {ids[1], -1.6f * scale}, {ids[2], 0.7f * scale}, {ids[3], -1.58f}, {ids[4], 0.69f},
     };
     dsp.SetParams(5, pairs);
 }
@@ -47,8 +46,8 @@ void Run(benchmark::State& state, bool glide)
     // Out of place: fed back block after block, the boosting bands would
     // drive the signal to infinity and the engine would spend its time on
     // non-finite values.
-    float* in[2] = { left.data(), right.data() };
-    float* out[2] = { outLeft.data(), outRight.data() };
+    float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
     SendAll(dsp, 1.0f);
     for (int i = 0; i < 4096 / frames + 2; ++i)
         dsp.Process(in, 2, out, 2, frames);
@@ -65,13 +64,18 @@ void Run(benchmark::State& state, bool glide)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * frames,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_EqSteady(benchmark::State& state) { Run(state, false); }
-void BM_EqGliding(benchmark::State& state) { Run(state, true); }
+void BM_EqSteady(benchmark::State& state)
+{
+    Run(state, false);
+}
+void BM_EqGliding(benchmark::State& state)
+{
+    Run(state, true);
+}
 
 BENCHMARK(BM_EqSteady)->Arg(512)->Arg(32);
 BENCHMARK(BM_EqGliding)->Arg(512)->Arg(32);

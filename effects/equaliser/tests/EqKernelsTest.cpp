@@ -38,12 +38,12 @@ struct Cascade
     EqCascadeCache cache;
     LevelFollower follower;
 
-    BiquadStage* const order[kEqStageCount] = { &stage[0], &stage[1], &stage[2], &stage[3] };
+    BiquadStage* const order[kEqStageCount] = {&stage[0], &stage[1], &stage[2], &stage[3]};
 
     Cascade() = default;
     // The copy points at its own stages.
     Cascade(const Cascade& other)
-        : stage{ other.stage[0], other.stage[1], other.stage[2], other.stage[3] }, cache(other.cache),
+        : stage{other.stage[0], other.stage[1], other.stage[2], other.stage[3]}, cache(other.cache),
           follower(other.follower)
     {
     }
@@ -91,8 +91,8 @@ float Signal(int i, int channel)
 // Stable peak-like designs, a little different per stage and per call.
 void Design(BiquadStage& stage, int s, float scale)
 {
-    const float c[5] = { (1.02f + 0.01f * static_cast<float>(s)) * scale, -1.6f * scale, 0.7f * scale,
-                         -1.58f + 0.02f * static_cast<float>(s), 0.69f };
+    const float c[5] = {(1.02f + 0.01f * static_cast<float>(s)) * scale, -1.6f * scale, 0.7f * scale,
+                        -1.58f + 0.02f * static_cast<float>(s), 0.69f};
     stage.SetCoefficients(c);
 }
 
@@ -137,64 +137,64 @@ struct Scenario
 };
 
 const Scenario kScenarios[] = {
-    { "gliding",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Advance(c, 40, 0);
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 0.97f);
-          c.stage[0].StartRamp(BiquadStage::kInputGain, 0.8f);
-          c.stage[3].StartRamp(BiquadStage::kOutputGain, 1.3f);
-      } },
-    { "glideEndsInside",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Settle(c);
-          // Stages 0 and 2 end their glides 5 frames in, stage 1's input
-          // gain 457 frames in.
-          for (int s = 0; s < kEqStageCount; s += 2)
-              Design(c.stage[s], s, 0.95f);
-          Advance(c, LinearRamp::kLength - 60, 0);
-          c.stage[1].StartRamp(BiquadStage::kInputGain, 0.5f);
-          Advance(c, 55, 1000);
-          c.cache.settled = false;
-      } },
-    { "settled",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Settle(c);
-      } },
-    { "settledBeforeNoiseWrap",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Settle(c);
-          Advance(c, FramesBeforeWrap(c) - 5, 0);
-      } },
-    { "glidingBeforeNoiseWrap",
-      [](Cascade& c) {
-          Advance(c, FramesBeforeWrap(c) - 9, 0);
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Design(c.stage[2], 2, 0.9f);
-      } },
-    { "settledNonFinite",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Settle(c);
-      },
-      true },
-    { "glidingNonFinite",
-      [](Cascade& c) {
-          for (int s = 0; s < kEqStageCount; ++s)
-              Design(c.stage[s], s, 1.0f);
-          Design(c.stage[1], 1, 0.9f);
-      },
-      true },
+    {"gliding",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Advance(c, 40, 0);
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 0.97f);
+         c.stage[0].StartRamp(BiquadStage::kInputGain, 0.8f);
+         c.stage[3].StartRamp(BiquadStage::kOutputGain, 1.3f);
+     }},
+    {"glideEndsInside",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Settle(c);
+         // Stages 0 and 2 end their glides 5 frames in, stage 1's input
+         // gain 457 frames in.
+         for (int s = 0; s < kEqStageCount; s += 2)
+             Design(c.stage[s], s, 0.95f);
+         Advance(c, LinearRamp::kLength - 60, 0);
+         c.stage[1].StartRamp(BiquadStage::kInputGain, 0.5f);
+         Advance(c, 55, 1000);
+         c.cache.settled = false;
+     }},
+    {"settled",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Settle(c);
+     }},
+    {"settledBeforeNoiseWrap",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Settle(c);
+         Advance(c, FramesBeforeWrap(c) - 5, 0);
+     }},
+    {"glidingBeforeNoiseWrap",
+     [](Cascade& c) {
+         Advance(c, FramesBeforeWrap(c) - 9, 0);
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Design(c.stage[2], 2, 0.9f);
+     }},
+    {"settledNonFinite",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Settle(c);
+     },
+     true},
+    {"glidingNonFinite",
+     [](Cascade& c) {
+         for (int s = 0; s < kEqStageCount; ++s)
+             Design(c.stage[s], s, 1.0f);
+         Design(c.stage[1], 1, 0.9f);
+     },
+     true},
 };
 
 void ExpectSameStages(const Cascade& plain, const Cascade& fast, const std::string& where)
@@ -259,7 +259,7 @@ void RunBlockBoth(Cascade& plain, Cascade& fast, int frames, int start, bool inP
         ASSERT_TRUE(Same(plainR.Data()[i], fastR.Data()[i])) << where << " right, frame " << i;
     }
     ASSERT_TRUE(Same(plain.follower.State(), fast.follower.State())) << where << " level";
-    for (GuardedChannel* channel : { &inL, &inR, &plainL, &plainR, &fastL, &fastR })
+    for (GuardedChannel* channel : {&inL, &inR, &plainL, &plainR, &fastL, &fastR})
         ASSERT_TRUE(channel->GuardsIntact(frames)) << where << " guard values overwritten";
     ExpectSameStages(plain, fast, where);
 }
@@ -273,14 +273,14 @@ TEST(EqKernels, CascadeSse2MatchesPlainForEveryBlockSizeAndState)
         scenario.prepare(prepared);
         for (int frames = 0; frames <= kLargestBlock; ++frames)
         {
-            for (bool inPlace : { false, true })
+            for (bool inPlace : {false, true})
             {
                 Cascade plain(prepared);
                 Cascade fast(prepared);
                 settledBlocks += fast.cache.settled ? 1 : 0;
                 // Three blocks: the size under test, then sizes that carry
                 // the state on across the two kinds of pass.
-                const int sizes[3] = { frames, 7, frames / 2 + 1 };
+                const int sizes[3] = {frames, 7, frames / 2 + 1};
                 int start = 0;
                 for (int b = 0; b < 3; ++b)
                 {
@@ -303,7 +303,7 @@ TEST(EqKernels, CascadeSse2MatchesPlainForEveryBlockSizeAndState)
 // non-finite, as the engine needs to clear them.
 TEST(EqKernels, CascadeBothVersionsReportNonFiniteMemories)
 {
-    for (bool settled : { false, true })
+    for (bool settled : {false, true})
     {
         Cascade plain;
         for (int s = 0; s < kEqStageCount; ++s)
@@ -314,17 +314,17 @@ TEST(EqKernels, CascadeBothVersionsReportNonFiniteMemories)
         std::vector<float> l(64, 0.25f), r(64, 0.25f);
         l[10] = std::numeric_limits<float>::infinity();
         std::vector<float> l2 = l, r2 = r;
-        EXPECT_FALSE(Zentrice::RunCascadePlain(plain.order, plain.cache, l.data(), r.data(), l.data(), r.data(), 64,
-                                               nullptr));
-        EXPECT_FALSE(Zentrice::RunCascadeSse2(fast.order, fast.cache, l2.data(), r2.data(), l2.data(), r2.data(), 64,
-                                              nullptr));
+        EXPECT_FALSE(
+            Zentrice::RunCascadePlain(plain.order, plain.cache, l.data(), r.data(), l.data(), r.data(), 64, nullptr));
+        EXPECT_FALSE(
+            Zentrice::RunCascadeSse2(fast.order, fast.cache, l2.data(), r2.data(), l2.data(), r2.data(), 64, nullptr));
     }
 }
 
 TEST(EqKernels, LargestMagnitudeSse2MatchesPlainForEveryLength)
 {
-    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
-                               -0.0f, 3e38f, -1e-40f };
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(), -0.0f,
+                              3e38f, -1e-40f};
     for (int frames = 0; frames <= kLargestBlock; ++frames)
     {
         // A loudest frame in every position of the groups of four and of
@@ -354,11 +354,11 @@ TEST(EqKernels, LargestMagnitudeSse2MatchesPlainForEveryLength)
         }
     }
     // Hand-checked: the louder magnitude, NaN skipped, infinity kept.
-    const float a[5] = { 0.25f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.125f };
-    const float b[5] = { -0.75f, 0.5f, 0.0f, -0.0f, 0.0f };
+    const float a[5] = {0.25f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.125f};
+    const float b[5] = {-0.75f, 0.5f, 0.0f, -0.0f, 0.0f};
     EXPECT_EQ(Zentrice::LargestMagnitudeSse2(a, b, 5), 0.75f);
     EXPECT_EQ(Zentrice::LargestMagnitudeSse2(a + 2, b + 2, 3), 0.125f);
-    const float inf[1] = { -std::numeric_limits<float>::infinity() };
+    const float inf[1] = {-std::numeric_limits<float>::infinity()};
     EXPECT_EQ(Zentrice::LargestMagnitudeSse2(b, inf, 1), std::numeric_limits<float>::infinity());
 }
 

@@ -12,14 +12,13 @@
 
 namespace
 {
-using EffectTesting::Sine;
 using EffectTesting::Noise;
 using EffectTesting::PeakOf;
+using EffectTesting::Sine;
 using EqualiserTesting::HostedEqualiser;
 using EqualiserTesting::TestInstall;
 using Zentrice::BiquadStage;
 using Zentrice::Equaliser;
-
 
 // Level in dB relative to a full-scale sine, from the RMS over [from, end).
 double SineLevelDb(const std::vector<float>& x, std::size_t from)
@@ -60,7 +59,7 @@ TEST_F(EqualiserTest, CreatedFromTheInstalledLayoutWithItsIdentity)
 // gliding to the flat design at another rate stays flat.
 TEST_F(EqualiserTest, FlatAtTheLayoutsDefaultsWithoutAStartUpBurst)
 {
-    for (float rate : { 44100.0f, 192000.0f })
+    for (float rate : {44100.0f, 192000.0f})
     {
         HostedEqualiser eq(rate);
         ASSERT_TRUE(eq.Created());
@@ -142,9 +141,10 @@ TEST_F(EqualiserTest, OffPassesInputRoundedToFloat)
 // 64-bit replace agree bit for bit, with every band boosting or cutting.
 TEST_F(EqualiserTest, HostEntriesAgreeBitForBit)
 {
-    EffectTesting::ExpectHostEntriesAgree<EqualiserTesting::Effect>(
-        {{Equaliser::kLowGain, 7.0}, {Equaliser::kPeak1Gain, -5.0}, {Equaliser::kPeak2Gain, 6.0},
-         {Equaliser::kHighGain, 3.0}});
+    EffectTesting::ExpectHostEntriesAgree<EqualiserTesting::Effect>({{Equaliser::kLowGain, 7.0},
+                                                                     {Equaliser::kPeak1Gain, -5.0},
+                                                                     {Equaliser::kPeak2Gain, 6.0},
+                                                                     {Equaliser::kHighGain, 3.0}});
 }
 
 // Every named position shows a text of its own within the 7 characters a
@@ -159,7 +159,8 @@ TEST_F(EqualiserTest, PositionTextsAreDistinct)
 TEST_F(EqualiserTest, FiniteOneBlockAfterAbsurdInput)
 {
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<EqualiserTesting::Effect>({});
-    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<EqualiserTesting::Effect>({{1, 18.0}, {2, 18.0}, {4, 18.0}, {5, 20.0}, {7, 18.0}, {10, 18.0}, {14, 18.0}});
+    EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<EqualiserTesting::Effect>(
+        {{1, 18.0}, {2, 18.0}, {4, 18.0}, {5, 20.0}, {7, 18.0}, {10, 18.0}, {14, 18.0}});
 }
 
 // Every parameter at the ends of its range, one at a time and all together,
@@ -182,8 +183,8 @@ TEST_F(EqualiserTest, EveryParameterAtItsEndsKeepsTheOutputBounded)
         EXPECT_LE(PeakOf(l), bound) << what;
         EXPECT_LE(PeakOf(r), bound) << what;
     };
-    const bool gainParam[Equaliser::kParamCount] = {false, true, true, false, true, false, false, true, false,
-                                                    false, true, false, false, false, true, false, false};
+    const bool gainParam[Equaliser::kParamCount] = {false, true, true,  false, true,  false, false, true, false,
+                                                    false, true, false, false, false, true,  false, false};
     for (int index = 0; index < Equaliser::kParamCount; ++index)
     {
         for (float end : {0.0f, 1.0f})

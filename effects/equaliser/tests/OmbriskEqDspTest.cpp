@@ -45,7 +45,7 @@ public:
     int Process(float** in, int, float** out, int, int frames) override
     {
         RunIndicator(kInputSide, in, 2, frames);
-        BiquadStage* const order[4] = { &stages[3], &stages[2], &stages[1], &stages[0] };
+        BiquadStage* const order[4] = {&stages[3], &stages[2], &stages[1], &stages[0]};
         Zentrice::EqCascadeCache unused;
         Zentrice::RunCascadePlain(order, unused, in[0], in[1], out[0], out[1], frames, nullptr);
         RunIndicator(kOutputSide, out, 2, frames);
@@ -73,8 +73,7 @@ public:
     }
     void SetParam(std::int16_t id, float value) override
     {
-        const int ramps[5] = { BiquadStage::kB0, BiquadStage::kB1, BiquadStage::kB2, BiquadStage::kA1,
-                               BiquadStage::kA2 };
+        const int ramps[5] = {BiquadStage::kB0, BiquadStage::kB1, BiquadStage::kB2, BiquadStage::kA1, BiquadStage::kA2};
         if (id == 0)
             stages[0].StartRamp(BiquadStage::kInputGain, value);
         else if (id == 1)
@@ -94,11 +93,11 @@ std::vector<DspParamPair> PeakBand(std::int16_t baseId, double freq, double gain
     const double w = 2.0 * 3.14159265358979 * freq / 44100.0;
     const double alpha = std::sin(w) / (2.0 * q);
     const double a0 = 1.0 + alpha / a;
-    const double c[5] = { (1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0,
-                          -2.0 * std::cos(w) / a0, (1.0 - alpha / a) / a0 };
+    const double c[5] = {(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0,
+                         -2.0 * std::cos(w) / a0, (1.0 - alpha / a) / a0};
     std::vector<DspParamPair> pairs;
     for (int k = 0; k < 5; ++k)
-        pairs.push_back({ static_cast<std::int16_t>(baseId + k), static_cast<float>(c[k]) });
+        pairs.push_back({static_cast<std::int16_t>(baseId + k), static_cast<float>(c[k])});
     return pairs;
 }
 
@@ -120,8 +119,8 @@ struct Twins
     DspMeterRecord refRecord{};
     DspMeterRecord fusedRecord{};
     OmbriskEqDsp dsp;
-    RefEq ref{ dsp };
-    OmbriskEqDsp fused{ dsp };  // same noise read position as dsp
+    RefEq ref{dsp};
+    OmbriskEqDsp fused{dsp}; // same noise read position as dsp
 
     Twins()
     {
@@ -136,7 +135,8 @@ struct Twins
             e.SetParam(OmbriskEqDsp::kOutputGainId, 0.0f);
         });
     }
-    template <typename F> void Both(F f)
+    template <typename F>
+    void Both(F f)
     {
         f(dsp);
         f(ref);
@@ -190,7 +190,7 @@ void SendStartingDesigns(Twins& t)
 // those made so far.
 void SendChangesDue(Twins& t, int done, int& changes)
 {
-    const int when[4] = { 700, 1000, 2500, 3100 };
+    const int when[4] = {700, 1000, 2500, 3100};
     while (changes < 4 && done >= when[changes])
     {
         switch (changes++)
@@ -247,20 +247,20 @@ BlockOutputs RunBlock(Twins& t, int done, int n, bool inPlace, LevelFollower& se
         inR[static_cast<std::size_t>(i)] = Signal(done + i, 1);
     }
     std::vector<float> workL = inL, workR = inR;
-    float* refIn[2] = { inL.data(), inR.data() };
-    float* refOut[2] = { o.refL.data(), o.refR.data() };
+    float* refIn[2] = {inL.data(), inR.data()};
+    float* refOut[2] = {o.refL.data(), o.refR.data()};
     t.ref.Process(refIn, 2, refOut, 2, n);
     if (inPlace)
     {
-        float* io[2] = { workL.data(), workR.data() };
+        float* io[2] = {workL.data(), workR.data()};
         t.dsp.Process(io, 2, io, 2, n);
         o.outL = workL;
         o.outR = workR;
     }
     else
     {
-        float* in[2] = { workL.data(), workR.data() };
-        float* out[2] = { o.outL.data(), o.outR.data() };
+        float* in[2] = {workL.data(), workR.data()};
+        float* out[2] = {o.outL.data(), o.outR.data()};
         t.dsp.Process(in, 2, out, 2, n);
     }
     // The follower inside the engine's loop (in place when the engine ran
@@ -270,13 +270,13 @@ BlockOutputs RunBlock(Twins& t, int done, int n, bool inPlace, LevelFollower& se
     o.fusedR = inR;
     if (inPlace)
     {
-        float* in[2] = { inL.data(), inR.data() };
-        float* out[2] = { o.fusedL.data(), o.fusedR.data() };
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {o.fusedL.data(), o.fusedR.data()};
         t.fused.ProcessFollowing(in, 2, out, 2, n, &inside);
     }
     else
     {
-        float* io[2] = { o.fusedL.data(), o.fusedR.data() };
+        float* io[2] = {o.fusedL.data(), o.fusedR.data()};
         t.fused.ProcessFollowing(io, 2, io, 2, n, &inside);
     }
     return o;
@@ -325,22 +325,18 @@ TEST_P(EngineMatchesScalarModel, EveryFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, EngineMatchesScalarModel,
-                         testing::Values(BlockPattern{ "host512", { 512 }, true },
-                                         BlockPattern{ "quantum32", { 32 }, false },
-                                         BlockPattern{ "single", { 1 }, true },
-                                         BlockPattern{ "three", { 3 }, false },
-                                         BlockPattern{ "mixed", { 7, 1, 64, 5, 600, 2, 4, 333 }, true },
-                                         BlockPattern{ "large", { 4100, 1500 }, false },
+                         testing::Values(BlockPattern{"host512", {512}, true}, BlockPattern{"quantum32", {32}, false},
+                                         BlockPattern{"single", {1}, true}, BlockPattern{"three", {3}, false},
+                                         BlockPattern{"mixed", {7, 1, 64, 5, 600, 2, 4, 333}, true},
+                                         BlockPattern{"large", {4100, 1500}, false},
                                          // Around the shortest run of the settled two-stage passes (7).
-                                         BlockPattern{ "five", { 5 }, true },
-                                         BlockPattern{ "seven", { 7 }, false },
-                                         BlockPattern{ "eight", { 8 }, true },
-                                         BlockPattern{ "quantum31", { 31 }, false },
-                                         BlockPattern{ "quantum33", { 33 }, true },
-                                         BlockPattern{ "shortMix", { 6, 7, 8, 9, 13, 1 }, false },
+                                         BlockPattern{"five", {5}, true}, BlockPattern{"seven", {7}, false},
+                                         BlockPattern{"eight", {8}, true}, BlockPattern{"quantum31", {31}, false},
+                                         BlockPattern{"quantum33", {33}, true},
+                                         BlockPattern{"shortMix", {6, 7, 8, 9, 13, 1}, false},
                                          // A glide ending inside a block, then settled blocks.
-                                         BlockPattern{ "glideThenSettled", { 520, 40, 7 }, true, true },
-                                         BlockPattern{ "glideEndsAtBlockEnd", { 512, 33, 6 }, false, true }),
+                                         BlockPattern{"glideThenSettled", {520, 40, 7}, true, true},
+                                         BlockPattern{"glideEndsAtBlockEnd", {512, 33, 6}, false, true}),
                          [](const testing::TestParamInfo<BlockPattern>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -349,33 +345,113 @@ INSTANTIATE_TEST_SUITE_P(Blocks, EngineMatchesScalarModel,
 // Printed by tests/reference/eq_stage.py (independent float32 model).
 // noise table values 0, 1, 4095: 0x334AC7E5u, 0x336F4982u, 0x31E54061u
 const std::uint32_t kStageExpected[16][6][2] = {
-    { { 0xB615FED0u, 0xB595FD32u }, { 0xB3C06093u, 0xB3412F66u }, { 0xBCD2C4A0u, 0xBC52C4B0u }, { 0xBF0814B4u, 0xBE8814B0u }, { 0x3E35833Fu, 0x3DB58338u }, { 0xBF01A8B4u, 0xBE81A8B3u } },
-    { { 0xB6160076u, 0xB596024Eu }, { 0xB3BFD253u, 0xB33E9CA6u }, { 0xBCD2C4AEu, 0xBC52C49Bu }, { 0xBF0814B2u, 0xBE8814B2u }, { 0x3E35834Bu, 0x3DB58344u }, { 0xBF01A8B3u, 0xBE81A8B0u } },
-    { { 0xB6160215u, 0xB595FBC1u }, { 0xB3C02F93u, 0xB34189A6u }, { 0xBCD2C49Bu, 0xBC52C4ADu }, { 0xBF0814B2u, 0xBE8814AFu }, { 0x3E358340u, 0x3DB5834Fu }, { 0xBF01A8B2u, 0xBE81A8B1u } },
-    { { 0xB615FE55u, 0xB595FF92u }, { 0xB3C02B53u, 0xB33EE0A6u }, { 0xBCD2C49Bu, 0xBC52C4ABu }, { 0xBF0814B1u, 0xBE8814B4u }, { 0x3E35833Eu, 0x3DB5834Eu }, { 0xBF01A8B2u, 0xBE81A8B2u } },
-    { { 0xB615FEF6u, 0xB595FB80u }, { 0xB3C05D13u, 0xB33FACE6u }, { 0xBCD2C4ABu, 0xBC52C4B8u }, { 0xBF0814B2u, 0xBE8814B0u }, { 0x3E358345u, 0x3DB58342u }, { 0xBF01A8B3u, 0xBE81A8B2u } },
-    { { 0xB615FEA0u, 0xB595FB81u }, { 0xB3C0BAD3u, 0xB341A5A6u }, { 0xBCD2C4A0u, 0xBC52C49Eu }, { 0xBF0814B2u, 0xBE8814B3u }, { 0x3E35833Cu, 0x3DB58340u }, { 0xBF01A8B4u, 0xBE81A8B3u } },
-    { { 0xB6160208u, 0xB5960177u }, { 0xB3BFF793u, 0xB33EBDA6u }, { 0xBCD2C4A1u, 0xBC52C49Eu }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E358345u, 0x3DB58352u }, { 0xBF01A8B2u, 0xBE81A8B4u } },
-    { { 0xB615FED0u, 0xB595FB24u }, { 0xB3BFED13u, 0xB33FFFE6u }, { 0xBCD2C4A8u, 0xBC52C491u }, { 0xBF0814B2u, 0xBE8814B4u }, { 0x3E358344u, 0x3DB58343u }, { 0xBF01A8B2u, 0xBE81A8B0u } },
-    { { 0xB615FEB7u, 0xB595FE8Eu }, { 0xB3BFF053u, 0xB33F5DE6u }, { 0xBCD2C4A9u, 0xBC52C4A9u }, { 0xBF0814B4u, 0xBE8814AFu }, { 0x3E35833Eu, 0x3DB5834Cu }, { 0xBF01A8B3u, 0xBE81A8B2u } },
-    { { 0xB616016Cu, 0xB5960384u }, { 0xB3BF55D3u, 0xB33F9866u }, { 0xBCD2C4ABu, 0xBC52C4A1u }, { 0xBF0814B2u, 0xBE8814B0u }, { 0x3E358344u, 0x3DB58348u }, { 0xBF01A8B1u, 0xBE81A8B5u } },
-    { { 0xB6160196u, 0xB59601DCu }, { 0xB3BF55D3u, 0xB340EC66u }, { 0xBCD2C49Eu, 0xBC52C493u }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E35833Du, 0x3DB58349u }, { 0xBF01A8B4u, 0xBE81A8B4u } },
-    { { 0xB615FEE5u, 0xB595FB76u }, { 0xB3C08753u, 0xB33FCEA6u }, { 0xBCD2C4A8u, 0xBC52C4B3u }, { 0xBF0814B1u, 0xBE8814B0u }, { 0x3E358346u, 0x3DB58344u }, { 0xBF01A8B0u, 0xBE81A8B1u } },
-    { { 0xB615FE12u, 0xB595FC49u }, { 0xB3C05BD3u, 0xB3418526u }, { 0xBCD2C4A6u, 0xBC52C495u }, { 0xBF0814B4u, 0xBE8814B2u }, { 0x3E358346u, 0x3DB58342u }, { 0xBF01A8B3u, 0xBE81A8B5u } },
-    { { 0xB615FECAu, 0xB595FC25u }, { 0xB3C0AC53u, 0xB34143A6u }, { 0xBCD2C4A9u, 0xBC52C49Du }, { 0xBF0814B3u, 0xBE8814B2u }, { 0x3E35833Du, 0x3DB58344u }, { 0xBF01A8B2u, 0xBE81A8B7u } },
-    { { 0xB61600BEu, 0xB595FCEFu }, { 0xB3BF8C53u, 0xB3408826u }, { 0xBCD2C4ADu, 0xBC52C4A3u }, { 0xBF0814B4u, 0xBE8814B1u }, { 0x3E358346u, 0x3DB58342u }, { 0xBF01A8B2u, 0xBE81A8B4u } },
-    { { 0xB615FE95u, 0xB5960088u }, { 0xB3C0B753u, 0xB340D166u }, { 0xBCD2C4A5u, 0xBC52C4A8u }, { 0xBF0814B2u, 0xBE8814B2u }, { 0x3E358346u, 0x3DB58343u }, { 0xBF01A8B3u, 0xBE81A8B4u } },
+    {{0xB615FED0u, 0xB595FD32u},
+     {0xB3C06093u, 0xB3412F66u},
+     {0xBCD2C4A0u, 0xBC52C4B0u},
+     {0xBF0814B4u, 0xBE8814B0u},
+     {0x3E35833Fu, 0x3DB58338u},
+     {0xBF01A8B4u, 0xBE81A8B3u}},
+    {{0xB6160076u, 0xB596024Eu},
+     {0xB3BFD253u, 0xB33E9CA6u},
+     {0xBCD2C4AEu, 0xBC52C49Bu},
+     {0xBF0814B2u, 0xBE8814B2u},
+     {0x3E35834Bu, 0x3DB58344u},
+     {0xBF01A8B3u, 0xBE81A8B0u}},
+    {{0xB6160215u, 0xB595FBC1u},
+     {0xB3C02F93u, 0xB34189A6u},
+     {0xBCD2C49Bu, 0xBC52C4ADu},
+     {0xBF0814B2u, 0xBE8814AFu},
+     {0x3E358340u, 0x3DB5834Fu},
+     {0xBF01A8B2u, 0xBE81A8B1u}},
+    {{0xB615FE55u, 0xB595FF92u},
+     {0xB3C02B53u, 0xB33EE0A6u},
+     {0xBCD2C49Bu, 0xBC52C4ABu},
+     {0xBF0814B1u, 0xBE8814B4u},
+     {0x3E35833Eu, 0x3DB5834Eu},
+     {0xBF01A8B2u, 0xBE81A8B2u}},
+    {{0xB615FEF6u, 0xB595FB80u},
+     {0xB3C05D13u, 0xB33FACE6u},
+     {0xBCD2C4ABu, 0xBC52C4B8u},
+     {0xBF0814B2u, 0xBE8814B0u},
+     {0x3E358345u, 0x3DB58342u},
+     {0xBF01A8B3u, 0xBE81A8B2u}},
+    {{0xB615FEA0u, 0xB595FB81u},
+     {0xB3C0BAD3u, 0xB341A5A6u},
+     {0xBCD2C4A0u, 0xBC52C49Eu},
+     {0xBF0814B2u, 0xBE8814B3u},
+     {0x3E35833Cu, 0x3DB58340u},
+     {0xBF01A8B4u, 0xBE81A8B3u}},
+    {{0xB6160208u, 0xB5960177u},
+     {0xB3BFF793u, 0xB33EBDA6u},
+     {0xBCD2C4A1u, 0xBC52C49Eu},
+     {0xBF0814B3u, 0xBE8814B2u},
+     {0x3E358345u, 0x3DB58352u},
+     {0xBF01A8B2u, 0xBE81A8B4u}},
+    {{0xB615FED0u, 0xB595FB24u},
+     {0xB3BFED13u, 0xB33FFFE6u},
+     {0xBCD2C4A8u, 0xBC52C491u},
+     {0xBF0814B2u, 0xBE8814B4u},
+     {0x3E358344u, 0x3DB58343u},
+     {0xBF01A8B2u, 0xBE81A8B0u}},
+    {{0xB615FEB7u, 0xB595FE8Eu},
+     {0xB3BFF053u, 0xB33F5DE6u},
+     {0xBCD2C4A9u, 0xBC52C4A9u},
+     {0xBF0814B4u, 0xBE8814AFu},
+     {0x3E35833Eu, 0x3DB5834Cu},
+     {0xBF01A8B3u, 0xBE81A8B2u}},
+    {{0xB616016Cu, 0xB5960384u},
+     {0xB3BF55D3u, 0xB33F9866u},
+     {0xBCD2C4ABu, 0xBC52C4A1u},
+     {0xBF0814B2u, 0xBE8814B0u},
+     {0x3E358344u, 0x3DB58348u},
+     {0xBF01A8B1u, 0xBE81A8B5u}},
+    {{0xB6160196u, 0xB59601DCu},
+     {0xB3BF55D3u, 0xB340EC66u},
+     {0xBCD2C49Eu, 0xBC52C493u},
+     {0xBF0814B3u, 0xBE8814B2u},
+     {0x3E35833Du, 0x3DB58349u},
+     {0xBF01A8B4u, 0xBE81A8B4u}},
+    {{0xB615FEE5u, 0xB595FB76u},
+     {0xB3C08753u, 0xB33FCEA6u},
+     {0xBCD2C4A8u, 0xBC52C4B3u},
+     {0xBF0814B1u, 0xBE8814B0u},
+     {0x3E358346u, 0x3DB58344u},
+     {0xBF01A8B0u, 0xBE81A8B1u}},
+    {{0xB615FE12u, 0xB595FC49u},
+     {0xB3C05BD3u, 0xB3418526u},
+     {0xBCD2C4A6u, 0xBC52C495u},
+     {0xBF0814B4u, 0xBE8814B2u},
+     {0x3E358346u, 0x3DB58342u},
+     {0xBF01A8B3u, 0xBE81A8B5u}},
+    {{0xB615FECAu, 0xB595FC25u},
+     {0xB3C0AC53u, 0xB34143A6u},
+     {0xBCD2C4A9u, 0xBC52C49Du},
+     {0xBF0814B3u, 0xBE8814B2u},
+     {0x3E35833Du, 0x3DB58344u},
+     {0xBF01A8B2u, 0xBE81A8B7u}},
+    {{0xB61600BEu, 0xB595FCEFu},
+     {0xB3BF8C53u, 0xB3408826u},
+     {0xBCD2C4ADu, 0xBC52C4A3u},
+     {0xBF0814B4u, 0xBE8814B1u},
+     {0x3E358346u, 0x3DB58342u},
+     {0xBF01A8B2u, 0xBE81A8B4u}},
+    {{0xB615FE95u, 0xB5960088u},
+     {0xB3C0B753u, 0xB340D166u},
+     {0xBCD2C4A5u, 0xBC52C4A8u},
+     {0xBF0814B2u, 0xBE8814B2u},
+     {0x3E358346u, 0x3DB58343u},
+     {0xBF01A8B3u, 0xBE81A8B4u}},
 };
 
 TEST(BiquadStage, MatchesFloat32Model)
 {
-    const int checkpoints[6] = { 0, 1, 101, 612, 613, 699 };
+    const int checkpoints[6] = {0, 1, 101, 612, 613, 699};
     BiquadStage stage;
     const int row = stage.Noise().ReadIndex() / EqNoiseTable::kStartSpacing;
     ASSERT_EQ(stage.Noise().ReadIndex() % EqNoiseTable::kStartSpacing, 0);
     // The first set takes effect at once, the second glides in from frame 101.
-    const float coefficients[5] = { 0.75f, -1.2f, 0.5f, -1.1f, 0.35f };
-    const float second[5] = { 0.6f, -1.0f, 0.45f, -0.9f, 0.3f };
+    const float coefficients[5] = {0.75f, -1.2f, 0.5f, -1.1f, 0.35f};
+    const float second[5] = {0.6f, -1.0f, 0.45f, -0.9f, 0.3f};
     stage.SetCoefficients(coefficients);
     std::vector<float> left(700), right(700);
     for (int i = 0; i < 700; ++i)
@@ -385,7 +461,7 @@ TEST(BiquadStage, MatchesFloat32Model)
     }
     // In place, in uneven blocks.
     int done = 0;
-    for (int n : { 1, 100, 411, 188 })
+    for (int n : {1, 100, 411, 188})
     {
         if (done == 101)
             stage.SetCoefficients(second);
@@ -429,8 +505,8 @@ TEST(LinearRamp, GlidesIn512StepsAndLandsExactlyOnStep513)
 
 TEST(LinearRamp, RefusesNonFiniteTargetsAndNeverLatchesNaN)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity() };
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
     for (float target : bad)
     {
         LinearRamp ramp;
@@ -540,9 +616,9 @@ TEST(OmbriskEqDsp, ParameterIdsReachTheirRamps)
         int ramp;
     };
     const Case cases[] = {
-        { 0, 0, BiquadStage::kInputGain }, { 1, 3, BiquadStage::kOutputGain }, { 2, 0, BiquadStage::kB0 },
-        { 6, 0, BiquadStage::kA2 },        { 7, 1, BiquadStage::kB0 },         { 10, 1, BiquadStage::kA1 },
-        { 14, 2, BiquadStage::kB2 },       { 17, 3, BiquadStage::kB0 },        { 21, 3, BiquadStage::kA2 },
+        {0, 0, BiquadStage::kInputGain}, {1, 3, BiquadStage::kOutputGain}, {2, 0, BiquadStage::kB0},
+        {6, 0, BiquadStage::kA2},        {7, 1, BiquadStage::kB0},         {10, 1, BiquadStage::kA1},
+        {14, 2, BiquadStage::kB2},       {17, 3, BiquadStage::kB0},        {21, 3, BiquadStage::kA2},
     };
     for (const Case& c : cases)
     {
@@ -569,7 +645,7 @@ TEST(OmbriskEqDsp, ParameterIdsReachTheirRamps)
 
     // Ids outside 0..21 do nothing.
     OmbriskEqDsp dsp;
-    for (std::int16_t id : { -1, 22, 300, -32768 })
+    for (std::int16_t id : {-1, 22, 300, -32768})
         dsp.SetParam(id, 5.0f);
     for (int s = 0; s < 4; ++s)
         for (int r = 0; r < BiquadStage::kRampCount; ++r)
@@ -582,8 +658,8 @@ TEST(OmbriskEqDsp, SetParamsStartsAStagesFiveCoefficientsTogether)
     const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kPeak1B0Id, 1000.0, 6.0, 1.0);
     // An ignored id in between and a gain in the same call.
     std::vector<DspParamPair> pairs = band;
-    pairs.insert(pairs.begin() + 2, DspParamPair{ 40, 9.0f });
-    pairs.insert(pairs.begin() + 3, DspParamPair{ OmbriskEqDsp::kInputGainId, 0.5f });
+    pairs.insert(pairs.begin() + 2, DspParamPair{40, 9.0f});
+    pairs.insert(pairs.begin() + 3, DspParamPair{OmbriskEqDsp::kInputGainId, 0.5f});
     dsp.SetParams(static_cast<int>(pairs.size()), pairs.data());
     // The first design takes effect at once (a glide from all-zero
     // coefficients passes through far louder filters)...
@@ -619,7 +695,7 @@ TEST(OmbriskEqDsp, AFifthCoefficientAloneKeepsTheOtherFourTargets)
     OmbriskEqDsp dsp;
     const std::vector<DspParamPair> band = PeakBand(OmbriskEqDsp::kPeak2B0Id, 2000.0, -4.0, 2.0);
     dsp.SetParams(5, band.data());
-    const DspParamPair last{ OmbriskEqDsp::kPeak2A2Id, 0.25f };
+    const DspParamPair last{OmbriskEqDsp::kPeak2A2Id, 0.25f};
     dsp.SetParams(1, &last);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(dsp.Stage(2).Ramp(BiquadStage::kB0 + k).target, band[static_cast<std::size_t>(k)].value);
@@ -660,14 +736,13 @@ struct FlatEngine
         for (const auto& ids : OmbriskEqDsp::kCoefficientIds)
         {
             const DspParamPair unity[5] = {
-                { ids[0], 1.0f }, { ids[1], 0.0f }, { ids[2], 0.0f }, { ids[3], 0.0f }, { ids[4], 0.0f }
-            };
+                {ids[0], 1.0f}, {ids[1], 0.0f}, {ids[2], 0.0f}, {ids[3], 0.0f}, {ids[4], 0.0f}};
             dsp.SetParams(5, unity);
         }
     }
     void Run(std::vector<float>& l, std::vector<float>& r)
     {
-        float* io[2] = { l.data(), r.data() };
+        float* io[2] = {l.data(), r.data()};
         dsp.Process(io, 2, io, 2, static_cast<int>(l.size()));
     }
 };
@@ -707,8 +782,8 @@ TEST(OmbriskEqDsp, FlatBandsPassTheSignalTimesTheGainsPlusNoise)
 
 TEST(OmbriskEqDsp, RecoversAfterNonFiniteInput)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 3e38f };
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3e38f};
     for (float poison : bad)
     {
         FlatEngine eq(1.0f, 1.0f);
@@ -775,8 +850,8 @@ TEST(OmbriskEqDsp, RejectsMissingBuffersAndEmptyBlocks)
 {
     OmbriskEqDsp dsp;
     std::vector<float> l(16, 0.5f), r(16, 0.5f);
-    float* io[2] = { l.data(), r.data() };
-    float* half[2] = { l.data(), nullptr };
+    float* io[2] = {l.data(), r.data()};
+    float* half[2] = {l.data(), nullptr};
     const int before = dsp.Stage(0).Noise().ReadIndex();
     EXPECT_EQ(dsp.Process(nullptr, 2, io, 2, 16), 0);
     EXPECT_EQ(dsp.Process(io, 2, nullptr, 2, 16), 0);

@@ -146,8 +146,8 @@ TEST(OmbriskEqSectionTest, DesignsMatchReferenceScript)
 {
     for (const Reference& r : kReference)
     {
-        SCOPED_TRACE(testing::Message() << kKindNames[r.kind] << " f=" << r.frequency << " g=" << r.gain
-                                        << " Q=" << r.q << " rate=" << r.rate);
+        SCOPED_TRACE(testing::Message() << kKindNames[r.kind] << " f=" << r.frequency << " g=" << r.gain << " Q=" << r.q
+                                        << " rate=" << r.rate);
         auto s = Designed(r.kind, r.frequency, r.gain, r.q, r.rate);
         const float ours[5] = {s->b0, s->b1, s->b2, s->a1, s->a2};
         // A few float roundings apart at most (tan and pow may differ by an ulp).
@@ -192,8 +192,8 @@ TEST(OmbriskEqSectionTest, StoredDesignsFollowTheDoublePrecisionDesignAtEveryRat
     int cases[std::size(kRates)] = {};
     for (const AccuracyCase& c : kAccuracy)
     {
-        SCOPED_TRACE(testing::Message() << kKindNames[c.kind] << " f=" << c.frequency << " g=" << c.gain
-                                        << " Q=" << c.q << " rate=" << c.rate);
+        SCOPED_TRACE(testing::Message() << kKindNames[c.kind] << " f=" << c.frequency << " g=" << c.gain << " Q=" << c.q
+                                        << " rate=" << c.rate);
         auto s = Designed(c.kind, c.frequency, c.gain, c.q, c.rate);
         EXPECT_TRUE(Stable(*s)) << Of(*s);
         ASSERT_LE(c.count, kMaxTestFrequencies);
@@ -252,8 +252,8 @@ TEST(OmbriskEqSectionTest, StoredDesignsStableOverTheLayoutRanges)
                         const float q = Spread(lo[2], hi[2], k, qs, /*logScale=*/false);
                         auto s = Designed(kind, hz, dB, q, rate);
                         if (!Stable(*s) && ++unstable <= 5)
-                            ADD_FAILURE() << "f=" << hz << " g=" << dB << " Q=" << q << " rate=" << rate << " "
-                                          << Of(*s);
+                            ADD_FAILURE()
+                                << "f=" << hz << " g=" << dB << " Q=" << q << " rate=" << rate << " " << Of(*s);
                     }
         EXPECT_EQ(unstable, 0);
     }
@@ -419,8 +419,8 @@ TEST(OmbriskEqSectionTest, NoDesignFromUnsetFields)
             EXPECT_EQ(Of(*s), Of(*Designed(kind, 1000.0f, 6.0f, 1.0f)));
         }
 
-        for (float rate : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity()})
+        for (float rate :
+             {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         {
             SCOPED_TRACE(testing::Message() << kKindNames[kind] << ", rate " << rate);
             auto s = MakeSection(kind, rate);
@@ -477,8 +477,18 @@ TEST(OmbriskEqSectionTest, HighShelfGainHeldWhereStable)
 // and Qs within the controls' ranges, at the usual rates.
 TEST(OmbriskEqSectionTest, FiniteCoefficientsForFiniteInputs)
 {
-    const float frequencies[] = {-std::numeric_limits<float>::max(), -1.0f, 0.0f, 1e-30f, 1.0f, 20.0f, 1000.0f,
-                                 20000.0f, 23999.0f, 24000.0f, 96000.0f, std::numeric_limits<float>::max()};
+    const float frequencies[] = {-std::numeric_limits<float>::max(),
+                                 -1.0f,
+                                 0.0f,
+                                 1e-30f,
+                                 1.0f,
+                                 20.0f,
+                                 1000.0f,
+                                 20000.0f,
+                                 23999.0f,
+                                 24000.0f,
+                                 96000.0f,
+                                 std::numeric_limits<float>::max()};
     const float gains[] = {-24.0f, -18.0f, -0.5f, 0.0f, 0.5f, 18.0f, 24.0f};
     const float qs[] = {0.667f, 0.7071f, 4.0f};
     const float rates[] = {22050.0f, 44100.0f, 48000.0f, 192000.0f};

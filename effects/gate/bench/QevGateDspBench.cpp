@@ -60,8 +60,8 @@ void Run(benchmark::State& state, double normalisedMode, Follower where)
     {
         if (position + frames > length)
             position = 0;
-        float* in[2] = { left.data() + position, right.data() + position };
-        float* out[2] = { outL.data(), outR.data() };
+        float* in[2] = {left.data() + position, right.data() + position};
+        float* out[2] = {outL.data(), outR.data()};
         switch (where)
         {
         case Follower::kNone:
@@ -82,16 +82,27 @@ void Run(benchmark::State& state, double normalisedMode, Follower where)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * frames,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Normalised key modes: 0 Linked, 0.5 KeyLeft.
-void BM_GateLinked(benchmark::State& state) { Run(state, 0.0, Follower::kNone); }
-void BM_GateKeyLeft(benchmark::State& state) { Run(state, 0.5, Follower::kNone); }
-void BM_GateLinkedFollowing(benchmark::State& state) { Run(state, 0.0, Follower::kInside); }
-void BM_GateLinkedFollowerFirst(benchmark::State& state) { Run(state, 0.0, Follower::kFirst); }
+void BM_GateLinked(benchmark::State& state)
+{
+    Run(state, 0.0, Follower::kNone);
+}
+void BM_GateKeyLeft(benchmark::State& state)
+{
+    Run(state, 0.5, Follower::kNone);
+}
+void BM_GateLinkedFollowing(benchmark::State& state)
+{
+    Run(state, 0.0, Follower::kInside);
+}
+void BM_GateLinkedFollowerFirst(benchmark::State& state)
+{
+    Run(state, 0.0, Follower::kFirst);
+}
 
 BENCHMARK(BM_GateLinked)->Arg(512)->Arg(32);
 BENCHMARK(BM_GateKeyLeft)->Arg(512)->Arg(32);

@@ -93,10 +93,21 @@ TEST(GateFastMath, RoundingHelpers)
         float x, nearest, halfUp;
     };
     const Case cases[] = {
-        { 2.5f, 2.0f, 3.0f },   { -2.5f, -2.0f, -2.0f }, { 0.5f, 0.0f, 1.0f },   { -0.5f, 0.0f, 0.0f },
-        { 2.4f, 2.0f, 2.0f },   { 2.6f, 3.0f, 3.0f },    { -2.6f, -3.0f, -3.0f }, { 1.5f, 1.0f, 2.0f },
-        { 7.0f, 7.0f, 7.0f },   { -1e-30f, 0.0f, 0.0f }, { 3e9f, 3e9f, 3e9f },   { -3e9f, -3e9f, -3e9f },
-        { 8388607.5f, 8388607.0f, 8388608.0f },          { kInf, kInf, kInf },   { -kInf, -kInf, -kInf },
+        {2.5f, 2.0f, 3.0f},
+        {-2.5f, -2.0f, -2.0f},
+        {0.5f, 0.0f, 1.0f},
+        {-0.5f, 0.0f, 0.0f},
+        {2.4f, 2.0f, 2.0f},
+        {2.6f, 3.0f, 3.0f},
+        {-2.6f, -3.0f, -3.0f},
+        {1.5f, 1.0f, 2.0f},
+        {7.0f, 7.0f, 7.0f},
+        {-1e-30f, 0.0f, 0.0f},
+        {3e9f, 3e9f, 3e9f},
+        {-3e9f, -3e9f, -3e9f},
+        {8388607.5f, 8388607.0f, 8388608.0f},
+        {kInf, kInf, kInf},
+        {-kInf, -kInf, -kInf},
     };
     for (const Case& c : cases)
     {
@@ -117,18 +128,18 @@ TEST(GateFastMath, TruncateToInt32)
         std::int32_t expected;
     };
     const Case cases[] = {
-        { 2.9f, 2 },
-        { -2.9f, -2 },
-        { -0.5f, 0 },
-        { 2147483520.0f, 2147483520 }, // largest float below 2^31
-        { 2147483648.0f, kMin },       // 2^31
-        { -2147483648.0f, kMin },      // -2^31 itself is in range
-        { -2147483904.0f, kMin },      // next float below -2^31
-        { 1e30f, kMin },
-        { -1e30f, kMin },
-        { kInf, kMin },
-        { -kInf, kMin },
-        { kNaN, kMin },
+        {2.9f, 2},
+        {-2.9f, -2},
+        {-0.5f, 0},
+        {2147483520.0f, 2147483520}, // largest float below 2^31
+        {2147483648.0f, kMin},       // 2^31
+        {-2147483648.0f, kMin},      // -2^31 itself is in range
+        {-2147483904.0f, kMin},      // next float below -2^31
+        {1e30f, kMin},
+        {-1e30f, kMin},
+        {kInf, kMin},
+        {-kInf, kMin},
+        {kNaN, kMin},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TruncateToInt32(c.x), c.expected) << c.x;
@@ -153,8 +164,8 @@ TEST(GateFastMath, ParameterMapping)
     EXPECT_FLOAT_EQ(GateHoldFor(0.1, 44100.0), 4.41f);
 
     // The mode switch writes 0, 0.25, .. 1.
-    const double normalised[] = { 0.0, 0.25, 0.5, 0.75, 1.0, 0.124, 0.125, 0.6249 };
-    const float modes[] = { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 1.0f, 2.0f };
+    const double normalised[] = {0.0, 0.25, 0.5, 0.75, 1.0, 0.124, 0.125, 0.6249};
+    const float modes[] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 0.0f, 1.0f, 2.0f};
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(GateModeFor(normalised[k]), modes[k]) << normalised[k];
 }

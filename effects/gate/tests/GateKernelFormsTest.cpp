@@ -89,7 +89,7 @@ void ExpectSameRunState(const QevGateDsp::RunState& fast, const QevGateDsp::RunS
 // included, with a NaN or an infinity now and then.
 std::vector<float> GatingAudio(std::mt19937& rng, int frames)
 {
-    static const float kLevels[] = { 0.0f, 1e-6f, 1e-4f, 3e-3f, 0.03f, 0.3f, 1.0f, 4.0f };
+    static const float kLevels[] = {0.0f, 1e-6f, 1e-4f, 3e-3f, 0.03f, 0.3f, 1.0f, 4.0f};
     std::uniform_int_distribution<int> level(0, 7), length(1, 40), special(0, 199);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::vector<float> audio(static_cast<std::size_t>(frames));
@@ -183,24 +183,23 @@ TEST_P(KernelForms, EveryChunkLengthGivesTheSameBits)
                 fastFollower.SetSampleRate(c.followerRate);
                 plainFollower.SetSampleRate(c.followerRate);
                 // Start from a level, so that it rises and falls.
-                const float warm[2] = { 0.2f, 0.001f };
+                const float warm[2] = {0.2f, 0.001f};
                 fastFollower.Process(warm, warm + 1, 1);
                 plainFollower.Process(warm, warm + 1, 1);
             }
             LevelFollower* fastFollow = c.followerRate > 0.0 ? &fastFollower : nullptr;
             LevelFollower* plainFollow = c.followerRate > 0.0 ? &plainFollower : nullptr;
 
-            Fenced fastL(left, 0, frames), fastR(right, 0, frames), plainL(left, 0, frames),
-                plainR(right, 0, frames);
+            Fenced fastL(left, 0, frames), fastR(right, 0, frames), plainL(left, 0, frames), plainR(right, 0, frames);
             Fenced fastOutL(frames), fastOutR(frames), plainOutL(frames), plainOutR(frames);
             Fenced& fastDestL = c.inPlace ? fastL : fastOutL;
             Fenced& fastDestR = c.inPlace ? fastR : fastOutR;
             Fenced& plainDestL = c.inPlace ? plainL : plainOutL;
             Fenced& plainDestR = c.inPlace ? plainR : plainOutR;
-            const GateKernel::Chunk fastChunk = { fastL.Frames(), fastR.Frames(), fastDestL.Frames(),
-                                                  fastDestR.Frames(), frames };
-            const GateKernel::Chunk plainChunk = { plainL.Frames(), plainR.Frames(), plainDestL.Frames(),
-                                                   plainDestR.Frames(), frames };
+            const GateKernel::Chunk fastChunk = {fastL.Frames(), fastR.Frames(), fastDestL.Frames(), fastDestR.Frames(),
+                                                 frames};
+            const GateKernel::Chunk plainChunk = {plainL.Frames(), plainR.Frames(), plainDestL.Frames(),
+                                                  plainDestR.Frames(), frames};
 
             const GateKernel::Peaks fast = GateKernel::RunSse2(fastRun, settings, fastChunk, fastFollow);
             const GateKernel::Peaks plain = GateKernel::RunPlain(plainRun, settings, plainChunk, plainFollow);
@@ -215,7 +214,7 @@ TEST_P(KernelForms, EveryChunkLengthGivesTheSameBits)
                     ASSERT_EQ(Bits(fastR.At(j)), Bits(right[static_cast<std::size_t>(j)])) << "input kept, " << j;
                 }
             }
-            for (const Fenced* f : { &fastL, &fastR, &plainL, &plainR, &fastOutL, &fastOutR, &plainOutL, &plainOutR })
+            for (const Fenced* f : {&fastL, &fastR, &plainL, &plainR, &fastOutL, &fastOutR, &plainOutL, &plainOutR})
                 ASSERT_TRUE(f->GuardsIntact());
             EXPECT_EQ(Bits(fast.input), Bits(plain.input));
             EXPECT_EQ(Bits(fast.output), Bits(plain.output));
@@ -228,17 +227,14 @@ TEST_P(KernelForms, EveryChunkLengthGivesTheSameBits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KernelForms,
-                         testing::Values(KernelCase{ "linked", 0, false, 0.0 },
-                                         KernelCase{ "keyLeftMono", 1, true, 48000.0 },
-                                         KernelCase{ "keyLeft", 2, false, 44100.0 },
-                                         KernelCase{ "keyRightMono", 3, true, 0.0 },
-                                         KernelCase{ "keyRight", 4, true, 96000.0 },
-                                         KernelCase{ "outsideAbove", 9, false, 48000.0 },
-                                         KernelCase{ "outsideBelow", -1, true, 0.5 },
-                                         KernelCase{ "linkedInPlaceFollowing", 0, true, 48000.0 },
-                                         KernelCase{ "linkedZeroAttack", 0, false, 0.5 }),
-                         [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KernelForms,
+    testing::Values(KernelCase{"linked", 0, false, 0.0}, KernelCase{"keyLeftMono", 1, true, 48000.0},
+                    KernelCase{"keyLeft", 2, false, 44100.0}, KernelCase{"keyRightMono", 3, true, 0.0},
+                    KernelCase{"keyRight", 4, true, 96000.0}, KernelCase{"outsideAbove", 9, false, 48000.0},
+                    KernelCase{"outsideBelow", -1, true, 0.5}, KernelCase{"linkedInPlaceFollowing", 0, true, 48000.0},
+                    KernelCase{"linkedZeroAttack", 0, false, 0.5}),
+    [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Through the engine: Process or ProcessFollowing against ProcessPlain, one
@@ -284,7 +280,7 @@ TEST_P(EngineForms, EveryBlockSizeGivesTheSameBits)
     QevGateDsp plain;
     fast.SetMeterRecord(&fastRecord);
     plain.SetMeterRecord(&plainRecord);
-    for (QevGateDsp* g : { &fast, &plain })
+    for (QevGateDsp* g : {&fast, &plain})
     {
         ASSERT_TRUE(g->Init());
         g->SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
@@ -318,18 +314,17 @@ TEST_P(EngineForms, EveryBlockSizeGivesTheSameBits)
         Fenced fastL(left, start, frames), fastR(right, start, frames), plainL(left, start, frames),
             plainR(right, start, frames);
         Fenced fastOutL(frames), fastOutR(frames), plainOutL(frames), plainOutR(frames);
-        float* fastIn[2] = { fastL.Frames(), fastR.Frames() };
-        float* plainIn[2] = { plainL.Frames(), plainR.Frames() };
-        float* fastOut[2] = { fastOutL.Frames(), fastOutR.Frames() };
-        float* plainOut[2] = { plainOutL.Frames(), plainOutR.Frames() };
+        float* fastIn[2] = {fastL.Frames(), fastR.Frames()};
+        float* plainIn[2] = {plainL.Frames(), plainR.Frames()};
+        float* fastOut[2] = {fastOutL.Frames(), fastOutR.Frames()};
+        float* plainOut[2] = {plainOutL.Frames(), plainOutR.Frames()};
         float** fastDest = c.inPlace ? fastIn : fastOut;
         float** plainDest = c.inPlace ? plainIn : plainOut;
 
-        const int fastDone = c.followerRate > 0.0
-                                 ? fast.ProcessFollowing(fastIn, 2, fastDest, 2, frames, fastFollow)
-                                 : fast.Process(fastIn, 2, fastDest, 2, frames);
-        const int plainDone = plain.ProcessPlain(plainIn, 2, plainDest, 2, frames,
-                                                 c.followerRate > 0.0 ? &plainFollower : nullptr);
+        const int fastDone = c.followerRate > 0.0 ? fast.ProcessFollowing(fastIn, 2, fastDest, 2, frames, fastFollow)
+                                                  : fast.Process(fastIn, 2, fastDest, 2, frames);
+        const int plainDone =
+            plain.ProcessPlain(plainIn, 2, plainDest, 2, frames, c.followerRate > 0.0 ? &plainFollower : nullptr);
         ASSERT_EQ(fastDone, frames);
         ASSERT_EQ(plainDone, frames);
         for (int j = 0; j < frames; ++j)
@@ -337,7 +332,7 @@ TEST_P(EngineForms, EveryBlockSizeGivesTheSameBits)
             ASSERT_EQ(Bits(fastDest[0][j]), Bits(plainDest[0][j])) << "left, frame " << start + j;
             ASSERT_EQ(Bits(fastDest[1][j]), Bits(plainDest[1][j])) << "right, frame " << start + j;
         }
-        for (const Fenced* f : { &fastL, &fastR, &plainL, &plainR, &fastOutL, &fastOutR, &plainOutL, &plainOutR })
+        for (const Fenced* f : {&fastL, &fastR, &plainL, &plainR, &fastOutL, &fastOutR, &plainOutL, &plainOutR})
             ASSERT_TRUE(f->GuardsIntact());
         ExpectSameRunState(fast.Running(), plain.Running());
         ASSERT_EQ(Bits(fastFollower.State()), Bits(plainFollower.State()));
@@ -356,14 +351,14 @@ TEST_P(EngineForms, EveryBlockSizeGivesTheSameBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, EngineForms,
-                         testing::Values(BlockCase{ "linked", 0.0f, false, 0.0, 20.0f, 0.5f, 0.2f },
-                                         BlockCase{ "linkedInPlace", 0.0f, true, 0.0, 0.0f, 5.0f, 5.0f },
-                                         BlockCase{ "keyLeftMono", 1.0f, false, 48000.0, 3.0f, 1.0f, 0.05f },
-                                         BlockCase{ "keyLeft", 2.0f, true, 44100.0, 50.0f, 0.2f, 0.5f },
-                                         BlockCase{ "keyRightMono", 3.0f, false, 0.0, 7.0f, 2.0f, 1.0f },
-                                         BlockCase{ "keyRight", 4.0f, true, 96000.0, 1.0f, 0.1f, 0.1f },
-                                         BlockCase{ "outside", 6.0f, false, 48000.0, 10.0f, 1.0f, 1.0f },
-                                         BlockCase{ "zeroAttackFollower", 0.0f, true, 0.5, 10.0f, 1.0f, 1.0f }),
+                         testing::Values(BlockCase{"linked", 0.0f, false, 0.0, 20.0f, 0.5f, 0.2f},
+                                         BlockCase{"linkedInPlace", 0.0f, true, 0.0, 0.0f, 5.0f, 5.0f},
+                                         BlockCase{"keyLeftMono", 1.0f, false, 48000.0, 3.0f, 1.0f, 0.05f},
+                                         BlockCase{"keyLeft", 2.0f, true, 44100.0, 50.0f, 0.2f, 0.5f},
+                                         BlockCase{"keyRightMono", 3.0f, false, 0.0, 7.0f, 2.0f, 1.0f},
+                                         BlockCase{"keyRight", 4.0f, true, 96000.0, 1.0f, 0.1f, 0.1f},
+                                         BlockCase{"outside", 6.0f, false, 48000.0, 10.0f, 1.0f, 1.0f},
+                                         BlockCase{"zeroAttackFollower", 0.0f, true, 0.5, 10.0f, 1.0f, 1.0f}),
                          [](const testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
 } // namespace

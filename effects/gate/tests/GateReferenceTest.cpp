@@ -49,10 +49,10 @@ struct Settings
 Settings SettingsOf(const EngineScenario& s)
 {
     if (std::strcmp(s.name, "burst") == 0)
-        return { -40, -80, 1, 10, 10, -80, 0.0 };
+        return {-40, -80, 1, 10, 10, -80, 0.0};
     const int mode = s.name[5] - '0';
     const double n = mode == 7 ? 1.75 : mode * 0.25;
-    return { -30, -80, 0.5, 2, 2, -60, n };
+    return {-30, -80, 0.5, 2, 2, -60, n};
 }
 
 // The scripts' input: a 101-step pattern in bursts.
@@ -99,7 +99,7 @@ unsigned long long Fnv(const std::vector<float>& left, const std::vector<float>&
     unsigned long long h = 0xCBF29CE484222325ULL;
     for (std::size_t i = 0; i < left.size(); ++i)
     {
-        for (float v : { left[i], right[i] })
+        for (float v : {left[i], right[i]})
         {
             const std::uint32_t b = Bits(v);
             for (int k = 0; k < 4; ++k)
@@ -152,13 +152,13 @@ TEST(GateAgainstNumpyModel, ScenariosMatchFrameByFrame)
         int checkpoint = 0;
         for (int i = 0; i < s.frames; ++i)
         {
-            float* in[2] = { &inL[i], &inR[i] };
-            float* out[2] = { &outL[i], &outR[i] };
+            float* in[2] = {&inL[i], &inR[i]};
+            float* out[2] = {&outL[i], &outR[i]};
             ASSERT_EQ(dsp.Process(in, 2, out, 2, 1), 1);
             if (dsp.IsOpen() != wasOpen)
             {
                 wasOpen = dsp.IsOpen();
-                changes.push_back({ i, wasOpen ? 0 : 1 });
+                changes.push_back({i, wasOpen ? 0 : 1});
             }
             if (checkpoint < s.checkpointCount && static_cast<std::uint32_t>(i) == s.checkpoints[checkpoint][0])
             {
@@ -192,9 +192,9 @@ TEST(GateAgainstNumpyModel, BlockSizesGiveTheSameOutput)
 {
     for (const EngineScenario& s : kScenarios)
     {
-        for (int block : { 512, 32, 7, 64, 65, 4096, 100000 })
+        for (int block : {512, 32, 7, 64, 65, 4096, 100000})
         {
-            for (bool inPlace : { false, true })
+            for (bool inPlace : {false, true})
             {
                 SCOPED_TRACE(testing::Message() << s.name << " block " << block << (inPlace ? " in place" : ""));
                 std::vector<float> inL, inR;
@@ -208,8 +208,8 @@ TEST(GateAgainstNumpyModel, BlockSizesGiveTheSameOutput)
                 for (int i = 0; i < s.frames; i += block)
                 {
                     const int n = std::min(block, s.frames - i);
-                    float* in[2] = { &inL[i], &inR[i] };
-                    float* out[2] = { &outL[i], &outR[i] };
+                    float* in[2] = {&inL[i], &inR[i]};
+                    float* out[2] = {&outL[i], &outR[i]};
                     ASSERT_EQ(dsp.Process(in, 2, inPlace ? in : out, 2, n), n);
                 }
                 EXPECT_EQ(inPlace ? Fnv(inL, inR) : Fnv(outL, outR), s.hash);
@@ -239,7 +239,7 @@ TEST(GateAgainstNumpyModel, BurstTimingsMatchHandArithmetic)
     for (int i = 0; i < s.frames; ++i)
     {
         float l = inL[i], r = inR[i];
-        float* io[2] = { &l, &r };
+        float* io[2] = {&l, &r};
         dsp.Process(io, 2, io, 2, 1);
         if (i >= 2000 && i < 4400 && reopenedAt < 0 && dsp.IsOpen())
             reopenedAt = i;
@@ -296,7 +296,7 @@ struct ScalarIndicator
 // left channel (no smallest-gain sample) and some with a silent right one.
 void GatingSignal(std::mt19937& rng, int frames, std::vector<float>& left, std::vector<float>& right)
 {
-    static const float kLevels[] = { 0.0f, 1e-5f, 1e-3f, 0.01f, 0.05f, 0.3f, 1.0f, 3.0f };
+    static const float kLevels[] = {0.0f, 1e-5f, 1e-3f, 0.01f, 0.05f, 0.3f, 1.0f, 3.0f};
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::uniform_int_distribution<int> length(20, 1500), level(0, 7), silence(0, 5);
     left.resize(frames);
@@ -347,13 +347,13 @@ TEST(GateAgainstPlainKernel, EveryOutputSampleIsBitIdentical)
             {
                 // New settings between blocks, as the plug-in sends them.
                 const float open = threshold(rng);
-                const float pairs[7] = { open,
-                                         Zentrice::GateCloseThresholdFor(open, -80.0),
-                                         floorDb(rng),
-                                         Zentrice::GateStepFor(ms(rng), 44100.0),
-                                         static_cast<float>(holds(rng)),
-                                         Zentrice::GateStepFor(ms(rng), 44100.0),
-                                         static_cast<float>(modes(rng)) };
+                const float pairs[7] = {open,
+                                        Zentrice::GateCloseThresholdFor(open, -80.0),
+                                        floorDb(rng),
+                                        Zentrice::GateStepFor(ms(rng), 44100.0),
+                                        static_cast<float>(holds(rng)),
+                                        Zentrice::GateStepFor(ms(rng), 44100.0),
+                                        static_cast<float>(modes(rng))};
                 for (std::int16_t id = 0; id < 7; ++id)
                 {
                     dsp.SetParam(id, pairs[id]);
@@ -363,13 +363,13 @@ TEST(GateAgainstPlainKernel, EveryOutputSampleIsBitIdentical)
             const int n = std::min(blocks(rng), frames - i);
             for (int k = i; k < i + n; ++k)
                 refIn.Frame(std::max(std::fabs(inL[k]), std::fabs(inR[k])));
-            float* in[2] = { &inL[i], &inR[i] };
-            float* out[2] = { &outL[i], &outR[i] };
+            float* in[2] = {&inL[i], &inR[i]};
+            float* out[2] = {&outL[i], &outR[i]};
             std::vector<float> keepL(inL.begin() + i, inL.begin() + i + n);
             std::vector<float> keepR(inR.begin() + i, inR.begin() + i + n);
             std::vector<float> refL(n), refR(n);
-            float* refInputs[2] = { keepL.data(), keepR.data() };
-            float* refOutputs[2] = { refL.data(), refR.data() };
+            float* refInputs[2] = {keepL.data(), keepR.data()};
+            float* refOutputs[2] = {refL.data(), refR.data()};
             ASSERT_EQ(dsp.Process(in, 2, inPlace ? in : out, 2, n), n);
             ASSERT_EQ(ref.ProcessPlain(refInputs, 2, refOutputs, 2, n, /*follower=*/nullptr), n);
             for (int k = 0; k < n; ++k)
@@ -402,7 +402,7 @@ TEST(GateAgainstPlainKernel, GainComputerMatchesThePlainKernel)
 {
     QevGateDsp dsp;
     QevGateDsp ref;
-    for (QevGateDsp* g : { &dsp, &ref })
+    for (QevGateDsp* g : {&dsp, &ref})
     {
         g->SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
         g->SetParam(QevGateDsp::kCloseThresholdId, -46.0f);
@@ -423,8 +423,8 @@ TEST(GateAgainstPlainKernel, GainComputerMatchesThePlainKernel)
         float one = 1.0f;
         float outL = 0.0f;
         float outR = 0.0f;
-        float* in[2] = { &key, &one };
-        float* out[2] = { &outL, &outR };
+        float* in[2] = {&key, &one};
+        float* out[2] = {&outL, &outR};
         ASSERT_EQ(ref.ProcessPlain(in, 2, out, 2, 1, /*follower=*/nullptr), 1);
         const float gain = dsp.GateGainComputer(key);
         ASSERT_EQ(Bits(dsp.GainDb()), Bits(ref.GainDb())) << "frame " << i;

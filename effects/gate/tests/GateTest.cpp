@@ -9,14 +9,13 @@
 
 namespace
 {
-using EffectTesting::Sine;
 using EffectTesting::Noise;
 using EffectTesting::PeakOf;
+using EffectTesting::Sine;
 using GateTesting::HostedGate;
 using GateTesting::TestInstall;
 using Zentrice::Gate;
 using Zentrice::QevGateDsp;
-
 
 class GateTest : public ::testing::Test
 {
@@ -43,8 +42,11 @@ TEST_F(GateTest, CreatedFromTheInstalledLayoutWithItsIdentity)
     {
         int index;
         ParamLaw law;
-    } laws[] = {{Gate::kThreshold, kLawDb}, {Gate::kAttack, kLawLog10}, {Gate::kHold, kLawLog},
-                {Gate::kRelease, kLawLog10}, {Gate::kRange, kLawDb}};
+    } laws[] = {{Gate::kThreshold, kLawDb},
+                {Gate::kAttack, kLawLog10},
+                {Gate::kHold, kLawLog},
+                {Gate::kRelease, kLawLog10},
+                {Gate::kRange, kLawDb}};
     for (const auto& c : laws)
         EXPECT_EQ(gate.Plug().ParamAt(c.index)->Law(), c.law) << c.index;
     // The five key modes, one enum step each.
@@ -79,9 +81,11 @@ TEST_F(GateTest, ParametersMapOntoTheEngine)
         float n;
         float open;
         float close;
-    } thresholds[] = {{0.5f, -20.0f, -26.0f}, {0.25f, -41.961524f, -47.961524f},
+    } thresholds[] = {{0.5f, -20.0f, -26.0f},
+                      {0.25f, -41.961524f, -47.961524f},
                       // At the minimum the close threshold stays there too.
-                      {0.0f, -80.0f, -80.0f}, {1.0f, 0.0f, -6.0f}};
+                      {0.0f, -80.0f, -80.0f},
+                      {1.0f, 0.0f, -6.0f}};
     for (const auto& c : thresholds)
     {
         gate.Set(Gate::kThreshold, c.n);
@@ -95,9 +99,9 @@ TEST_F(GateTest, ParametersMapOntoTheEngine)
         int index;
         float n;
         float expected;
-    } steps[] = {{Gate::kAttack, 0.0f, 20.833333f},      {Gate::kAttack, 0.5f, 0.20833333f},
-                 {Gate::kAttack, 1.0f, 0.0020833333f},   {Gate::kRelease, 0.0f, 0.20833333f},
-                 {Gate::kRelease, 0.5f, 0.0065880788f},  {Gate::kRelease, 1.0f, 0.00020833333f}};
+    } steps[] = {{Gate::kAttack, 0.0f, 20.833333f},     {Gate::kAttack, 0.5f, 0.20833333f},
+                 {Gate::kAttack, 1.0f, 0.0020833333f},  {Gate::kRelease, 0.0f, 0.20833333f},
+                 {Gate::kRelease, 0.5f, 0.0065880788f}, {Gate::kRelease, 1.0f, 0.00020833333f}};
     for (const auto& c : steps)
     {
         gate.Set(c.index, c.n);
@@ -254,8 +258,10 @@ TEST_F(GateTest, HostAlignedByTheReportedLatencyGetsTheInputBack)
         const char* mode;
         const std::vector<float>* leftFrom;
         const std::vector<float>* rightFrom;
-    } modes[] = {{0.0f, "Linked", &left, &right},      {0.25f, "KeyLeftMono", &right, &right},
-                 {0.5f, "KeyLeft", &left, &right},     {0.75f, "KeyRightMono", &left, &left},
+    } modes[] = {{0.0f, "Linked", &left, &right},
+                 {0.25f, "KeyLeftMono", &right, &right},
+                 {0.5f, "KeyLeft", &left, &right},
+                 {0.75f, "KeyRightMono", &left, &left},
                  {1.0f, "KeyRight", &left, &right}};
     for (const auto& c : modes)
     {

@@ -20,7 +20,10 @@ struct Effect
 
 using EffectTesting::kSeparator;
 using EffectTesting::SilentHost;
-inline std::string ShippedLayout() { return EffectTesting::ShippedLayout(Effect::kLayout); }
+inline std::string ShippedLayout()
+{
+    return EffectTesting::ShippedLayout(Effect::kLayout);
+}
 using TestInstall = EffectTesting::TestInstall<Effect>;
 using HostedGate = EffectTesting::HostedPlugin<Effect>;
 

@@ -57,12 +57,12 @@ protected:
     {
         outL.assign(l.size(), -7.0f);
         outR.assign(r.size(), -7.0f);
-        float* in[2] = { l.data(), r.data() };
-        float* out[2] = { outL.data(), outR.data() };
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {outL.data(), outR.data()};
         ASSERT_EQ(dsp.Process(in, 2, out, 2, static_cast<int>(l.size())), static_cast<int>(l.size()));
     }
 
-    DspMeterRecord record{ { 5, 5 }, 5.0f };
+    DspMeterRecord record{{5, 5}, 5.0f};
     QevGateDsp dsp;
 };
 
@@ -81,8 +81,8 @@ TEST_F(GateTest, ConstructionInitAndReset)
     EXPECT_EQ(fresh.KeyMode(), 0);
     // Without a record Init still succeeds and processing is safe.
     EXPECT_TRUE(fresh.Init());
-    float l[3] = { 0.5f, 0.5f, 0.5f }, r[3] = { 0.1f, 0.1f, 0.1f };
-    float* io[2] = { l, r };
+    float l[3] = {0.5f, 0.5f, 0.5f}, r[3] = {0.1f, 0.1f, 0.1f};
+    float* io[2] = {l, r};
     EXPECT_EQ(fresh.Process(io, 2, io, 2, 3), 3);
 
     // Init: smallest gain 1, both indicators published as silent.
@@ -117,9 +117,11 @@ TEST_F(GateTest, ParameterIdsAndRounding)
         std::int16_t id;
         float value;
     };
-    const Case cases[] = { { QevGateDsp::kOpenThresholdId, -33.0f }, { QevGateDsp::kCloseThresholdId, -39.0f },
-                           { QevGateDsp::kRangeId, -55.0f },         { QevGateDsp::kAttackStepId, 0.5f },
-                           { QevGateDsp::kReleaseStepId, 0.25f } };
+    const Case cases[] = {{QevGateDsp::kOpenThresholdId, -33.0f},
+                          {QevGateDsp::kCloseThresholdId, -39.0f},
+                          {QevGateDsp::kRangeId, -55.0f},
+                          {QevGateDsp::kAttackStepId, 0.5f},
+                          {QevGateDsp::kReleaseStepId, 0.25f}};
     for (const Case& c : cases)
         dsp.SetParam(c.id, c.value);
     EXPECT_EQ(dsp.OpenThreshold(), -33.0f);
@@ -129,9 +131,9 @@ TEST_F(GateTest, ParameterIdsAndRounding)
     EXPECT_EQ(dsp.ReleaseStep(), 0.25f);
 
     // Hold and mode take RoundNearest: exact halves stay truncated.
-    const float holds[] = { 2.5f, 2.6f, 2.4f, 3.5f, 480.0f, -2.5f, 3e9f, kNaN };
-    const std::int32_t lengths[] = { 2, 3, 2, 3, 480, -2, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::min() };
+    const float holds[] = {2.5f, 2.6f, 2.4f, 3.5f, 480.0f, -2.5f, 3e9f, kNaN};
+    const std::int32_t lengths[] = {
+        2, 3, 2, 3, 480, -2, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
     for (int k = 0; k < 8; ++k)
     {
         dsp.SetParam(QevGateDsp::kHoldLengthId, holds[k]);
@@ -143,7 +145,7 @@ TEST_F(GateTest, ParameterIdsAndRounding)
     EXPECT_EQ(dsp.KeyMode(), 2);
 
     // Other ids, negative ones included, change nothing.
-    const DspParamPair others[] = { { -1, 1.0f }, { 7, 1.0f }, { 100, 1.0f }, { -32768, 1.0f }, { 32767, 1.0f } };
+    const DspParamPair others[] = {{-1, 1.0f}, {7, 1.0f}, {100, 1.0f}, {-32768, 1.0f}, {32767, 1.0f}};
     dsp.SetParams(5, others);
     EXPECT_EQ(dsp.OpenThreshold(), -33.0f);
     EXPECT_EQ(dsp.CloseThreshold(), -39.0f);
@@ -162,7 +164,7 @@ TEST_F(GateTest, ParameterIdsAndRounding)
 // frame to the -80 dB range at frame H+10.
 TEST_F(GateTest, HoldThenReleaseTimings)
 {
-    for (int hold : { 0, 1, 5, 37 })
+    for (int hold : {0, 1, 5, 37})
     {
         SCOPED_TRACE(hold);
         QevGateDsp gate;
@@ -220,7 +222,7 @@ TEST_F(GateTest, OnsetTimings)
 // 80 / (10000 / (v 48000)) = 384 v frames (one more for float rounding).
 TEST_F(GateTest, AttackFromRangeTakesEightTimesItsTime)
 {
-    for (double v : { 0.5, 1.0, 2.0, 10.0 })
+    for (double v : {0.5, 1.0, 2.0, 10.0})
     {
         SCOPED_TRACE(v);
         QevGateDsp gate;
@@ -262,7 +264,7 @@ TEST_F(GateTest, ThresholdsAreStrict)
     {
         float key, level;
     };
-    for (const Case c : { Case{ 1.0f, 0.0f }, Case{ 0.0f, silentLevel } })
+    for (const Case c : {Case{1.0f, 0.0f}, Case{0.0f, silentLevel}})
     {
         SCOPED_TRACE(c.level);
         QevGateDsp gate;
@@ -311,18 +313,18 @@ TEST_F(GateTest, KeyModesRouteAndDelay)
         bool rightGated;
     };
     const Case cases[] = {
-        { 0.0f, true, kL, true, kR, true },   // Linked (keyed by the louder)
-        { 1.0f, true, kR, true, kR, true },   // KeyLeftMono
-        { 2.0f, true, kL, false, kR, true },  // KeyLeft
-        { 3.0f, false, kL, true, kL, true },  // KeyRightMono
-        { 4.0f, false, kL, true, kR, false }, // KeyRight
-        { 9.0f, false, kL, true, kL, true },  // others behave as 3
-        { -1.0f, false, kL, true, kL, true },
+        {0.0f, true, kL, true, kR, true},   // Linked (keyed by the louder)
+        {1.0f, true, kR, true, kR, true},   // KeyLeftMono
+        {2.0f, true, kL, false, kR, true},  // KeyLeft
+        {3.0f, false, kL, true, kL, true},  // KeyRightMono
+        {4.0f, false, kL, true, kR, false}, // KeyRight
+        {9.0f, false, kL, true, kL, true},  // others behave as 3
+        {-1.0f, false, kL, true, kL, true},
     };
     const float closedGain = FastExp2(-80.0f * QevGateDsp::kUnitPerDb);
     for (const Case& c : cases)
     {
-        for (bool loudLeft : { true, false })
+        for (bool loudLeft : {true, false})
         {
             SCOPED_TRACE(testing::Message() << "mode " << c.mode << (loudLeft ? " loud left" : " loud right"));
             DspMeterRecord rec{};
@@ -334,8 +336,8 @@ TEST_F(GateTest, KeyModesRouteAndDelay)
             gate.SetParam(QevGateDsp::kOpenThresholdId, 10.0f);
             gate.SetParam(QevGateDsp::kReleaseStepId, 1000.0f);
             std::vector<float> silence(16, 0.0f), sink(16);
-            float* s[2] = { silence.data(), silence.data() };
-            float* o[2] = { sink.data(), sink.data() };
+            float* s[2] = {silence.data(), silence.data()};
+            float* o[2] = {sink.data(), sink.data()};
             gate.Process(s, 2, o, 2, 16);
             gate.SetParam(QevGateDsp::kOpenThresholdId, -100.0f);
             gate.SetParam(QevGateDsp::kCloseThresholdId, -106.0f);
@@ -351,8 +353,8 @@ TEST_F(GateTest, KeyModesRouteAndDelay)
                 l[i] = loudLeft ? loud : quiet;
                 r[i] = loudLeft ? quiet : -loud;
             }
-            float* in[2] = { l.data(), r.data() };
-            float* out[2] = { outL.data(), outR.data() };
+            float* in[2] = {l.data(), r.data()};
+            float* out[2] = {outL.data(), outR.data()};
             ASSERT_EQ(gate.Process(in, 2, out, 2, frames), frames);
 
             const bool keyLoud = c.mode == 0.0f || c.keyedByLeft == loudLeft;
@@ -387,13 +389,13 @@ TEST_F(GateTest, DelayIsTenSamplesAcrossBlocks)
         l[i] = static_cast<float>((i * 31) % 97 - 48) / (i % 500 < 250 ? 50.0f : 5000.0f);
         r[i] = l[(i * 7) % frames];
     }
-    const int sizes[] = { 1, 3, 10, 11, 64, 9, 100, 2, 513 };
+    const int sizes[] = {1, 3, 10, 11, 64, 9, 100, 2, 513};
     int i = 0, k = 0;
     while (i < frames)
     {
         const int n = std::min(sizes[k++ % 9], frames - i);
-        float* in[2] = { &l[i], &r[i] };
-        float* out[2] = { &outL[i], &outR[i] };
+        float* in[2] = {&l[i], &r[i]};
+        float* out[2] = {&outL[i], &outR[i]};
         ASSERT_EQ(dsp.Process(in, 2, out, 2, n), n);
         i += n;
     }
@@ -429,8 +431,8 @@ TEST_F(GateTest, SmallestGainRecord)
 
     // A zero-frame block changes nothing.
     record.smallestGain = 2.0f;
-    float* in[2] = { l.data(), r.data() };
-    float* out[2] = { outL.data(), outR.data() };
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
     EXPECT_EQ(dsp.Process(in, 2, out, 2, 0), 0);
     EXPECT_EQ(record.smallestGain, 2.0f);
 }
@@ -462,10 +464,10 @@ TEST_F(GateTest, IndicatorsWatchInputAndGatedOutput)
 TEST_F(GateTest, BadArgumentsTouchNothing)
 {
     std::vector<float> l(16, 0.5f), r(16, 0.5f), outL(16, 9.0f), outR(16, 9.0f);
-    float* in[2] = { l.data(), r.data() };
-    float* out[2] = { outL.data(), outR.data() };
-    float* nullLeft[2] = { nullptr, r.data() };
-    float* nullRight[2] = { outL.data(), nullptr };
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    float* nullLeft[2] = {nullptr, r.data()};
+    float* nullRight[2] = {outL.data(), nullptr};
     EXPECT_EQ(dsp.Process(nullptr, 2, out, 2, 16), 0);
     EXPECT_EQ(dsp.Process(in, 2, nullptr, 2, 16), 0);
     EXPECT_EQ(dsp.Process(in, 1, out, 2, 16), 0);
@@ -486,7 +488,7 @@ TEST_F(GateTest, BadArgumentsTouchNothing)
 // the gate still closes on silence.
 TEST_F(GateTest, NonFiniteAudioRecoversOnTheNextBlock)
 {
-    for (float bad : { kNaN, kInf, -kInf })
+    for (float bad : {kNaN, kInf, -kInf})
     {
         SCOPED_TRACE(bad);
         DspMeterRecord rec{};
@@ -500,13 +502,13 @@ TEST_F(GateTest, NonFiniteAudioRecoversOnTheNextBlock)
         std::vector<float> l(64, 0.25f), r(64, 0.25f), outL(64), outR(64);
         l[60] = bad; // lands in the delay line
         r[20] = bad; // passes through this block
-        float* in[2] = { l.data(), r.data() };
-        float* out[2] = { outL.data(), outR.data() };
+        float* in[2] = {l.data(), r.data()};
+        float* out[2] = {outL.data(), outR.data()};
         gate.Process(in, 2, out, 2, 64);
 
         std::vector<float> quiet(2000, 1e-4f), qL(2000), qR(2000);
-        float* qin[2] = { quiet.data(), quiet.data() };
-        float* qout[2] = { qL.data(), qR.data() };
+        float* qin[2] = {quiet.data(), quiet.data()};
+        float* qout[2] = {qL.data(), qR.data()};
         gate.Process(qin, 2, qout, 2, 2000);
         for (int i = 0; i < 2000; ++i)
         {
@@ -522,7 +524,7 @@ TEST_F(GateTest, NonFiniteAudioRecoversOnTheNextBlock)
 // output finite on bursts of audio, with no undefined behaviour.
 TEST_F(GateTest, ParametersAtTheirEndsKeepTheOutputFinite)
 {
-    const float extremes[] = { -kInf, -kMax, -192.6592f, -1e-30f, 0.0f, 1e-30f, 192.6592f, kMax, kInf };
+    const float extremes[] = {-kInf, -kMax, -192.6592f, -1e-30f, 0.0f, 1e-30f, 192.6592f, kMax, kInf};
     const int frames = 4096;
     std::vector<float> l(frames), r(frames);
     for (int i = 0; i < frames; ++i)
@@ -535,7 +537,7 @@ TEST_F(GateTest, ParametersAtTheirEndsKeepTheOutputFinite)
     {
         for (float value : extremes)
         {
-            for (float mode : { 0.0f, 2.0f, 4.0f })
+            for (float mode : {0.0f, 2.0f, 4.0f})
             {
                 SCOPED_TRACE(testing::Message() << "id " << id << " value " << value << " mode " << mode);
                 DspMeterRecord rec{};
@@ -552,8 +554,8 @@ TEST_F(GateTest, ParametersAtTheirEndsKeepTheOutputFinite)
                 std::vector<float> outL(frames), outR(frames);
                 for (int i = 0; i < frames; i += 256)
                 {
-                    float* in[2] = { &l[i], &r[i] };
-                    float* out[2] = { &outL[i], &outR[i] };
+                    float* in[2] = {&l[i], &r[i]};
+                    float* out[2] = {&outL[i], &outR[i]};
                     gate.Process(in, 2, out, 2, 256);
                 }
                 for (int i = 0; i < frames; ++i)
@@ -597,7 +599,7 @@ TEST_P(FollowingMatchesFollowerThenEngine, EveryFrame)
     QevGateDsp fused;
     ref.SetMeterRecord(&refRecord);
     fused.SetMeterRecord(&fusedRecord);
-    for (QevGateDsp* g : { &ref, &fused })
+    for (QevGateDsp* g : {&ref, &fused})
     {
         ASSERT_TRUE(g->Init());
         g->SetParam(QevGateDsp::kOpenThresholdId, -40.0f);
@@ -650,23 +652,23 @@ TEST_P(FollowingMatchesFollowerThenEngine, EveryFrame)
         std::vector<float> refL(n), refR(n);
         separate.Process(inL.data(), inR.data(), n);
         {
-            float* in[2] = { inL.data(), inR.data() };
-            float* out[2] = { refL.data(), refR.data() };
+            float* in[2] = {inL.data(), inR.data()};
+            float* out[2] = {refL.data(), refR.data()};
             ASSERT_EQ(ref.Process(in, 2, out, 2, n), n);
         }
         std::vector<float> fusedInL = inL, fusedInR = inR;
         std::vector<float> fusedL(n, -7.0f), fusedR(n, -7.0f);
         if (pattern.inPlace)
         {
-            float* io[2] = { fusedInL.data(), fusedInR.data() };
+            float* io[2] = {fusedInL.data(), fusedInR.data()};
             ASSERT_EQ(fused.ProcessFollowing(io, 2, io, 2, n, &inside), n);
             fusedL = fusedInL;
             fusedR = fusedInR;
         }
         else
         {
-            float* in[2] = { fusedInL.data(), fusedInR.data() };
-            float* out[2] = { fusedL.data(), fusedR.data() };
+            float* in[2] = {fusedInL.data(), fusedInR.data()};
+            float* out[2] = {fusedL.data(), fusedR.data()};
             ASSERT_EQ(fused.ProcessFollowing(in, 2, out, 2, n, &inside), n);
         }
         for (int i = 0; i < n; ++i)
@@ -697,14 +699,15 @@ TEST_P(FollowingMatchesFollowerThenEngine, EveryFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, FollowingMatchesFollowerThenEngine,
-                         testing::Values(FollowPattern{ "host512", { 512 }, false, 0.0f, 48000.0 },
-                                         FollowPattern{ "host512InPlace", { 512 }, true, 2.0f, 44100.0 },
-                                         FollowPattern{ "quantum32", { 32 }, true, 0.0f, 48000.0 },
-                                         FollowPattern{ "single", { 1 }, false, 4.0f, 96000.0 },
-                                         FollowPattern{ "three", { 3 }, true, 0.0f, 48000.0 },
-                                         FollowPattern{ "mixed", { 7, 1, 64, 5, 600, 2, 4, 333, 63 }, false, 1.0f, 48000.0 },
-                                         FollowPattern{ "subnormalAttack", { 32, 5 }, true, 0.0f, 1.0 },
-                                         FollowPattern{ "zeroAttack", { 512, 3 }, false, 0.0f, 0.5 }),
+                         testing::Values(FollowPattern{"host512", {512}, false, 0.0f, 48000.0},
+                                         FollowPattern{"host512InPlace", {512}, true, 2.0f, 44100.0},
+                                         FollowPattern{"quantum32", {32}, true, 0.0f, 48000.0},
+                                         FollowPattern{"single", {1}, false, 4.0f, 96000.0},
+                                         FollowPattern{"three", {3}, true, 0.0f, 48000.0},
+                                         FollowPattern{
+                                             "mixed", {7, 1, 64, 5, 600, 2, 4, 333, 63}, false, 1.0f, 48000.0},
+                                         FollowPattern{"subnormalAttack", {32, 5}, true, 0.0f, 1.0},
+                                         FollowPattern{"zeroAttack", {512, 3}, false, 0.0f, 0.5}),
                          [](const testing::TestParamInfo<FollowPattern>& info) { return info.param.name; });
 
 // Bad arguments leave the follower as they leave the gate; a null follower
@@ -715,9 +718,9 @@ TEST_F(GateTest, FollowingWithBadArgumentsOrNoFollower)
     LevelFollower follower;
     follower.Process(l.data(), r.data(), 100);
     const std::uint32_t level = Bits(follower.State());
-    float* in[2] = { l.data(), r.data() };
-    float* out[2] = { outL.data(), outR.data() };
-    float* noLeft[2] = { nullptr, r.data() };
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    float* noLeft[2] = {nullptr, r.data()};
     EXPECT_EQ(dsp.ProcessFollowing(in, 1, out, 2, 100, &follower), 0);
     EXPECT_EQ(dsp.ProcessFollowing(in, 2, out, 1, 100, &follower), 0);
     EXPECT_EQ(dsp.ProcessFollowing(noLeft, 2, out, 2, 100, &follower), 0);
@@ -727,7 +730,7 @@ TEST_F(GateTest, FollowingWithBadArgumentsOrNoFollower)
 
     QevGateDsp twin;
     ASSERT_TRUE(twin.Init());
-    float* twinOut[2] = { twinL.data(), twinR.data() };
+    float* twinOut[2] = {twinL.data(), twinR.data()};
     ASSERT_EQ(dsp.ProcessFollowing(in, 2, out, 2, 100, /*follower=*/nullptr), 100);
     ASSERT_EQ(twin.Process(in, 2, twinOut, 2, 100), 100);
     for (int i = 0; i < 100; ++i)

@@ -44,8 +44,8 @@ void Run(benchmark::State& state, bool follow)
     {
         if (position + frames > length)
             position = 0;
-        float* in[2] = { left.data() + position, right.data() + position };
-        float* out[2] = { outL.data(), outR.data() };
+        float* in[2] = {left.data() + position, right.data() + position};
+        float* out[2] = {outL.data(), outR.data()};
         if (follow)
             dsp->ProcessFollowing(in, 2, out, 2, frames, &follower);
         else
@@ -56,13 +56,18 @@ void Run(benchmark::State& state, bool follow)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * frames);
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * frames,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Reverb(benchmark::State& state) { Run(state, false); }
-void BM_ReverbFollowing(benchmark::State& state) { Run(state, true); }
+void BM_Reverb(benchmark::State& state)
+{
+    Run(state, false);
+}
+void BM_ReverbFollowing(benchmark::State& state)
+{
+    Run(state, true);
+}
 
 BENCHMARK(BM_Reverb)->Arg(512)->Arg(32);
 BENCHMARK(BM_ReverbFollowing)->Arg(512)->Arg(32);

@@ -24,7 +24,7 @@ using namespace Zentrice;
 using Id = OmbriskVerbKernel::ParamId;
 
 constexpr int kLongestBlock = 300;
-constexpr int kFence = 16;                         // guard values before and after every buffer
+constexpr int kFence = 16;                        // guard values before and after every buffer
 constexpr std::uint32_t kGuardBits = 0x7FA5A5A5u; // a signalling NaN no engine writes
 
 // A channel buffer with guard values before and after its frames.
@@ -45,10 +45,7 @@ public:
         }
         return true;
     }
-    void Fill(const std::vector<float>& frames)
-    {
-        std::copy(frames.begin(), frames.end(), Frames());
-    }
+    void Fill(const std::vector<float>& frames) { std::copy(frames.begin(), frames.end(), Frames()); }
 
 private:
     std::vector<float> mValues;
@@ -65,9 +62,9 @@ public:
     {
         std::vector<std::uint32_t> values;
         for (const Indicator& indicator : mIndicators)
-            values.insert(values.end(), { static_cast<std::uint32_t>(indicator.state),
-                                          static_cast<std::uint32_t>(indicator.hold),
-                                          static_cast<std::uint32_t>(indicator.frames), Bits(indicator.peak) });
+            values.insert(values.end(),
+                          {static_cast<std::uint32_t>(indicator.state), static_cast<std::uint32_t>(indicator.hold),
+                           static_cast<std::uint32_t>(indicator.frames), Bits(indicator.peak)});
         return values;
     }
 };
@@ -86,12 +83,12 @@ struct Side
     // buffers, with or without the follower.
     int Run(const std::vector<float>& left, const std::vector<float>& right, bool inPlace, bool follow)
     {
-        for (FencedBuffer* b : { &inL, &inR, &outL, &outR })
+        for (FencedBuffer* b : {&inL, &inR, &outL, &outR})
             *b = FencedBuffer();
         inL.Fill(left);
         inR.Fill(right);
-        float* in[2] = { inL.Frames(), inR.Frames() };
-        float* out[2] = { outL.Frames(), outR.Frames() };
+        float* in[2] = {inL.Frames(), inR.Frames()};
+        float* out[2] = {outL.Frames(), outR.Frames()};
         return (dsp.get()->*form)(in, 2, inPlace ? in : out, 2, static_cast<int>(left.size()),
                                   follow ? &follower : nullptr);
     }
@@ -152,7 +149,7 @@ struct Noise
 // that takes a branch of its own.
 void MakeBlock(int block, int frames, Noise& noise, std::vector<float>& left, std::vector<float>& right)
 {
-    const float levels[] = { 0.5f, 0.0f, 3e-5f, 1.5f, 0.05f, 1e-30f };
+    const float levels[] = {0.5f, 0.0f, 3e-5f, 1.5f, 0.05f, 1e-30f};
     const float level = levels[(block / 7) % 6];
     left.resize(frames);
     right.resize(frames);
@@ -171,11 +168,13 @@ void MakeBlock(int block, int frames, Noise& noise, std::vector<float>& left, st
         bool left;
         float value;
     } events[] = {
-        { 40, true, std::numeric_limits<float>::quiet_NaN() }, { 75, false, inf }, { 110, true, -inf },
-        { 150, true, 1e30f },            // beyond any signal: cleared
-        { 190, false, loudest },         // the loudest kept
-        { 191, false, -loudest * 2.0f }, // just beyond: cleared
-        { 230, false, std::numeric_limits<float>::quiet_NaN() },
+        {40, true, std::numeric_limits<float>::quiet_NaN()},
+        {75, false, inf},
+        {110, true, -inf},
+        {150, true, 1e30f},            // beyond any signal: cleared
+        {190, false, loudest},         // the loudest kept
+        {191, false, -loudest * 2.0f}, // just beyond: cleared
+        {230, false, std::numeric_limits<float>::quiet_NaN()},
     };
     for (const auto& e : events)
         if (e.block == block)
@@ -185,7 +184,7 @@ void MakeBlock(int block, int frames, Noise& noise, std::vector<float>& left, st
 struct Setting
 {
     const char* name;
-    bool init;       // Init's defaults only (no tone yet: the combs' input is 0)
+    bool init; // Init's defaults only (no tone yet: the combs' input is 0)
     double mix, size, brightness, tone;
     float modeValue; // the filter mode value sent (NaN: the tone's own)
 };
@@ -197,9 +196,12 @@ void Apply(OmbriskVerbKernel& dsp, const Setting& s)
     const ReverbTone tone = ReverbToneFor(s.tone);
     const float mode = std::isnan(s.modeValue) ? tone.mode : s.modeValue;
     const DspParamPair pairs[] = {
-        { Id::kWetId, ReverbWetFor(s.mix) },        { Id::kDryId, ReverbDryFor(s.mix) },
-        { Id::kRoomId, ReverbRoomFor(s.size) },     { Id::kDampingId, ReverbDampingFor(s.brightness) },
-        { Id::kFilterModeId, mode },                { Id::kFilterPoleId, tone.pole },
+        {Id::kWetId, ReverbWetFor(s.mix)},
+        {Id::kDryId, ReverbDryFor(s.mix)},
+        {Id::kRoomId, ReverbRoomFor(s.size)},
+        {Id::kDampingId, ReverbDampingFor(s.brightness)},
+        {Id::kFilterModeId, mode},
+        {Id::kFilterPoleId, tone.pole},
     };
     dsp.SetParams(6, pairs);
 }
@@ -208,16 +210,16 @@ TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
 {
     const float toneMode = std::numeric_limits<float>::quiet_NaN();
     const Setting settings[] = {
-        { "defaults after Init", true, 0, 0, 0, 0, toneMode },
-        { "dark low-pass, large, half wet", false, 0.6, 0.8, 0.3, 0.1, toneMode },
-        { "bright high-pass, small, all wet", false, 1.0, 0.0, 1.0, 1.0, toneMode },
-        { "pole 1, largest room, undamped", false, 0.9, 1.0, 1.0, 0.5, toneMode },
-        { "mode neither (out of range)", false, 0.7, 0.5, 0.5, 0.2, 1e10f },
-        { "dry only", false, 0.0, 0.7, 0.4, 0.3, toneMode },
+        {"defaults after Init", true, 0, 0, 0, 0, toneMode},
+        {"dark low-pass, large, half wet", false, 0.6, 0.8, 0.3, 0.1, toneMode},
+        {"bright high-pass, small, all wet", false, 1.0, 0.0, 1.0, 1.0, toneMode},
+        {"pole 1, largest room, undamped", false, 0.9, 1.0, 1.0, 0.5, toneMode},
+        {"mode neither (out of range)", false, 0.7, 0.5, 0.5, 0.2, 1e10f},
+        {"dry only", false, 0.0, 0.7, 0.4, 0.3, toneMode},
     };
     for (const Setting& s : settings)
-        for (bool inPlace : { false, true })
-            for (bool follow : { false, true })
+        for (bool inPlace : {false, true})
+            for (bool follow : {false, true})
             {
                 SCOPED_TRACE(std::string(s.name) + (inPlace ? ", in place" : ", apart") +
                              (follow ? ", following" : ""));
@@ -225,14 +227,14 @@ TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
                 Side plain(&OmbriskVerbKernel::ProcessPlain);
                 Apply(*fast.dsp, s);
                 Apply(*plain.dsp, s);
-                Noise noise{ 12345u };
+                Noise noise{12345u};
                 std::vector<float> left, right;
                 // Block number `frames` is `frames` long.
                 for (int frames = 0; frames <= kLongestBlock; ++frames)
                 {
                     SCOPED_TRACE(frames);
                     if (frames == 260) // off and on: the tail cleared
-                        for (Side* side : { &fast, &plain })
+                        for (Side* side : {&fast, &plain})
                         {
                             side->dsp->SetEnabled(false);
                             side->dsp->SetEnabled(true);
@@ -243,7 +245,7 @@ TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
                     for (int channel = 0; channel < 2; ++channel)
                         ASSERT_TRUE(SameBits(fast.Output(channel, inPlace), plain.Output(channel, inPlace), frames))
                             << "channel " << channel;
-                    for (Side* side : { &fast, &plain })
+                    for (Side* side : {&fast, &plain})
                     {
                         // In place the output buffers are not touched at all;
                         // apart the inputs keep their samples.
@@ -270,14 +272,14 @@ TEST(ReverbForms, Sse2MatchesPlainInEveryBlockSize)
 // Unusable arguments: both forms process nothing and write nothing.
 TEST(ReverbForms, MissingChannelsWriteNothing)
 {
-    for (Form form : { &OmbriskVerbKernel::ProcessSse2, &OmbriskVerbKernel::ProcessPlain })
+    for (Form form : {&OmbriskVerbKernel::ProcessSse2, &OmbriskVerbKernel::ProcessPlain})
     {
         Side side(form);
         std::vector<float> l(64, 0.25f), r(64, -0.25f);
         side.inL.Fill(l);
         side.inR.Fill(r);
-        float* io[2] = { side.inL.Frames(), side.inR.Frames() };
-        float* half[2] = { side.outL.Frames(), nullptr };
+        float* io[2] = {side.inL.Frames(), side.inR.Frames()};
+        float* half[2] = {side.outL.Frames(), nullptr};
         OmbriskVerbKernel& dsp = *side.dsp;
         const float before = side.follower.State();
         EXPECT_EQ((dsp.*form)(nullptr, 2, io, 2, 64, &side.follower), 0);

@@ -21,9 +21,9 @@ std::unique_ptr<OmbriskVerbKernel> MakeKernel(double mix, double size, double br
     EXPECT_TRUE(dsp->Init());
     const ReverbTone t = ReverbToneFor(tone);
     const DspParamPair pairs[] = {
-        { Id::kWetId, ReverbWetFor(mix) }, { Id::kDryId, ReverbDryFor(mix) },
-        { Id::kRoomId, ReverbRoomFor(size) }, { Id::kDampingId, ReverbDampingFor(brightness) },
-        { Id::kFilterModeId, t.mode }, { Id::kFilterPoleId, t.pole },
+        {Id::kWetId, ReverbWetFor(mix)},    {Id::kDryId, ReverbDryFor(mix)},
+        {Id::kRoomId, ReverbRoomFor(size)}, {Id::kDampingId, ReverbDampingFor(brightness)},
+        {Id::kFilterModeId, t.mode},        {Id::kFilterPoleId, t.pole},
     };
     dsp->SetParams(6, pairs);
     return dsp;
@@ -40,7 +40,7 @@ std::vector<float> Saw(int frames, int a, int b, float gain)
 // One block in place through Process, or through the plain form.
 int RunBlock(OmbriskVerbKernel& dsp, std::vector<float>& l, std::vector<float>& r, bool plain = false)
 {
-    float* io[2] = { l.data(), r.data() };
+    float* io[2] = {l.data(), r.data()};
     const int frames = static_cast<int>(l.size());
     return plain ? dsp.ProcessPlain(io, 2, io, 2, frames, /*follower=*/nullptr) : dsp.Process(io, 2, io, 2, frames);
 }
@@ -54,7 +54,7 @@ TEST(ReverbMapping, ToneGivesTheModeAndPole)
         double n;
         float mode;
         double pole;
-    } cases[] = { { 0.0, 0.0f, 0.975180447 }, { 0.25, 0.0f, 0.507334828 }, { 0.5, 1.0f, 1.0 }, { 1.0, 1.0f, 0.043213915 } };
+    } cases[] = {{0.0, 0.0f, 0.975180447}, {0.25, 0.0f, 0.507334828}, {0.5, 1.0f, 1.0}, {1.0, 1.0f, 0.043213915}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.n);
@@ -94,7 +94,7 @@ TEST(ReverbParams, RoomDampingAndIgnoredIds)
     dsp->SetParam(Id::kDampingId, 0.5f); // d = 0.2
     EXPECT_EQ(dsp->Comb(9).damp, 0.4f * 0.5f);
     EXPECT_EQ(dsp->Comb(9).dampComplement, 1.0f - 0.4f * 0.5f);
-    for (std::int16_t id : { -1, 6, 100, -32768 })
+    for (std::int16_t id : {-1, 6, 100, -32768})
         dsp->SetParam(id, 123.0f);
     EXPECT_NEAR(dsp->Comb(0).feedback, 0.98f, 1e-7f);
     EXPECT_EQ(dsp->WetLeft(), 1.0f);
@@ -111,7 +111,7 @@ TEST(ReverbParams, RoomDampingAndIgnoredIds)
 TEST(ReverbTail, DecayLengthensWithSize)
 {
     double previous = -1.0;
-    for (double size : { 0.0, 0.5, 1.0 })
+    for (double size : {0.0, 0.5, 1.0})
     {
         auto dsp = MakeKernel(1.0, size, 0.5, 0.5);
         std::vector<float> l(20000, 0.0f), r(20000, 0.0f);
@@ -140,7 +140,7 @@ TEST(ReverbMix, MixZeroPassesTheInputExactly)
 // constant for good; it is cleared, so silence stays silent.
 TEST(ReverbMend, PoleOfOneClearsTheInputFilterState)
 {
-    for (float mode : { 0.0f, 1.0f })
+    for (float mode : {0.0f, 1.0f})
     {
         SCOPED_TRACE(mode);
         auto dsp = MakeKernel(1.0, 0.5, 0.5, 0.0); // low-pass, pole 0.975
@@ -190,8 +190,8 @@ TEST(ReverbMend, NonFiniteAudioRecoversPerChannel)
     {
         int channel;
         float value;
-    } cases[] = { { 0, nan }, { 0, inf }, { 1, -inf }, { 1, nan }, { 0, 1e30f }, { 1, -3.0e38f } };
-    for (bool plain : { false, true })
+    } cases[] = {{0, nan}, {0, inf}, {1, -inf}, {1, nan}, {0, 1e30f}, {1, -3.0e38f}};
+    for (bool plain : {false, true})
     {
         SCOPED_TRACE(plain ? "plain" : "Process");
         for (const auto& c : cases)
@@ -228,7 +228,7 @@ TEST(ReverbMend, NonFiniteAudioRecoversPerChannel)
 // an infinite output sample.
 TEST(ReverbFollowing, MatchesTheFollowerOverTheOutputs)
 {
-    for (bool spike : { false, true })
+    for (bool spike : {false, true})
     {
         SCOPED_TRACE(spike);
         auto a = MakeKernel(0.6, 0.8, 0.5, 0.7);
@@ -243,8 +243,8 @@ TEST(ReverbFollowing, MatchesTheFollowerOverTheOutputs)
             if (spike && block == 2)
                 r[n / 2] = std::numeric_limits<float>::infinity();
             std::vector<float> ol(n), orr(n);
-            float* in[2] = { l.data(), r.data() };
-            float* out[2] = { ol.data(), orr.data() };
+            float* in[2] = {l.data(), r.data()};
+            float* out[2] = {ol.data(), orr.data()};
             ASSERT_EQ(a->Process(in, 2, out, 2, n), n);
             fa.Process(ol.data(), orr.data(), n);
             ASSERT_EQ(b->ProcessFollowing(in, 2, in, 2, n, &fb), n);
@@ -259,8 +259,8 @@ TEST(ReverbProcess, MissingChannelsProcessNothing)
 {
     auto dsp = MakeKernel(1.0, 0.5, 0.5, 0.5);
     std::vector<float> l(64, 1.0f), r(64, 1.0f);
-    float* io[2] = { l.data(), r.data() };
-    float* half[2] = { l.data(), nullptr };
+    float* io[2] = {l.data(), r.data()};
+    float* half[2] = {l.data(), nullptr};
     EXPECT_EQ(dsp->Process(nullptr, 2, io, 2, 64), 0);
     EXPECT_EQ(dsp->Process(io, 1, io, 2, 64), 0);
     EXPECT_EQ(dsp->Process(io, 2, half, 2, 64), 0);

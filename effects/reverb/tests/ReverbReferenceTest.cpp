@@ -68,7 +68,7 @@ const struct
 {
     const char* name;
     int (*run)(OmbriskVerbKernel&, float**, int);
-} kForms[] = { { "Process", RunProcess }, { "ProcessPlain", RunPlain } };
+} kForms[] = {{"Process", RunProcess}, {"ProcessPlain", RunPlain}};
 
 TEST(ReverbReference, ScenariosMatchTheModelBitForBit)
 {
@@ -86,24 +86,27 @@ TEST(ReverbReference, ScenariosMatchTheModelBitForBit)
             ASSERT_TRUE(dsp->Init());
             const float wet = FromBits(s.values[2]);
             const DspParamPair pairs[] = {
-                { Id::kRoomId, FromBits(s.values[0]) }, { Id::kDampingId, FromBits(s.values[1]) },
-                { Id::kWetId, wet }, { Id::kDryId, 1.0f - wet },
-                { Id::kFilterModeId, static_cast<float>(s.values[3]) }, { Id::kFilterPoleId, FromBits(s.values[4]) },
+                {Id::kRoomId, FromBits(s.values[0])},
+                {Id::kDampingId, FromBits(s.values[1])},
+                {Id::kWetId, wet},
+                {Id::kDryId, 1.0f - wet},
+                {Id::kFilterModeId, static_cast<float>(s.values[3])},
+                {Id::kFilterPoleId, FromBits(s.values[4])},
             };
             dsp->SetParams(6, pairs);
 
             // In place, in blocks of 1 to 700 frames.
-            const int sizes[] = { 1, 64, 7, 512, 700, 33 };
+            const int sizes[] = {1, 64, 7, 512, 700, 33};
             for (int start = 0, b = 0; start < s.frames; ++b)
             {
                 const int n = std::min(sizes[b % 6], s.frames - start);
-                float* io[2] = { left.data() + start, right.data() + start };
+                float* io[2] = {left.data() + start, right.data() + start};
                 ASSERT_EQ(form.run(*dsp, io, n), n);
                 start += n;
             }
             unsigned long long h = 0xcbf29ce484222325ULL;
             for (int i = 0; i < s.frames; ++i)
-                for (float v : { left[i], right[i] })
+                for (float v : {left[i], right[i]})
                 {
                     h ^= Bits(v);
                     h *= 0x100000001b3ULL;
@@ -136,7 +139,7 @@ TEST(ReverbReference, ImpulseArrivesAfterTheShortestCombOnItsOwnChannelOnly)
         dsp->SetParam(Id::kFilterPoleId, tone.pole);
         std::vector<float> l(3000, 0.0f), r(3000, 0.0f);
         (channel == 0 ? l : r)[0] = 1.0f;
-        float* io[2] = { l.data(), r.data() };
+        float* io[2] = {l.data(), r.data()};
         dsp->Process(io, 2, io, 2, 3000);
         const std::vector<float>& hit = channel == 0 ? l : r;
         const std::vector<float>& quiet = channel == 0 ? r : l;

@@ -237,7 +237,7 @@ TEST_F(ReverbTest, EveryParameterAtItsEndsKeepsTheOutputFinite)
         }
     }
     // Bit k of `ends` puts audio parameter k at its top end.
-    const int audioParams[] = { Reverb::kMix, Reverb::kSize, Reverb::kBrightness, Reverb::kTone };
+    const int audioParams[] = {Reverb::kMix, Reverb::kSize, Reverb::kBrightness, Reverb::kTone};
     for (int ends = 0; ends < 16; ++ends)
     {
         HostedReverb reverb(44100.0f);

@@ -28,8 +28,8 @@ struct Instance
     float offset; // added to every sample: the instance's "noise"
 };
 
-std::intptr_t ZENTRICE_VST_CALL Dispatch(AEffect* effect, std::int32_t opcode, std::int32_t, std::intptr_t,
-                                         void*, float)
+std::intptr_t ZENTRICE_VST_CALL Dispatch(AEffect* effect, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                                         float)
 {
     switch (opcode)
     {
@@ -57,7 +57,9 @@ void ZENTRICE_VST_CALL ProcessReplacing(AEffect* effect, float** inputs, float**
     }
 }
 
-void ZENTRICE_VST_CALL SetParameter(AEffect*, std::int32_t, float) {}
+void ZENTRICE_VST_CALL SetParameter(AEffect*, std::int32_t, float)
+{
+}
 
 float ZENTRICE_VST_CALL GetParameter(AEffect*, std::int32_t)
 {

@@ -22,8 +22,8 @@ struct Instance
     const char* name;
 };
 
-std::intptr_t ZENTRICE_VST_CALL Dispatch(AEffect* effect, std::int32_t opcode, std::int32_t, std::intptr_t,
-                                         void* ptr, float)
+std::intptr_t ZENTRICE_VST_CALL Dispatch(AEffect* effect, std::int32_t opcode, std::int32_t, std::intptr_t, void* ptr,
+                                         float)
 {
     Instance* instance = static_cast<Instance*>(effect->object);
     switch (opcode)
@@ -55,7 +55,9 @@ void ZENTRICE_VST_CALL ProcessReplacing(AEffect*, float** inputs, float** output
     }
 }
 
-void ZENTRICE_VST_CALL SetParameter(AEffect*, std::int32_t, float) {}
+void ZENTRICE_VST_CALL SetParameter(AEffect*, std::int32_t, float)
+{
+}
 
 float ZENTRICE_VST_CALL GetParameter(AEffect*, std::int32_t)
 {

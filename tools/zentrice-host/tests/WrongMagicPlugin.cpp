@@ -13,7 +13,7 @@
 namespace
 {
 // Any call through this record would land on a null pointer.
-AEffect gRecord {};
+AEffect gRecord{};
 } // namespace
 
 WRONG_MAGIC_EXPORT AEffect* ZENTRICE_VST_CALL VSTPluginMain(VstHostCallback)

@@ -22,8 +22,8 @@ TEST(CompressorAllocation, EngineAllocatesNothing)
         l[i] = (i % 200 < 100) ? 0.8f : -0.05f;
         r[i] = -0.5f * l[i];
     }
-    float* in[2] = { l.data(), r.data() };
-    float* out[2] = { outL.data(), outR.data() };
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {outL.data(), outR.data()};
     DspMeterRecord record{};
 
     // The counter sees allocations (else the test below proves nothing).
@@ -38,15 +38,15 @@ TEST(CompressorAllocation, EngineAllocatesNothing)
         dsp.SetMeterRecord(&record);
         EXPECT_TRUE(dsp.Init());
         const DspParamPair pairs[6] = {
-            { 0, CompressorGainFromDb(6.0) },
-            { 1, CompressorGainFromDb(-3.0) },
-            { 2, CompressorThresholdFromDb(-30.0) },
-            { 3, CompressorRatioFactor(0.8) },
-            { 4, CompressorAttackCoefficient(5.0, 48000.0) },
-            { 5, CompressorReleaseMultiplier(0.2, 48000.0) },
+            {0, CompressorGainFromDb(6.0)},
+            {1, CompressorGainFromDb(-3.0)},
+            {2, CompressorThresholdFromDb(-30.0)},
+            {3, CompressorRatioFactor(0.8)},
+            {4, CompressorAttackCoefficient(5.0, 48000.0)},
+            {5, CompressorReleaseMultiplier(0.2, 48000.0)},
         };
         dsp.SetParams(6, pairs);
-        for (int frames : { 1, 3, 32, 512, 4096, 257 })
+        for (int frames : {1, 3, 32, 512, 4096, 257})
             EXPECT_EQ(dsp.Process(in, 2, out, 2, frames), frames);
         dsp.SetEnabled(false);
         dsp.SetEnabled(true);

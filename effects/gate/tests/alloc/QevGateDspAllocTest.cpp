@@ -25,23 +25,23 @@ TEST(QevGateDspAudioPath, InitProcessAndParameterChangesAllocateNothing)
         l[i] = a * static_cast<float>(static_cast<int>(i % 200) - 100) / 100.0f;
         r[i] = -0.5f * l[i];
     }
-    float* io[2] = { l.data(), r.data() };
+    float* io[2] = {l.data(), r.data()};
 
     const long before = gAllocations.load();
     QevGateDsp dsp;
     dsp.SetMeterRecord(&record);
     ASSERT_TRUE(dsp.Init());
-    const int sizes[] = { 32, 512, 1, 7, 4096, 64 };
+    const int sizes[] = {32, 512, 1, 7, 4096, 64};
     for (int round = 0; round < 300; ++round)
     {
         const DspParamPair pairs[7] = {
-            { QevGateDsp::kCloseThresholdId, GateCloseThresholdFor(-40.0 - round % 7, -80.0) },
-            { QevGateDsp::kOpenThresholdId, -40.0f - static_cast<float>(round % 7) },
-            { QevGateDsp::kAttackStepId, GateStepFor(1.0 + round % 5, 48000.0) },
-            { QevGateDsp::kHoldLengthId, GateHoldFor(10.0, 48000.0) },
-            { QevGateDsp::kReleaseStepId, GateStepFor(10.0, 48000.0) },
-            { QevGateDsp::kRangeId, -80.0f },
-            { QevGateDsp::kKeyModeId, GateModeFor((round % 5) * 0.25) },
+            {QevGateDsp::kCloseThresholdId, GateCloseThresholdFor(-40.0 - round % 7, -80.0)},
+            {QevGateDsp::kOpenThresholdId, -40.0f - static_cast<float>(round % 7)},
+            {QevGateDsp::kAttackStepId, GateStepFor(1.0 + round % 5, 48000.0)},
+            {QevGateDsp::kHoldLengthId, GateHoldFor(10.0, 48000.0)},
+            {QevGateDsp::kReleaseStepId, GateStepFor(10.0, 48000.0)},
+            {QevGateDsp::kRangeId, -80.0f},
+            {QevGateDsp::kKeyModeId, GateModeFor((round % 5) * 0.25)},
         };
         dsp.SetParams(7, pairs);
         dsp.SetEnabled(round % 50 != 0);

@@ -26,21 +26,24 @@ TEST(OmbriskVerbKernelAudioPath, InitProcessAndParameterChangesAllocateNothing)
         l[i] = static_cast<float>(static_cast<int>(i % 200) - 100) / 150.0f;
         r[i] = -0.5f * l[i];
     }
-    float* io[2] = { l.data(), r.data() };
+    float* io[2] = {l.data(), r.data()};
     auto* dsp = new OmbriskVerbKernel;
     LevelFollower follower;
 
     const long before = gAllocations.load();
     dsp->SetMeterRecord(&record);
     ASSERT_TRUE(dsp->Init());
-    const int sizes[] = { 32, 512, 1, 7, 4096, 64 };
+    const int sizes[] = {32, 512, 1, 7, 4096, 64};
     for (int round = 0; round < 200; ++round)
     {
         const ReverbTone tone = ReverbToneFor((round % 5) * 0.25);
         const DspParamPair pairs[6] = {
-            { Id::kWetId, ReverbWetFor(0.5) }, { Id::kDryId, ReverbDryFor(0.5) },
-            { Id::kRoomId, ReverbRoomFor((round % 3) * 0.5) }, { Id::kDampingId, ReverbDampingFor(0.3) },
-            { Id::kFilterModeId, tone.mode }, { Id::kFilterPoleId, tone.pole },
+            {Id::kWetId, ReverbWetFor(0.5)},
+            {Id::kDryId, ReverbDryFor(0.5)},
+            {Id::kRoomId, ReverbRoomFor((round % 3) * 0.5)},
+            {Id::kDampingId, ReverbDampingFor(0.3)},
+            {Id::kFilterModeId, tone.mode},
+            {Id::kFilterPoleId, tone.pole},
         };
         dsp->SetParams(6, pairs);
         dsp->SetEnabled(round % 50 != 0);
