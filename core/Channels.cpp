@@ -427,7 +427,7 @@ void IPlugBase::RunChannels(int frames, OutputMode mode)
 
 bool IPlugBase::HostBuffersDirect(float** in, float** out, int frames) const
 {
-    // The suite's effects are stereo; wider layouts take the 64-bit road.
+    // The suite's effects are stereo; wider layouts take the 64-bit path.
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
     if (frames <= 0 || mBlockSize <= 0 || mHasSidechain || !in || !out || outputs == 0 || inputs > kMaxDirectChannels ||
@@ -488,7 +488,7 @@ void IPlugBase::ProcessHostFloat(float** in, float** out, int frames, bool accum
 
 void IPlugBase::RunHostFloatFrom(float** in, float** out, int offset, int frames, bool accumulate)
 {
-    // A declined slice: the rest of the block takes the 64-bit road.
+    // A declined slice: the rest of the block takes the 64-bit path.
     const int inputs = mInputChannels.CountInline();
     const int outputs = mOutputChannels.CountInline();
     float* restIn[kMaxDirectChannels];

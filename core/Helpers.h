@@ -27,7 +27,7 @@ enum HostKind : int
 // 10^(dB / 20) in single precision; 0 at or below -20*log10(2^32) dB.
 float DbToGain(float dB);
 
-// Sample conversions of the processing road, n samples (nothing for n <= 0):
+// Sample conversions of the processing path, n samples (nothing for n <= 0):
 // exact widening, and narrowing rounded to nearest. The buffers must not
 // overlap.
 void CopyFloatToDouble(double* destination, const float* source, int n);

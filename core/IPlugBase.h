@@ -169,7 +169,7 @@ public:
     // 64-bit scratch (the float -> double -> float round trip is exact). in
     // and out hold NInputs() and NOutputs() pointers, already at the
     // slice's first frame; out may alias in. accumulate: add to out. false
-    // (the default) runs the rest of the block on the 64-bit road.
+    // (the default) runs the rest of the block on the 64-bit path.
     // [audio][caller locks]
     virtual bool ProcessFloatSlice(const float* const* in, float* const* out, int frames, bool accumulate);
     // Declared last, so that its two entries (complete and deleting
@@ -296,7 +296,7 @@ private:
     // connected and given a buffer, a block size, no sidechain.
     static constexpr int kMaxDirectChannels = 8;
     bool HostBuffersDirect(float** in, float** out, int frames) const;
-    // The block from offset on, down the 64-bit road (bound, run, unbound).
+    // The block from offset on, down the 64-bit path (bound, run, unbound).
     void RunHostFloatFrom(float** in, float** out, int offset, int frames, bool accumulate);
     void RunSlices(int frames, OutputMode mode);
     void RunSlice(int offset, int frames, OutputMode mode);

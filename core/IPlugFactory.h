@@ -1,5 +1,5 @@
 // Factories that create plug-in instances, the process-wide registry they
-// are found in by their four-character code, and the road along which an
+// are found in by their four-character code, and the path along which an
 // entry point creates an instance.
 #pragma once
 
@@ -133,7 +133,7 @@ void RegisterSuiteFactories(IPlugFactory* compressor, IPlugFactory* equaliser, I
 // order of static initialisers.
 void RegisterFactoriesOnce(void (*registerAll)()) noexcept;
 
-// The entry points' creation road: under the process-wide creation lock,
+// The entry points' creation path: under the process-wide creation lock,
 // find the factory of id and create an instance. Null when there is none or
 // the creation fails; never throws.
 IPlugBase* CreatePluginInstance(std::uint32_t id, HostCallback hostCallback) noexcept;

@@ -38,7 +38,7 @@ public:
     // the error code that kept the file from being read.
     long FolderStatus() const { return mFolderStatus; }
 
-    // The creation road points this at a flag that the destructor sets, so
+    // The creation path points this at a flag that the destructor sets, so
     // that it knows whether a failed plug-in constructor already deleted
     // this object. Null stops it.
     void WatchDeletion(bool* deleted) { mDeleted = deleted; }

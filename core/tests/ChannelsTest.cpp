@@ -294,7 +294,7 @@ TEST_F(StereoFixture, NoFramesOrNoBlockSizeRunsNothing)
 
 // A 32-bit block goes to ProcessFloatSlice on the host's buffers, slice by
 // slice, only when every channel is connected and given a buffer; once a
-// slice is declined the rest of the block takes the 64-bit road (here a
+// slice is declined the rest of the block takes the 64-bit path (here a
 // copy-through, where a taken slice doubles).
 TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffer)
 {
@@ -307,7 +307,7 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
         bool disconnectInput1;
         bool nullOutput1;
         int offers;
-        int roadBlocks;
+        int pathBlocks;
         int doubled; // leading frames the slices ran
     } cases[] = {
         {"replace, taken", false, 4, false, false, 4, 0, 200},
@@ -337,7 +337,7 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
         p.ProcessHostFloat(in, out, frames, c.accumulate);
 
         ASSERT_EQ(c.offers, static_cast<int>(p.floatSlices.size())) << c.name;
-        EXPECT_EQ(c.roadBlocks, p.blocks) << c.name;
+        EXPECT_EQ(c.pathBlocks, p.blocks) << c.name;
         for (int k = 0; k < c.offers; ++k)
         {
             const ChannelPlug::FloatSlice& slice = p.floatSlices[static_cast<std::size_t>(k)];
@@ -348,7 +348,7 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
             EXPECT_EQ(k < 3 ? 64 : 8, slice.frames) << c.name;
             EXPECT_EQ(c.accumulate, slice.accumulate) << c.name;
         }
-        // Output 0: doubled where a slice ran, copied through on the road
+        // Output 0: doubled where a slice ran, copied through on the path
         // (input 0 is always connected).
         for (int i = 0; i < frames; ++i)
         {
@@ -360,7 +360,7 @@ TEST_F(StereoFixture, HostFloatBlocksGoToTheFloatSlicesWhenEveryChannelHasABuffe
 
 // Announcements past kMaxBlockSize prepare kMaxBlockSize frames. A longer
 // 32-bit block then runs in slices of it, on the host's buffers (doubled)
-// or on the 64-bit road (running sums, where a misplaced slice shows), and
+// or on the 64-bit path (running sums, where a misplaced slice shows), and
 // gives what blocks of 100 give.
 TEST(ChannelsTest, BlockSizeIsCappedAndLongerBlocksSliced)
 {
@@ -370,10 +370,10 @@ TEST(ChannelsTest, BlockSizeIsCappedAndLongerBlocksSliced)
         const char* name;
         int take;       // slices taken on the host's buffers
         int offers;     // slices offered to the whole block
-        int roadBlocks; // slices the whole block ran on the road
+        int pathBlocks; // slices the whole block ran on the path
     } cases[] = {
         {"host buffers", INT_MAX, 3, 0},
-        {"64-bit road", 0, 1, 3},
+        {"64-bit path", 0, 1, 3},
     };
     for (const auto& c : cases)
     {
@@ -411,7 +411,7 @@ TEST(ChannelsTest, BlockSizeIsCappedAndLongerBlocksSliced)
 
         ASSERT_EQ(c.offers, static_cast<int>(whole.floatSlices.size())) << c.name;
         EXPECT_EQ(kMaxBlockSize, whole.floatSlices[0].frames) << c.name;
-        EXPECT_EQ(c.roadBlocks, whole.blocks) << c.name;
+        EXPECT_EQ(c.pathBlocks, whole.blocks) << c.name;
         EXPECT_EQ(ref0, out0) << c.name;
         EXPECT_EQ(ref1, out1) << c.name;
     }

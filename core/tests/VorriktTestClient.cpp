@@ -38,7 +38,7 @@ CLIENT_EXPORT int DLLGetVersion()
 }
 
 // No connection for a client without parameters (lets a test reach the
-// "DLLCreate gave nothing" road).
+// "DLLCreate gave nothing" path).
 CLIENT_EXPORT Vorrikt::Connection* DLLCreate(Vorrikt::Client* client)
 {
     if (!client || client->ClientParamCount() <= 0)

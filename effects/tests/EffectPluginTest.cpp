@@ -1,4 +1,4 @@
-// The effect class pattern: the level follower, the block road (engine on
+// The effect class pattern: the level follower, the block path (engine on
 // float copies, bypass when off, slicing), and the gain-reduction hand-over.
 #include "effects/EffectPlugin.h"
 #include "effects/tests/FloatBits.h"

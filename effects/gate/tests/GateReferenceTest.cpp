@@ -395,7 +395,7 @@ TEST(GateAgainstPlainKernel, EveryOutputSampleIsBitIdentical)
     }
 }
 
-// The single-frame gain computer is the same road as the plain kernel: in
+// The single-frame gain computer is the same path as the plain kernel: in
 // KeyLeft mode with a right input of 1, and the delay lines filled with 1
 // beforehand, the kernel's right output is its gain.
 TEST(GateAgainstPlainKernel, GainComputerMatchesThePlainKernel)

@@ -12,7 +12,7 @@ namespace
 {
 using namespace Zentrice;
 
-// Init and the whole audio road (Process in every mode and block size,
+// Init and the whole audio path (Process in every mode and block size,
 // parameter changes, switching off and on, the gain computer) allocate
 // nothing.
 TEST(QevGateDspAudioPath, InitProcessAndParameterChangesAllocateNothing)

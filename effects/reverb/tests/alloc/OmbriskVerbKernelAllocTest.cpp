@@ -14,7 +14,7 @@ namespace
 using namespace Zentrice;
 using Id = OmbriskVerbKernel::ParamId;
 
-// Init and the whole audio road (Process and ProcessFollowing in every
+// Init and the whole audio path (Process and ProcessFollowing in every
 // block size, parameter changes, switching off and on, a non-finite sample
 // being cleared) allocate nothing.
 TEST(OmbriskVerbKernelAudioPath, InitProcessAndParameterChangesAllocateNothing)
