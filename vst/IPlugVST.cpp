@@ -342,16 +342,9 @@ void IPlugVST::RunHostDoubleBuffers(double** in, double** out, int frames)
 std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float option)
 {
     LockGuard lock(InstanceLock());
-    char* text = static_cast<char*>(ptr);
-    IPlugParam* param = ParamAt(index);
-
+    const HostRequest request = {opcode, index, value, ptr, option};
     switch (opcode)
     {
-    case VstOpcode::Open:
-        PrepareForHost();
-        AnnounceAllParams();
-        return 0;
-
     case VstOpcode::Close:
     {
         if (IEditorWindow* window = EditorWindow())
@@ -364,14 +357,62 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
     }
 
     case VstOpcode::SetProgram:
+    case VstOpcode::GetProgram:
+    case VstOpcode::SetProgramName:
+    case VstOpcode::GetProgramName:
+    case VstOpcode::GetProgramNameIndexed:
+        return PresetRequest(request);
+
+    case VstOpcode::GetParamLabel:
+    case VstOpcode::GetParamDisplay:
+    case VstOpcode::GetParamName:
+    case VstOpcode::CanBeAutomated:
+    case VstOpcode::VendorSpecific:
+        return ParameterRequest(request);
+
+    case VstOpcode::Open:
+    case VstOpcode::SetSampleRate:
+    case VstOpcode::SetBlockSize:
+    case VstOpcode::MainsChanged:
+    case VstOpcode::GetInputProperties:
+    case VstOpcode::GetOutputProperties:
+    case VstOpcode::SetSpeakerArrangement:
+    case VstOpcode::GetSpeakerArrangement:
+        return ProcessingRequest(request);
+
+    case VstOpcode::EditGetRect:
+    case VstOpcode::EditOpen:
+    case VstOpcode::EditClose:
+    case VstOpcode::EditIdle:
+    case VstOpcode::Idle:
+        return EditorRequest(request);
+
+    case VstOpcode::GetChunk:
+        return GetChunk(index, ptr);
+    case VstOpcode::SetChunk:
+        return SetChunk(index, value, ptr);
+    case VstOpcode::ProcessEvents:
+        return ptr ? ProcessHostEvents(static_cast<const VstEvents*>(ptr)) : 0;
+    case VstOpcode::GetMidiKeyName:
+        return MidiKeyName(static_cast<VstMidiKeyName*>(ptr));
+
+    default:
+        return IdentityRequest(request);
+    }
+}
+
+std::intptr_t IPlugVST::PresetRequest(const HostRequest& request)
+{
+    char* text = static_cast<char*>(request.ptr);
+    switch (request.opcode)
+    {
+    case VstOpcode::SetProgram:
         if (!DoesChunks())
             StoreCurrentPreset(nullptr);
-        LoadPreset(IndexFrom(value));
+        LoadPreset(IndexFrom(request.value));
         return 0;
-
     case VstOpcode::GetProgram:
         return CurrentPresetIndex();
-
     case VstOpcode::SetProgramName:
         if (text)
         {
@@ -382,182 +423,163 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
             StoreCurrentPreset(name);
         }
         return 0;
-
     case VstOpcode::GetProgramName:
         if (text)
             CopyText(text, PresetName(CurrentPresetIndex()), VstTextSize::ProgramName);
         return 0;
-
-    case VstOpcode::GetParamLabel:
-        if (ZENTRICE_REFUSE_IF(!text || !param))
-            return 0;
-        CopyText(text, param->UnitLabel(), VstTextSize::ParamText);
-        return 0;
-
-    case VstOpcode::GetParamDisplay:
-        if (ZENTRICE_REFUSE_IF(!text || !param))
-            return 0;
-        param->FormatValue(param->Value(), /*normalised=*/false, text, VstTextSize::ParamText);
-        return 0;
-
-    case VstOpcode::GetParamName:
-        if (ZENTRICE_REFUSE_IF(!text || !param))
-            return 0;
-        CopyText(text, param->Name(), VstTextSize::ParamText);
-        return 0;
-
-    case VstOpcode::SetSampleRate:
-        // A rate that is not a positive number would break every engine.
-        if (ZENTRICE_REFUSE_IF(!(std::isfinite(option) && option > 0.0f)))
-            return 0;
-        ChangeSampleRate(option);
-        OnProcessingReset();
-        return 0;
-
-    case VstOpcode::SetBlockSize:
-        if (ZENTRICE_REFUSE_IF(value <= 0 || value > INT32_MAX))
-            return 0;
-        ChangeBlockSize(static_cast<int>(value));
-        OnProcessingReset();
-        return 0;
-
-    case VstOpcode::MainsChanged:
-        if (value != 0)
-        {
-            OnActiveChanged(/*active=*/true);
-        }
-        else
-        {
-            OnActiveChanged(/*active=*/false);
-            OnProcessingReset();
-        }
-        return 0;
-
-    case VstOpcode::EditGetRect:
-        if (ptr && Editor())
-        {
-            *static_cast<VstRect**>(ptr) = &mEditorRect;
-            return 1;
-        }
-        return 0;
-
-    case VstOpcode::EditOpen:
-        if (Editor())
-        {
-            IEditorWindow* window = EditorWindow();
-            if (window && window->OpenEditorWindow(ptr))
-                OnEditorOpened();
-            return 1;
-        }
-        return 0;
-
-    case VstOpcode::EditClose:
-        if (Editor())
-        {
-            OnEditorClosed();
-            if (IEditorWindow* window = EditorWindow())
-                window->CloseEditorWindow();
-            return 1;
-        }
-        return 0;
-
-    case VstOpcode::EditIdle:
-    case VstOpcode::Idle:
-        OnIdleTick();
-        return 0;
-
-    case VstOpcode::Identify:
-        return kVstIdentifyAnswer;
-
-    case VstOpcode::GetChunk:
-        return GetChunk(index, ptr);
-
-    case VstOpcode::SetChunk:
-        return SetChunk(index, value, ptr);
-
-    case VstOpcode::ProcessEvents:
-        return ptr ? ProcessHostEvents(static_cast<const VstEvents*>(ptr)) : 0;
-
-    case VstOpcode::CanBeAutomated:
-        return (param && param->Automate()) ? 1 : 0;
-
     case VstOpcode::GetProgramNameIndexed:
-        if (text)
-        {
-            CopyText(text, PresetName(index), VstTextSize::ProgramName);
-            return text[0] ? 1 : 0;
-        }
-        return 0;
-
-    case VstOpcode::GetInputProperties:
-        return PinProperties(index, ptr, true);
-
-    case VstOpcode::GetOutputProperties:
-        return PinProperties(index, ptr, false);
-
-    case VstOpcode::GetPlugCategory:
-        return VstCategory::Effect;
-
-    case VstOpcode::ProcessVarIo:
-        return 0;
-
-    case VstOpcode::SetSpeakerArrangement:
-        SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
-                              static_cast<const VstSpeakerArrangement*>(ptr));
-        return 1;
-
-    case VstOpcode::GetEffectName:
-        return AnswerText(text, EffectName(), VstTextSize::EffectName);
-
-    case VstOpcode::GetVendorString:
-        return AnswerText(text, MakerName(), VstTextSize::VendorString);
-
-    case VstOpcode::GetProductString:
-        return AnswerText(text, ProductName(), VstTextSize::ProductString);
-
-    case VstOpcode::GetVendorVersion:
-        return PluginVersion(true);
-
-    case VstOpcode::VendorSpecific:
-        if (index == kVendorSpecificParamDisplay && text)
-        {
-            // Display text of a value the host has in mind, not the current one.
-            if (const IPlugParam* shown = ParamAt(IndexFrom(value)))
-                shown->FormatValue(option, /*normalised=*/true, text, VstTextSize::VendorSpecificText);
-            return kVendorSpecificAnswer;
-        }
-        return 0;
-
-    case VstOpcode::CanDo:
-        return text ? CanDo(text) : 0;
-
-    case VstOpcode::GetTailSize:
-        return kVstTailSize;
-
-    case VstOpcode::GetVstVersion:
-        return kVstVersionAnswer;
-
-    case VstOpcode::GetMidiKeyName:
-        if (ptr)
-        {
-            VstMidiKeyName* key = static_cast<VstMidiKeyName*>(ptr);
-            key->keyName[0] = '\0';
-            const bool named = NoteNameFor(key->thisKeyNumber, key->keyName);
-            key->keyName[sizeof key->keyName - 1] = '\0';
-            return named ? 1 : 0;
-        }
-        return 0;
-
-    case VstOpcode::GetSpeakerArrangement:
-        if (value)
-            *reinterpret_cast<VstSpeakerArrangement**>(value) = &mInputArrangement;
-        if (ptr)
-            *static_cast<VstSpeakerArrangement**>(ptr) = &mOutputArrangement;
-        return 1;
-
+        if (!text)
+            return 0;
+        CopyText(text, PresetName(request.index), VstTextSize::ProgramName);
+        return text[0] ? 1 : 0;
     default:
         return 0;
     }
+}
+
+std::intptr_t IPlugVST::ParameterRequest(const HostRequest& request)
+{
+    char* text = static_cast<char*>(request.ptr);
+    const IPlugParam* param = ParamAt(request.index);
+    switch (request.opcode)
+    {
+    case VstOpcode::CanBeAutomated:
+        return (param && param->Automate()) ? 1 : 0;
+    case VstOpcode::VendorSpecific:
+        if (request.index != kVendorSpecificParamDisplay || !text)
+            return 0;
+        // Display text of a value the host has in mind, not the current one.
+        if (const IPlugParam* shown = ParamAt(IndexFrom(request.value)))
+            shown->FormatValue(request.option, /*normalised=*/true, text, VstTextSize::VendorSpecificText);
+        return kVendorSpecificAnswer;
+    default:
+        break;
+    }
+    if (ZENTRICE_REFUSE_IF(!text || !param))
+        return 0;
+    if (request.opcode == VstOpcode::GetParamLabel)
+        CopyText(text, param->UnitLabel(), VstTextSize::ParamText);
+    else if (request.opcode == VstOpcode::GetParamDisplay)
+        param->FormatValue(param->Value(), /*normalised=*/false, text, VstTextSize::ParamText);
+    else
+        CopyText(text, param->Name(), VstTextSize::ParamText);
+    return 0;
+}
+
+std::intptr_t IPlugVST::ProcessingRequest(const HostRequest& request)
+{
+    switch (request.opcode)
+    {
+    case VstOpcode::Open:
+        PrepareForHost();
+        AnnounceAllParams();
+        return 0;
+    case VstOpcode::SetSampleRate:
+        // A rate that is not a positive number would break every engine.
+        if (ZENTRICE_REFUSE_IF(!(std::isfinite(request.option) && request.option > 0.0f)))
+            return 0;
+        ChangeSampleRate(request.option);
+        OnProcessingReset();
+        return 0;
+    case VstOpcode::SetBlockSize:
+        if (ZENTRICE_REFUSE_IF(request.value <= 0 || request.value > INT32_MAX))
+            return 0;
+        ChangeBlockSize(static_cast<int>(request.value));
+        OnProcessingReset();
+        return 0;
+    case VstOpcode::MainsChanged:
+        OnActiveChanged(/*active=*/request.value != 0);
+        if (request.value == 0)
+            OnProcessingReset();
+        return 0;
+    case VstOpcode::GetInputProperties:
+        return PinProperties(request.index, request.ptr, /*input=*/true);
+    case VstOpcode::GetOutputProperties:
+        return PinProperties(request.index, request.ptr, /*input=*/false);
+    case VstOpcode::SetSpeakerArrangement:
+        SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(request.value),
+                              static_cast<const VstSpeakerArrangement*>(request.ptr));
+        return 1;
+    case VstOpcode::GetSpeakerArrangement:
+        if (request.value)
+            *reinterpret_cast<VstSpeakerArrangement**>(request.value) = &mInputArrangement;
+        if (request.ptr)
+            *static_cast<VstSpeakerArrangement**>(request.ptr) = &mOutputArrangement;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t IPlugVST::EditorRequest(const HostRequest& request)
+{
+    if (request.opcode == VstOpcode::EditIdle || request.opcode == VstOpcode::Idle)
+    {
+        OnIdleTick();
+        return 0;
+    }
+    if (!Editor())
+        return 0;
+    switch (request.opcode)
+    {
+    case VstOpcode::EditGetRect:
+        if (!request.ptr)
+            return 0;
+        *static_cast<VstRect**>(request.ptr) = &mEditorRect;
+        return 1;
+    case VstOpcode::EditOpen:
+    {
+        IEditorWindow* window = EditorWindow();
+        if (window && window->OpenEditorWindow(request.ptr))
+            OnEditorOpened();
+        return 1;
+    }
+    case VstOpcode::EditClose:
+        OnEditorClosed();
+        if (IEditorWindow* window = EditorWindow())
+            window->CloseEditorWindow();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t IPlugVST::IdentityRequest(const HostRequest& request)
+{
+    char* text = static_cast<char*>(request.ptr);
+    switch (request.opcode)
+    {
+    case VstOpcode::Identify:
+        return kVstIdentifyAnswer;
+    case VstOpcode::GetPlugCategory:
+        return VstCategory::Effect;
+    case VstOpcode::GetEffectName:
+        return AnswerText(text, EffectName(), VstTextSize::EffectName);
+    case VstOpcode::GetVendorString:
+        return AnswerText(text, MakerName(), VstTextSize::VendorString);
+    case VstOpcode::GetProductString:
+        return AnswerText(text, ProductName(), VstTextSize::ProductString);
+    case VstOpcode::GetVendorVersion:
+        return PluginVersion(/*decimal=*/true);
+    case VstOpcode::CanDo:
+        return text ? CanDo(text) : 0;
+    case VstOpcode::GetTailSize:
+        return kVstTailSize;
+    case VstOpcode::GetVstVersion:
+        return kVstVersionAnswer;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t IPlugVST::MidiKeyName(VstMidiKeyName* key)
+{
+    if (!key)
+        return 0;
+    key->keyName[0] = '\0';
+    const bool named = NoteNameFor(key->thisKeyNumber, key->keyName);
+    key->keyName[sizeof key->keyName - 1] = '\0';
+    return named ? 1 : 0;
 }
 
 std::intptr_t IPlugVST::GetChunk(std::int32_t index, void* ptr)

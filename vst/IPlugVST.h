@@ -83,6 +83,23 @@ public:
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float option);
 
 private:
+    // One dispatcher request as the host made it.
+    struct HostRequest
+    {
+        std::int32_t opcode;
+        std::int32_t index;
+        std::intptr_t value;
+        void* ptr;
+        float option;
+    };
+    // The dispatcher's requests by family. [host, editor][caller locks]
+    std::intptr_t PresetRequest(const HostRequest& request);
+    std::intptr_t ParameterRequest(const HostRequest& request);
+    std::intptr_t ProcessingRequest(const HostRequest& request);
+    std::intptr_t EditorRequest(const HostRequest& request);
+    std::intptr_t IdentityRequest(const HostRequest& request);
+    std::intptr_t MidiKeyName(VstMidiKeyName* key);
+
     std::intptr_t CallHost(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
                            float option = 0.0f);
     // The host's time information for the wanted flags, or null.
