@@ -76,6 +76,76 @@ bool Accepts(HostCommand command, const std::string& option)
         return option == "--double" || option == "--chunk-roundtrip" || option == "--announce-block";
     return option == "--seconds";
 }
+
+// The commands and how many operands each wants.
+struct CommandEntry
+{
+    const char* name;
+    HostCommand command;
+    std::size_t operands;
+};
+constexpr CommandEntry kCommands[] = {
+    {"info", HostCommand::Info, 1},
+    {"render", HostCommand::Render, 3},
+    {"bench", HostCommand::Bench, 1},
+    {"validate", HostCommand::Validate, 1},
+};
+
+// One option that takes a value.
+bool ParseValueOption(const std::string& argument, const char* value, HostOptions& options, std::string& error)
+{
+    if (argument == "--entry")
+    {
+        if (std::strcmp(value, "main") != 0 && std::strcmp(value, "VSTPluginMain") != 0)
+        {
+            error = std::string("--entry must be main or VSTPluginMain, got \"") + value + "\"";
+            return false;
+        }
+        options.entry = value;
+        return true;
+    }
+    if (argument == "--only")
+    {
+        if (!*value)
+        {
+            error = "--only wants a check name";
+            return false;
+        }
+        options.onlyChecks.push_back(value);
+        return true;
+    }
+    if (argument == "--rate")
+    {
+        if (ParseReal(value, 1.0, 1000000.0, options.rate))
+            return true;
+        error = std::string("--rate \"") + value + "\" is not a sample rate from 1 to 1000000";
+        return false;
+    }
+    if (argument == "--block" || argument == "--announce-block")
+    {
+        long block = 0;
+        if (!ParseInt(value, 1, 1 << 20, block))
+        {
+            error = argument + " \"" + value + "\" is not a frame count from 1 to 1048576";
+            return false;
+        }
+        (argument == "--block" ? options.block : options.announcedBlock) = static_cast<int>(block);
+        return true;
+    }
+    if (argument == "--seconds")
+    {
+        if (ParseReal(value, 0.001, 3600.0, options.seconds))
+            return true;
+        error = std::string("--seconds \"") + value + "\" is not a duration from 0.001 to 3600";
+        return false;
+    }
+    // --set
+    ParameterSetting setting{};
+    if (!ParseSetting(value, setting, error))
+        return false;
+    options.settings.push_back(setting);
+    return true;
+}
 } // namespace
 
 const char* HostUsage()
@@ -102,32 +172,16 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
         return false;
     }
     const std::string command = argv[1];
-    std::size_t operandsWanted = 0;
-    if (command == "info")
-    {
-        options.command = HostCommand::Info;
-        operandsWanted = 1;
-    }
-    else if (command == "render")
-    {
-        options.command = HostCommand::Render;
-        operandsWanted = 3;
-    }
-    else if (command == "bench")
-    {
-        options.command = HostCommand::Bench;
-        operandsWanted = 1;
-    }
-    else if (command == "validate")
-    {
-        options.command = HostCommand::Validate;
-        operandsWanted = 1;
-    }
-    else
+    const CommandEntry* entry = nullptr;
+    for (const CommandEntry& candidate : kCommands)
+        if (command == candidate.name)
+            entry = &candidate;
+    if (!entry)
     {
         error = "unknown command \"" + command + "\" (info, render, bench or validate)";
         return false;
     }
+    options.command = entry->command;
 
     std::vector<std::string> operands;
     for (int i = 2; i < argc; ++i)
@@ -143,14 +197,9 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
             error = "unknown option " + argument + " for " + command;
             return false;
         }
-        if (argument == "--double")
+        if (argument == "--double" || argument == "--chunk-roundtrip")
         {
-            options.useDouble = true;
-            continue;
-        }
-        if (argument == "--chunk-roundtrip")
-        {
-            options.chunkRoundtrip = true;
+            (argument == "--double" ? options.useDouble : options.chunkRoundtrip) = true;
             continue;
         }
         if (i + 1 >= argc || !argv[i + 1])
@@ -158,63 +207,13 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
             error = "option " + argument + " needs a value";
             return false;
         }
-        const char* value = argv[++i];
-        if (argument == "--entry")
-        {
-            if (std::strcmp(value, "main") != 0 && std::strcmp(value, "VSTPluginMain") != 0)
-            {
-                error = std::string("--entry must be main or VSTPluginMain, got \"") + value + "\"";
-                return false;
-            }
-            options.entry = value;
-        }
-        else if (argument == "--only")
-        {
-            if (!*value)
-            {
-                error = "--only wants a check name";
-                return false;
-            }
-            options.onlyChecks.push_back(value);
-        }
-        else if (argument == "--rate")
-        {
-            if (!ParseReal(value, 1.0, 1000000.0, options.rate))
-            {
-                error = std::string("--rate \"") + value + "\" is not a sample rate from 1 to 1000000";
-                return false;
-            }
-        }
-        else if (argument == "--block" || argument == "--announce-block")
-        {
-            long block = 0;
-            if (!ParseInt(value, 1, 1 << 20, block))
-            {
-                error = argument + " \"" + value + "\" is not a frame count from 1 to 1048576";
-                return false;
-            }
-            (argument == "--block" ? options.block : options.announcedBlock) = static_cast<int>(block);
-        }
-        else if (argument == "--seconds")
-        {
-            if (!ParseReal(value, 0.001, 3600.0, options.seconds))
-            {
-                error = std::string("--seconds \"") + value + "\" is not a duration from 0.001 to 3600";
-                return false;
-            }
-        }
-        else // --set
-        {
-            ParameterSetting setting{};
-            if (!ParseSetting(value, setting, error))
-                return false;
-            options.settings.push_back(setting);
-        }
+        if (!ParseValueOption(argument, argv[++i], options, error))
+            return false;
     }
 
-    if (operands.size() != operandsWanted)
+    if (operands.size() != entry->operands)
     {
-        error = command + " wants " + std::to_string(operandsWanted) + " operand" + (operandsWanted > 1 ? "s" : "") +
+        error = command + " wants " + std::to_string(entry->operands) + " operand" + (entry->operands > 1 ? "s" : "") +
                 ", got " + std::to_string(operands.size());
         return false;
     }
