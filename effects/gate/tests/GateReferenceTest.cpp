@@ -218,7 +218,7 @@ TEST(GateAgainstNumpyModel, BlockSizesGiveTheSameOutput)
     }
 }
 
-// The burst from the issue against hand arithmetic at 48 kHz: hold 10 ms =
+// The "burst" scenario against hand arithmetic at 48 kHz: hold 10 ms =
 // 480 frames; release 10 ms per 10 dB = 10000 / 10 / 48000 = 0.0208333 dB
 // per frame, so -80 dB is reached 80 / 0.0208333 = 3840 frames after the
 // release starts; attack 1 ms per 10 dB = 0.208333 dB per frame.
