@@ -137,6 +137,17 @@ int PointerList::Count() const
     return mBuffer.Size() / static_cast<int>(sizeof(void*));
 }
 
+bool PointerList::InsertAt(int index, void* p)
+{
+    const int count = Count();
+    if (index < 0 || index > count || !Append(p))
+        return false;
+    void** items = static_cast<void**>(mBuffer.Data());
+    std::memmove(items + index + 1, items + index, static_cast<std::size_t>(count - index) * sizeof(void*));
+    items[index] = p;
+    return true;
+}
+
 void PointerList::DeleteAt(int index)
 {
     const int count = Count();

@@ -60,6 +60,9 @@ public:
     // 0 .. Count() - 1.
     int CountInline() const { return mBuffer.Size() / static_cast<int>(sizeof(void*)); }
     void* At(int index) const { return static_cast<void* const*>(mBuffer.Data())[index]; }
+    // Stores p at index (0 .. Count()), moving the following pointers up by
+    // one; false (nothing stored) when out of range or the list cannot grow.
+    bool InsertAt(int index, void* p);
     // Moves the following pointers down by one; out of range does nothing.
     void DeleteAt(int index);
 
@@ -73,6 +76,7 @@ class PointerListOf : public PointerList
 {
 public:
     bool Append(T* p) { return PointerList::Append(p); }
+    bool InsertAt(int index, T* p) { return PointerList::InsertAt(index, p); }
     T* Get(int index) const { return static_cast<T*>(PointerList::Get(index)); }
     T* At(int index) const { return static_cast<T*>(PointerList::At(index)); }
 };
@@ -91,6 +95,8 @@ public:
     bool AppendCount(const char* text, int n);
     // Replaces the whole text (null sets ""); false (unchanged) on failure.
     bool Set(const char* text);
+    // The bytes, terminator included: what travels with a parameter value.
+    GrowBuffer* Bytes() { return &mBuffer; }
 
 private:
     GrowBuffer mBuffer;

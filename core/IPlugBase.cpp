@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/IPlugResources.h"
+#include "editor/IEditorCanvas.h"
 
 namespace
 {
@@ -310,7 +311,7 @@ bool IPlugBase::OnEditorKey(int, IMouseKeys*)
     return false;
 }
 
-void IPlugBase::AttachEditor(IEditorInterface* canvas)
+void IPlugBase::AttachEditor(IEditorCanvas* canvas)
 {
     if (!canvas)
         return;

@@ -31,11 +31,11 @@
 #include "core/Channels.h"
 #include "core/GrowBuffer.h"
 #include "core/Helpers.h"
-#include "core/IEditorInterface.h"
 #include "core/IPlugParam.h"
 #include "core/VorriktClient.h"
 #include "platform/Lock.h"
 
+class IEditorCanvas;
 class IPlugResources;
 class StateChunk;
 struct PresetSlot;
@@ -147,8 +147,10 @@ public:
     virtual void OnEditorRectDrawn(const IBounds& rect);                  // 49 [editor]
     virtual bool OnEditorKey(int key, IMouseKeys* modifiers);             // 50 [editor]
     virtual void PrepareForHost() = 0;                                    // 51 [host]
-    // Takes ownership of canvas; null does nothing.
-    virtual void AttachEditor(IEditorInterface* canvas);                     // 52 [host][locked][allocates]
+    // Takes ownership of canvas; null does nothing. The base reaches the
+    // canvas only through its virtual operations (editor/IEditorCanvas.h),
+    // so this library does not link the editor's.
+    virtual void AttachEditor(IEditorCanvas* canvas);                        // 52 [host][locked][allocates]
     virtual void SetLatencyFrames(int frames);                               // 53 [host][caller locks]
     virtual bool SendMidiMessage(MidiMessage* message) = 0;                  // 54 [audio]
     virtual bool SendMidiMessages(PointerListOf<MidiMessage>* messages) = 0; // 55 [audio]
@@ -213,7 +215,7 @@ public:
     bool HasSidechain() const { return mHasSidechain; }
     bool ControllerMapping() const { return mControllerMapping; }
     IPlugResources* Resources() const { return mResources; }
-    IEditorInterface* Editor() const { return mEditor; }
+    IEditorCanvas* Editor() const { return mEditor; }
     // Set by host requests. [host, audio][caller locks]
     int HostKindValue() const { return mHostKind; }
     int HostVersion() const { return mHostVersion; }
@@ -322,7 +324,7 @@ private:
     std::int32_t mBlockSize = 0;
     std::int32_t mLatency = 0;
     PointerListOf<IPlugParam> mParams;
-    IEditorInterface* mEditor = nullptr;
+    IEditorCanvas* mEditor = nullptr;
     PointerListOf<PresetSlot> mPresets;
     std::int32_t mCurrentPreset = 0;
     // Pointer arrays handed to ProcessBlock (one double* per channel) and

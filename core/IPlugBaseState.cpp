@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/StateChunk.h"
+#include "editor/IEditorCanvas.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Helpers.h"
+#include "editor/IEditorCanvas.h"
 
 namespace
 {
@@ -117,11 +118,6 @@ std::intptr_t IPlugVST::CallHost(std::int32_t opcode, std::int32_t index, std::i
 const VstTimeInfo* IPlugVST::HostTimeInfo(std::int32_t wanted)
 {
     return reinterpret_cast<const VstTimeInfo*>(CallHost(VstHostOpcode::GetTime, /*index=*/0, /*value=*/wanted));
-}
-
-IEditorWindow* IPlugVST::EditorWindow() const
-{
-    return dynamic_cast<IEditorWindow*>(Editor());
 }
 
 void IPlugVST::SetEditorRect(int width, int height)
@@ -243,14 +239,13 @@ void IPlugVST::PrepareForHost()
     }
 }
 
-void IPlugVST::AttachEditor(IEditorInterface* canvas)
+void IPlugVST::AttachEditor(IEditorCanvas* canvas)
 {
     if (!canvas)
         return;
     IPlugBase::AttachEditor(canvas);
     mEffect.flags |= VstEffectFlags::HasEditor;
-    const IEditorWindow* window = EditorWindow();
-    SetEditorRect(window ? window->EditorWidth() : 0, window ? window->EditorHeight() : 0);
+    SetEditorRect(canvas->Width(), canvas->Height());
 }
 
 void IPlugVST::SetLatencyFrames(int frames)
@@ -347,8 +342,8 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
     {
     case VstOpcode::Close:
     {
-        if (IEditorWindow* window = EditorWindow())
-            window->DestroyMessageWindow();
+        if (IEditorCanvas* canvas = Editor())
+            canvas->DestroyMessageWindow();
         // The lock lives inside this instance: leave it before deleting,
         // and touch nothing afterwards.
         lock.Release();
@@ -528,16 +523,12 @@ std::intptr_t IPlugVST::EditorRequest(const HostRequest& request)
         *static_cast<VstRect**>(request.ptr) = &mEditorRect;
         return 1;
     case VstOpcode::EditOpen:
-    {
-        IEditorWindow* window = EditorWindow();
-        if (window && window->OpenEditorWindow(request.ptr))
+        if (Editor()->OpenEditorWindow(request.ptr))
             OnEditorOpened();
         return 1;
-    }
     case VstOpcode::EditClose:
         OnEditorClosed();
-        if (IEditorWindow* window = EditorWindow())
-            window->CloseEditorWindow();
+        Editor()->CloseEditorWindow();
         return 1;
     default:
         return 0;
@@ -760,7 +751,7 @@ void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, floa
         param->SetFromNormalized(value);
         plug->OnParameterChanged(index);
         // The controls show the value as the law has quantised it.
-        if (IEditorInterface* editor = plug->Editor())
+        if (IEditorCanvas* editor = plug->Editor())
             editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
     }
     catch (...)

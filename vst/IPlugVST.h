@@ -12,21 +12,6 @@
 #include "core/StateChunk.h"
 #include "platform/VstInterface.h"
 
-// The editor's window operations that the VST 2 requests reach. An editor
-// canvas attached to the plug-in may implement this beside IEditorInterface;
-// without it the editor has no window and a size of 0 x 0.
-class IEditorWindow
-{
-public:
-    virtual ~IEditorWindow() {}
-    virtual int EditorWidth() const = 0;
-    virtual int EditorHeight() const = 0;
-    // Opens the editor inside parent; the editor's window, or null.
-    virtual void* OpenEditorWindow(void* parent) = 0;
-    virtual void CloseEditorWindow() = 0;
-    virtual void DestroyMessageWindow() = 0;
-};
-
 class IPlugVST : public IPlugBase
 {
 public:
@@ -60,7 +45,7 @@ public:
     int HostId() override;                                                // [host]
     void ResizeEditorArea(int width, int height) override;                // [editor]
     void PrepareForHost() override;                                       // [host]
-    void AttachEditor(IEditorInterface* canvas) override;                 // [host][locked][allocates]
+    void AttachEditor(IEditorCanvas* canvas) override;                    // [host][locked][allocates]
     void SetLatencyFrames(int frames) override;                           // [host][caller locks]
     bool SendMidiMessage(MidiMessage* message) override;                  // [audio]
     bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]
@@ -104,7 +89,6 @@ private:
                            float option = 0.0f);
     // The host's time information for the wanted flags, or null.
     const VstTimeInfo* HostTimeInfo(std::int32_t wanted);
-    IEditorWindow* EditorWindow() const;
     void SetEditorRect(int width, int height);
 
     std::intptr_t GetChunk(std::int32_t index, void* ptr);

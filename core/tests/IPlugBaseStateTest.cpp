@@ -12,6 +12,7 @@
 
 #include "core/tests/StateTestHelpers.h"
 #include "core/tests/TestPlugin.h"
+#include "editor/tests/RecordingCanvas.h"
 
 namespace
 {
@@ -23,11 +24,10 @@ struct Recorder
     int editorUpdates = 0;    // plain-value pushes to the editor
 };
 
-class RecordingEditor : public IEditorInterface
+class RecordingEditor : public RecordingCanvas
 {
 public:
-    explicit RecordingEditor(Recorder* recorder) : mRecorder(recorder) {}
-    void CreateDrawSurface() override {}
+    RecordingEditor(IPlugBase* plug, Recorder* recorder) : RecordingCanvas(plug), mRecorder(recorder) {}
     void UpdateControlsFromPlug(int, double, bool normalised) override
     {
         if (!normalised)
@@ -46,7 +46,7 @@ public:
     {
         for (int i = 0; i < nParams; ++i)
             ParamAt(i)->SetupDouble("p", 0.0, -10.0, 10.0, 0.01, true, false, "", "");
-        AttachEditor(new RecordingEditor(&recorder));
+        AttachEditor(new RecordingEditor(this, &recorder));
         recorder = Recorder();
     }
 

@@ -12,6 +12,7 @@
 
 #include "core/IPlugResources.h"
 #include "core/tests/TestPlugin.h"
+#include "editor/tests/RecordingCanvas.h"
 
 namespace
 {
@@ -25,10 +26,12 @@ std::string Num(double v)
 }
 
 // Editor fake: records what the base asks of it.
-class FakeEditor : public IEditorInterface
+class FakeEditor : public RecordingCanvas
 {
 public:
-    FakeEditor(Calls* calls, bool* deleted) : mCalls(calls), mDeleted(deleted) {}
+    FakeEditor(IPlugBase* plug, Calls* calls, bool* deleted) : RecordingCanvas(plug), mCalls(calls), mDeleted(deleted)
+    {
+    }
     ~FakeEditor() override
     {
         if (mDeleted)
@@ -178,7 +181,7 @@ TEST(IPlugBaseTest, SetParameterFromGUIOrder)
 {
     RecordingPlug plug(3);
     DeclareThree(plug);
-    plug.AttachEditor(new FakeEditor(&plug.calls, nullptr));
+    plug.AttachEditor(new FakeEditor(&plug, &plug.calls, nullptr));
     plug.calls.clear();
 
     GrowBuffer data(16);
@@ -218,7 +221,7 @@ TEST(IPlugBaseTest, AttachEditorPushesValuesThenCreatesSurface)
         plug.AttachEditor(nullptr);
         EXPECT_EQ(nullptr, plug.Editor());
 
-        FakeEditor* editor = new FakeEditor(&plug.calls, &deleted);
+        FakeEditor* editor = new FakeEditor(&plug, &plug.calls, &deleted);
         plug.AttachEditor(editor);
         EXPECT_EQ(editor, plug.Editor());
         // Normalised values: gain 2 of 0..10 is 0.2, the switch on is 1,

@@ -21,6 +21,7 @@
 #endif
 
 #include "core/IPlugResources.h"
+#include "editor/tests/RecordingCanvas.h"
 #include "platform/Library.h"
 #include "platform/VstInterface.h"
 #include "vst/IPlugVST.h"
@@ -119,10 +120,10 @@ struct EditorLog
     bool deleted = false;
 };
 
-class FakeEditor : public IEditorInterface, public IEditorWindow
+class FakeEditor : public RecordingCanvas
 {
 public:
-    explicit FakeEditor(EditorLog* log) : mLog(log) {}
+    FakeEditor(IPlugBase* plug, EditorLog* log) : RecordingCanvas(plug, /*log=*/nullptr, 400, 300), mLog(log) {}
     ~FakeEditor() override { mLog->deleted = true; }
     void CreateDrawSurface() override {}
     void UpdateControlsFromPlug(int index, double value, bool normalised) override
@@ -130,8 +131,6 @@ public:
         if (normalised)
             mLog->updates.push_back({index, value});
     }
-    int EditorWidth() const override { return 400; }
-    int EditorHeight() const override { return 300; }
     void* OpenEditorWindow(void* parent) override
     {
         ++mLog->opened;
@@ -388,7 +387,7 @@ TEST_F(VstAdapter, NullRecordOrInstanceAnswersNothing)
 TEST_F(VstAdapter, EditorAttachedSetsFlagRectAndWindowRequests)
 {
     EditorLog log;
-    plug->AttachEditor(new FakeEditor(&log));
+    plug->AttachEditor(new FakeEditor(plug, &log));
     EXPECT_EQ(effect->flags, 0x1019);
 
     VstRect* rect = nullptr;
@@ -1018,7 +1017,7 @@ TEST_F(VstAdapter, RefusalsAreTracedInDebugBuilds)
 TEST_F(VstAdapter, ParametersThroughNormalisedValues)
 {
     EditorLog log;
-    plug->AttachEditor(new FakeEditor(&log));
+    plug->AttachEditor(new FakeEditor(plug, &log));
     log.updates.clear();
 
     VSTSetParameter(effect, TestGainPlugin::kGain, kSixDbPosition);
