@@ -61,12 +61,18 @@ public:
         drags.push_back(std::to_string(dx) + "," + std::to_string(dy));
     }
     void IdleTick() override { ++idleTicks; }
+    void MouseHover(int x, int y, const IMouseKeys&) override
+    {
+        hovers.push_back("hover " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void MouseLeave() override { hovers.push_back("leave"); }
     bool NeedsRedraw() override { return mAlwaysDirty || IControl::NeedsRedraw(); }
     void AsPress() { SetDoubleClickAsPress(true); }
 
     int paints = 0;
     int idleTicks = 0;
     Events drags;
+    Events hovers;
 
 private:
     bool mAlwaysDirty;
@@ -417,4 +423,42 @@ TEST(IEditorCanvasTest, RecordingCanvasAnswersFromItsScript)
     ASSERT_EQ(2u, Log(plug.canvas).menus.size());
     EXPECT_EQ(std::vector<std::string>({"Off", "* On"}), Log(plug.canvas).menus[0]);
     EXPECT_EQ(1u, Log(plug.canvas).prompts.size());
+}
+
+TEST(IEditorCanvasTest, HoverAndLeave)
+{
+    CanvasPlugin plug;
+    CountingControl* a = new CountingControl(&plug, {10, 10, 50, 50}, 1);
+    CountingControl* b = new CountingControl(&plug, {60, 10, 100, 50}, 2);
+    plug.canvas->AddControl(a);
+    plug.canvas->AddControl(b);
+    // Off by default: nothing reaches the controls.
+    EXPECT_FALSE(plug.canvas->MouseHoverAt(20, 20, kNone));
+    EXPECT_TRUE(a->hovers.empty());
+
+    plug.canvas->SetHoverHandling(true);
+    EXPECT_TRUE(plug.canvas->MouseHoverAt(20, 20, kNone));
+    EXPECT_TRUE(plug.canvas->MouseHoverAt(25, 20, kNone));
+    EXPECT_TRUE(plug.canvas->MouseHoverAt(70, 20, kNone));
+    EXPECT_TRUE(plug.canvas->MouseHoverAt(200, 200, kNone));
+    EXPECT_EQ(Events({"hover 20,20", "hover 25,20", "leave"}), a->hovers);
+    EXPECT_EQ(Events({"hover 70,20", "leave"}), b->hovers);
+
+    plug.canvas->MouseLeftEditor();
+    EXPECT_EQ("leave", a->hovers.back());
+    EXPECT_EQ(3u, b->hovers.size());
+}
+
+TEST(IEditorCanvasTest, MarkAllDirtyAndTickAll)
+{
+    CanvasPlugin plug;
+    CountingControl* a = new CountingControl(&plug, {10, 10, 50, 50}, 1);
+    plug.canvas->AddControl(a);
+    plug.canvas->RedrawRect({0, 0, 400, 300}, nullptr);
+    ASSERT_FALSE(a->IsDirty());
+    plug.canvas->MarkAllControlsDirty();
+    EXPECT_TRUE(a->IsDirty());
+    EXPECT_TRUE(plug.events.empty()); // marking sends nothing
+    plug.canvas->TickAllControls();
+    EXPECT_EQ(1, a->idleTicks);
 }

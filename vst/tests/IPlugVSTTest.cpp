@@ -408,6 +408,10 @@ TEST_F(VstAdapter, EditorAttachedSetsFlagRectAndWindowRequests)
     plug->ResizeEditorArea(500, 200);
     EXPECT_EQ(rect->bottom, 200);
     EXPECT_EQ(rect->right, 500);
+    // The canvas's own resize reaches the rectangle through the base.
+    plug->Editor()->ResizeEditor(640, 480);
+    EXPECT_EQ(rect->bottom, 480);
+    EXPECT_EQ(rect->right, 640);
 
     // Close: the message window goes first, then the instance and its editor.
     Close();
