@@ -350,6 +350,13 @@ TEST(IEditorCanvasTest, BackgroundGoesInFrontAndTakesTheWheelWhenAsked)
     plug.canvas->UpdateControlsFromPlug(3, 0.5, /*normalised=*/true);
     plug.canvas->MouseWheelAt(20, 20, kNone, 1);
     EXPECT_EQ(Events({"set 3 0.51"}), plug.events);
+
+    // Value 0.51 of two frames shows the second: (int)(1 * 0.51 + 0.5) + 1,
+    // which starts 300 rows down; painted first, under the knob.
+    plug.canvas->RedrawRect({0, 0, 400, 300}, nullptr);
+    ASSERT_EQ(1u, Log(plug.canvas).blits.size());
+    EXPECT_EQ(300, Log(plug.canvas).blits[0].sourceY);
+    EXPECT_EQ(0, Log(plug.canvas).blits[0].sourceX);
 }
 
 TEST(IEditorCanvasTest, PlugValuesReachEveryBoundControl)
