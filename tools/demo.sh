@@ -85,18 +85,18 @@ PLUGINS = {
         "off": ["0=0"],
     }),
     "compressor": ("ZentriceCompressor64.so", "Zentrice Compressor 64.dll", {
-        "default": [],                                                  # -20 dB, 4:1
+        "default": [],                                                  # 0 dB, 1.0:1: passes as is
         "gentle": ["3=0.667", "4=0.825"],                               # -20 dB, 2:1
         "hard": ["3=0.5", "4=1", "2=0.6"],                              # -30 dB, OO:1, +4.8 dB out
         "off": ["0=0"],
     }),
     "gate": ("ZentriceGate64.so", "Zentrice Gate 64.dll", {
-        "default": [],                                                  # -40 dB, range -60 dB
+        "default": [],                                                  # -7.7 dB, range -20 dB
         "tight": ["1=0.66", "3=0.2"],                                   # -11 dB, short hold
         "off": ["0=0"],
     }),
     "reverb": ("ZentriceReverb64.so", "Zentrice Reverb 64.dll", {
-        "default": [],                                                  # mix 0.3, size 0.5
+        "default": [],                                                  # mix 0.25, size 0.35
         "hall": ["1=0.5", "2=0.9"],                                     # mix 0.5, large room
         "dark": ["3=0.1", "4=0.3"],                                     # damped, tone below flat
         "off": ["0=0"],

@@ -39,6 +39,16 @@ protected:
     TestInstall install;
 };
 
+// The settings the gain computer's tests are worked out for: 4:1 above
+// -20 dB, 10 ms attack, 0.2 s release.
+void SetFourToOne(HostedCompressor& comp)
+{
+    comp.SetValue(Zentrice::kCompressorThreshold, -20.0);
+    comp.SetValue(Zentrice::kCompressorRatio, 0.75);
+    comp.SetValue(Zentrice::kCompressorAttack, 10.0);
+    comp.SetValue(Zentrice::kCompressorRelease, 0.2);
+}
+
 TEST_F(CompressorTest, CreatedFromTheInstalledLayoutWithItsIdentity)
 {
     HostedCompressor comp;
@@ -153,11 +163,12 @@ TEST_F(CompressorTest, ParametersMapOntoTheEngine)
 }
 
 // The attack and release are counted in frames: every rate change maps them
-// anew (here the layout's defaults 10 ms and 0.2 s).
+// anew (here 10 ms and 0.2 s).
 TEST_F(CompressorTest, TimeConstantsFollowEveryRateChange)
 {
     HostedCompressor comp(44100.0f);
     ASSERT_TRUE(comp.Created());
+    SetFourToOne(comp);
     const Zentrice::OmbriskCompressorDsp& engine = comp.Plug().Engine();
     // 441 frames: -exp(-1/441) = -0.99773502; 8820: exp(-1/8820) = 0.99988663.
     EXPECT_NEAR(engine.AttackCoefficient(), -0.99773502f, 1e-7f);
@@ -179,7 +190,7 @@ TEST_F(CompressorTest, TimeConstantsFollowEveryRateChange)
 // range, so the detector stays monotonic.
 TEST(CompressorLayoutTest, ThresholdsStopAtMinus90Db)
 {
-    TestInstall install(LayoutWith("min=\"-60\" max=\"0\" def=\"-20\"", "min=\"-200\" max=\"0\" def=\"-20\""));
+    TestInstall install(LayoutWith("min=\"-60\" max=\"0\" def=\"0\"", "min=\"-200\" max=\"0\" def=\"0\""));
     HostedCompressor comp;
     ASSERT_TRUE(comp.Created());
     const struct
@@ -207,6 +218,7 @@ TEST_F(CompressorTest, GainReductionHandOverAndResetWhenOff)
 {
     HostedCompressor comp(48000.0f);
     ASSERT_TRUE(comp.Created());
+    SetFourToOne(comp);
     EXPECT_EQ(comp.Plug().GainReductionValue().load(), 0.0f);
     const float level = 0.31622777f; // 10^(-10/20)
     const std::vector<float> dc(48000, level);
@@ -241,6 +253,7 @@ TEST_F(CompressorTest, MeterSourceSwitch)
 {
     HostedCompressor comp(48000.0f);
     ASSERT_TRUE(comp.Created());
+    SetFourToOne(comp);
     comp.Set(Zentrice::kCompressorOutputGain, 0.25f); // -12 dB
     const float level = 0.31622777f;
     const std::vector<float> dc(48000, level);

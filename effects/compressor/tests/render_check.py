@@ -35,9 +35,13 @@ TOLERANCE = 1e-5  # of full scale
 # Normalised settings (index: value), exact in float.
 CASES = {
     "defaults": {},
+    "4:1 above -20 dB, 10 ms, 0.2 s": {3: 2.0 / 3.0, 4: 0.9288484, 5: 2.0 / 3.0, 6: 0.5654120},
     "hard and fast": {1: 0.75, 2: 0.25, 3: 0.25, 4: 1.0, 5: 0.0, 6: 0.0},
     "gentle and slow, output metered": {3: 0.75, 4: 0.25, 5: 1.0, 6: 1.0, 7: 0.0},
 }
+# At the defaults (threshold 0 dB, ratio 1.0:1) the compressor leaves the
+# signal as it is; every other case must compress.
+PASSING = {"defaults"}
 
 
 def layout_parameters():
@@ -87,7 +91,7 @@ def check(name, x, got, settings):
     error = float(np.max(np.abs(got - want))) if ok else float("inf")
     # The settings must compress: the render differs from the input.
     reduced = float(np.max(np.abs(want - x.astype(np.float64))))
-    ok = ok and error <= TOLERANCE and reduced > 0.01
+    ok = ok and error <= TOLERANCE and (name in PASSING or reduced > 0.01)
     return ok, "largest difference %.3g (largest change by the compressor %.3g)" % (error, reduced)
 
 

@@ -168,18 +168,29 @@ TEST_F(EqualiserTest, FiniteOneBlockAfterAbsurdInput)
 // what the gains allow.
 TEST_F(EqualiserTest, EveryParameterAtItsEndsKeepsTheOutputBounded)
 {
+    // An outer band switched to its pass filter (high-pass, low-pass) peaks
+    // by Q / sqrt(1 - 1 / (4 Q^2)) for its Q (the Q parameter's value, three
+    // indices on) above 1 / sqrt(2); 1 for every other setting.
+    auto passResonance = [](HostedEqualiser& eq, int index) {
+        if (index != Equaliser::kLowShape && index != Equaliser::kHighShape)
+            return 1.0;
+        if (eq.Plug().ParamAt(index)->Value() < 0.5)
+            return 1.0;
+        const double q = eq.Plug().ParamAt(index + 3)->Value();
+        return q > std::sqrt(0.5) ? q / std::sqrt(1.0 - 1.0 / (4.0 * q * q)) : 1.0;
+    };
     const std::vector<float> startUp = Noise(0.5, 4096, 5);
     const std::vector<float> in = Noise(0.5, 8192, 11);
     auto settledEqualiser = [&](HostedEqualiser& eq) {
         std::vector<float> l, r;
         eq.Process(startUp, startUp, l, r, 512);
     };
-    auto checkBounded = [&](HostedEqualiser& eq, double dB, const std::string& what) {
+    auto checkBounded = [&](HostedEqualiser& eq, double dB, const std::string& what, double resonance = 1.0) {
         std::vector<float> l, r;
         eq.Process(in, in, l, r, 256);
         // A factor 2 over the largest gain leaves room for the overshoot of
         // resonant designs and glides, and none for an unstable one.
-        const float bound = static_cast<float>(2.0 * 0.5 * std::pow(10.0, std::max(dB, 0.0) / 20.0));
+        const float bound = static_cast<float>(2.0 * 0.5 * resonance * std::pow(10.0, std::max(dB, 0.0) / 20.0));
         EXPECT_LE(PeakOf(l), bound) << what;
         EXPECT_LE(PeakOf(r), bound) << what;
     };
@@ -194,7 +205,8 @@ TEST_F(EqualiserTest, EveryParameterAtItsEndsKeepsTheOutputBounded)
             settledEqualiser(eq);
             eq.Set(index, end);
             const double dB = gainParam[index] ? eq.Plug().ParamAt(index)->Value() : 0.0;
-            checkBounded(eq, dB, "parameter " + std::to_string(index) + " at " + std::to_string(end));
+            checkBounded(eq, dB, "parameter " + std::to_string(index) + " at " + std::to_string(end),
+                         passResonance(eq, index));
         }
     }
     for (float end : {0.0f, 1.0f})

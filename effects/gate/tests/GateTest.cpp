@@ -231,6 +231,7 @@ TEST_F(GateTest, KeyLeftPassesTheLeftChannelDelayed)
     gate.Set(Gate::kKeyMode, 0.5f);
     gate.Set(Gate::kThreshold, 1.0f); // 0 dB: never opens
     gate.Set(Gate::kRelease, 0.0f);   // 1 ms per 10 dB
+    gate.SetValue(Gate::kRange, -60.0);
     const std::vector<float> left = Noise(0.3, 6000, 9);
     const std::vector<float> right = Noise(0.3, 6000, 10);
     std::vector<float> l, r;
@@ -340,6 +341,7 @@ TEST_F(GateTest, LevelMeterFollowsTheInput)
     ASSERT_TRUE(gate.Created());
     gate.Set(Gate::kThreshold, 1.0f); // 0 dB: never opens
     gate.Set(Gate::kRelease, 0.0f);   // at the range (-60 dB) within 6 ms
+    gate.SetValue(Gate::kRange, -60.0);
     std::vector<float> in(4800);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = i % 2 ? -0.5f : 0.5f;
