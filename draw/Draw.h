@@ -1,0 +1,92 @@
+// Our drawing kit: the operations the editor's drawing layer paints with.
+// Every operation clips to its target bitmap (and a blit also to its source
+// bitmap), accepts null bitmaps (doing nothing) and never reads or writes
+// outside either bitmap.
+#pragma once
+
+#include <cstdint>
+
+#include "draw/Bitmap.h"
+
+// Blend modes: the low byte chooses how a source pixel combines with the
+// target pixel; flags add to it.
+namespace DrawMode
+{
+constexpr int kCopy = 0;  // target := source
+constexpr int kAdd = 1;   // target := target + source, each channel saturating at 255
+constexpr int kDodge = 2; // target := target * 256 / (256 - source), each channel, saturating
+constexpr int kOperationMask = 0xFF;
+constexpr int kBilinear = 0x100;      // scaled and rotated blits sample bilinearly
+constexpr int kSourceAlpha = 0x10000; // the source pixel's alpha multiplies the blend
+} // namespace DrawMode
+
+// How every blending operation combines: with a = alpha (0..1, the weight of
+// the whole operation), times the source pixel's alpha / 255 when the mode
+// has kSourceAlpha, each channel becomes target + (op(target, source) -
+// target) * a, rounded to nearest; the target's alpha channel likewise.
+// Alpha 1 without kSourceAlpha in copy mode stores the source pixel exactly.
+
+// Copies w x h pixels from (sx, sy) of src to (dx, dy) of dest, blended.
+void DrawBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int sx, int sy, int w, int h, float alpha,
+              int mode);
+// Maps the source rectangle (sx, sy, sw, sh; fractional) onto the target
+// rectangle (dx, dy, dw, dh), blended; bilinear with kBilinear, nearest
+// pixel otherwise.
+void DrawScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw, int dh, float sx, float sy,
+                    float sw, float sh, float alpha, int mode);
+// As DrawScaledBlit, the source turned by angle radians (clockwise on the
+// screen) about the middle of the target rectangle moved by (centreX,
+// centreY); target pixels whose source point falls outside the source
+// rectangle (clipToSource) or the source bitmap are left alone.
+void DrawRotatedBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw, int dh, float sx, float sy,
+                     float sw, float sh, float angle, bool clipToSource, float alpha, int mode, float centreX,
+                     float centreY);
+// Every pixel of the area becomes (pixel & andMask) | orBits.
+void DrawMaskedClear(LICE_IBitmap* bitmap, int x, int y, int w, int h, std::uint32_t andMask, std::uint32_t orBits);
+// dest takes src's size and pixels; false when dest could not be resized.
+bool DrawCopy(LICE_IBitmap* dest, const LICE_IBitmap* src);
+// The pixel at (x, y); 0 outside the bitmap.
+std::uint32_t DrawGetPixel(const LICE_IBitmap* bitmap, int x, int y);
+// Blends colour into the pixel at (x, y); nothing outside the bitmap.
+void DrawPutPixel(LICE_IBitmap* bitmap, int x, int y, std::uint32_t colour, float alpha, int mode);
+
+// A line between two pixel centres, both ends drawn; antialiased: each
+// step's two nearest pixels share the coverage.
+void DrawLine(LICE_IBitmap* bitmap, int x1, int y1, int x2, int y2, std::uint32_t colour, float alpha, int mode,
+              bool antialias);
+// The arc of the circle about (cx, cy) with radius r from startAngle to
+// endAngle, radians measured clockwise from 12 o'clock.
+void DrawArc(LICE_IBitmap* bitmap, float cx, float cy, float r, float startAngle, float endAngle, std::uint32_t colour,
+             float alpha, int mode, bool antialias);
+// The whole circle about (cx, cy) with radius r.
+void DrawCircle(LICE_IBitmap* bitmap, float cx, float cy, float r, std::uint32_t colour, float alpha, int mode,
+                bool antialias);
+// The w x h rectangle at (x, y), filled.
+void DrawFillRect(LICE_IBitmap* bitmap, int x, int y, int w, int h, std::uint32_t colour, float alpha, int mode);
+// The quadratic Bezier curve from (x0, y0) to (x2, y2) pulled towards
+// (x1, y1).
+void DrawQuadraticBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y1, float x2, float y2,
+                         std::uint32_t colour, float alpha, int mode, bool antialias);
+// The cubic Bezier curve from (x0, y0) to (x3, y3) with control points
+// (x1, y1) and (x2, y2).
+void DrawCubicBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y1, float x2, float y2, float x3,
+                     float y3, std::uint32_t colour, float alpha, int mode, bool antialias);
+
+// Shifts every pixel's colour in HSV: hue by hue degrees (wrapping round the
+// circle), saturation and value by the amounts given on their 0..1 scale
+// (results kept within 0..1); alpha unchanged. 0, 0, 0 changes nothing.
+void DrawAdjustHsv(LICE_IBitmap* bitmap, float hue, float saturation, float value);
+
+// A PNG file as a new memory bitmap (caller owns it), or null when it cannot
+// be read or decoded: palettes and depths below 8 expanded, tRNS turned into
+// alpha, 16-bit samples reduced to 8, grey made RGB, opaque alpha added
+// where the file has none.
+LICE_IBitmap* DrawLoadPng(const char* path);
+// An icon of the wanted size from an .ico file, or from a module's first
+// icon resource, as a new bitmap; null when there is none (always null
+// outside Windows).
+LICE_IBitmap* DrawLoadIconFile(const char* path, int size);
+LICE_IBitmap* DrawLoadModuleIcon(const char* modulePath, int size);
+// Writes the bitmap as an 8-bit RGBA PNG file; false when it cannot be
+// written. For tests and screenshots of editors painted off screen.
+bool DrawSavePng(const LICE_IBitmap* bitmap, const char* path);
