@@ -667,18 +667,10 @@ float LargestMagnitudeSse2(const float* a, const float* b, int frames)
     }
     acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
     acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
-    float peak = _mm_cvtss_f32(acc);
+    const float peak = _mm_cvtss_f32(acc);
     // The frames left over after the groups of four, one by one.
-    for (; i < frames; ++i)
-    {
-        const float ma = std::fabs(a[i]);
-        const float mb = std::fabs(b[i]);
-        if (ma > peak)
-            peak = ma;
-        if (mb > peak)
-            peak = mb;
-    }
-    return peak;
+    const float rest = LargestMagnitudePlain(a + i, b + i, frames - i);
+    return rest > peak ? rest : peak;
 }
 
 } // namespace Zentrice
