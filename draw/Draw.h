@@ -77,16 +77,20 @@ void DrawCubicBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y
 // (results kept within 0..1); alpha unchanged. 0, 0, 0 changes nothing.
 void DrawAdjustHsv(LICE_IBitmap* bitmap, float hue, float saturation, float value);
 
-// A PNG file as a new memory bitmap (caller owns it), or null when it cannot
-// be read or decoded: palettes and depths below 8 expanded, tRNS turned into
-// alpha, 16-bit samples reduced to 8, grey made RGB, opaque alpha added
-// where the file has none.
+// A PNG file as a new memory bitmap (caller owns it): palettes and depths
+// below 8 expanded, tRNS made alpha, 16-bit samples cut to their high byte,
+// grey made RGB, opaque where the file has no alpha. Null when the file
+// cannot be read, is damaged or truncated, or exceeds 16384 pixels a side.
 LICE_IBitmap* DrawLoadPng(const char* path);
-// An icon of the wanted size from an .ico file, or from a module's first
-// icon resource, as a new bitmap; null when there is none (always null
-// outside Windows).
+// An .ico file's icon at size x size (Windows picks and scales the entry) as
+// a new memory bitmap: the icon's alpha, or without one opaque where its
+// mask is clear and 0 where set. Null when unreadable or size < 1; always
+// null outside Windows.
 LICE_IBitmap* DrawLoadIconFile(const char* path, int size);
+// As DrawLoadIconFile, the first icon group among a module file's resources.
 LICE_IBitmap* DrawLoadModuleIcon(const char* modulePath, int size);
-// Writes the bitmap as an 8-bit RGBA PNG file; false when it cannot be
-// written. For tests and screenshots of editors painted off screen.
+// Writes the bitmap as an 8-bit RGBA PNG file that DrawLoadPng reads back
+// pixel for pixel; false for a null or empty bitmap or when the file cannot
+// be written (a partly written one is removed). For tests and screenshots of
+// editors painted off screen.
 bool DrawSavePng(const LICE_IBitmap* bitmap, const char* path);
