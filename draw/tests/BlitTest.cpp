@@ -249,4 +249,315 @@ TEST(BlitTest, FrameChoiceFromStackedStrip)
             }
     }
 }
+
+// ---- Scaled and rotated blits ----
+
+std::uint32_t At(const LICE_IBitmap& bitmap, int x, int y)
+{
+    return bitmap.Pixels()[y * bitmap.RowSpan() + x];
+}
+
+// At 1:1 a scaled blit, nearest or bilinear, is the plain blit, also with
+// the box partly outside the source (those target pixels stay).
+TEST(BlitTest, ScaledOneToOneIsThePlainBlit)
+{
+    const LICE_MemBitmap source = CodedImage(5, 4);
+    for (int mode : {DrawMode::kCopy, DrawMode::kCopy | DrawMode::kBilinear})
+    {
+        for (const ClipCase& c : kClipCases)
+        {
+            if (c.w <= 0 || c.h <= 0 || c.w > 100 || c.dx < -100 || c.dx > 100 || c.sx > 100 || c.sx < -100)
+                continue; // float source positions are exact only for small ones
+            SCOPED_TRACE(::testing::Message() << c.what << " mode " << mode);
+            LICE_MemBitmap plain = Target(7, 5), scaled = Target(7, 5);
+            DrawBlit(&plain, &source, c.dx, c.dy, c.sx, c.sy, c.w, c.h, 1.0f, DrawMode::kCopy);
+            DrawScaledBlit(&scaled, &source, c.dx, c.dy, c.w, c.h, float(c.sx), float(c.sy), float(c.w), float(c.h),
+                           1.0f, mode);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 7; ++x)
+                    EXPECT_EQ(At(scaled, x, y), At(plain, x, y)) << x << "," << y;
+            ExpectPaddingUntouched(scaled);
+        }
+    }
+}
+
+// Nearest: doubling turns each pixel into a 2 x 2 block; halving takes
+// every second pixel, the one under each target pixel's centre.
+TEST(BlitTest, ScaledNearest)
+{
+    const LICE_MemBitmap source = CodedImage(4, 4);
+    LICE_MemBitmap doubled = Target(8, 8), halved = Target(2, 2);
+    DrawScaledBlit(&doubled, &source, 0, 0, 8, 8, 0.0f, 0.0f, 4.0f, 4.0f, 1.0f, DrawMode::kCopy);
+    DrawScaledBlit(&halved, &source, 0, 0, 2, 2, 0.0f, 0.0f, 4.0f, 4.0f, 1.0f, DrawMode::kCopy);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(At(doubled, x, y), Coded(x / 2, y / 2)) << x << "," << y;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(At(halved, x, y), Coded(2 * x + 1, 2 * y + 1)) << x << "," << y;
+}
+
+// Bilinear: black and white stretched to four pixels sample at 0.25, 0.75,
+// 1.25, 1.75 (pixel centres at +0.5): 0, 255 x 1/4, 255 x 3/4, 255, the
+// edges repeating.
+TEST(BlitTest, ScaledBilinear)
+{
+    LICE_MemBitmap source(2, 1), target = Target(4, 1);
+    source.Pixels()[0] = 0xFF000000u;
+    source.Pixels()[1] = 0xFFFFFFFFu;
+    DrawScaledBlit(&target, &source, 0, 0, 4, 1, 0.0f, 0.0f, 2.0f, 1.0f, 1.0f, DrawMode::kCopy | DrawMode::kBilinear);
+    const std::uint32_t expected[] = {0xFF000000u, 0xFF404040u, 0xFFBFBFBFu, 0xFFFFFFFFu};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(At(target, x, 0), expected[x]) << x;
+}
+
+struct MarkerCase
+{
+    double degrees;
+    int x, y; // where the marker at (1, 0) of a 4 x 4 image lands
+};
+
+// Turned clockwise about the middle (2, 2): the marker's centre (1.5, 0.5)
+// is at (-0.5, -1.5) from it; a quarter turn takes (u, v) to (-v, u).
+const MarkerCase kMarkerCases[] = {
+    {0.0, 1, 0}, {90.0, 3, 1}, {180.0, 2, 3}, {270.0, 0, 2}, {-90.0, 0, 2}, {450.0, 3, 1},
+};
+
+TEST(BlitTest, RotatedMarkerLands)
+{
+    constexpr std::uint32_t kImage = 0xFF0000FFu, kMarker = 0xFFFF0000u;
+    LICE_MemBitmap source(4, 4);
+    Fill(source, kImage);
+    source.Pixels()[1] = kMarker;
+    for (const MarkerCase& c : kMarkerCases)
+    {
+        for (int bilinear : {0, DrawMode::kBilinear})
+        {
+            SCOPED_TRACE(::testing::Message() << c.degrees << " degrees, mode " << bilinear);
+            LICE_MemBitmap target = Target(6, 6);
+            const float angle = static_cast<float>(c.degrees * 3.14159265358979323846 / 180.0);
+            DrawRotatedBlit(&target, &source, 1, 1, 4, 4, 0.0f, 0.0f, 4.0f, 4.0f, angle, /*clipToSource=*/false, 1.0f,
+                            DrawMode::kCopy | bilinear, /*centreX=*/0.0f, /*centreY=*/0.0f);
+            for (int y = 0; y < 6; ++y)
+            {
+                for (int x = 0; x < 6; ++x)
+                {
+                    const bool inside = x >= 1 && x < 5 && y >= 1 && y < 5;
+                    const bool marker = x == c.x + 1 && y == c.y + 1;
+                    const std::uint32_t expected = marker ? kMarker : (inside ? kImage : kBackground);
+                    if (bilinear && inside)
+                        EXPECT_EQ(At(target, x, y) >> 24, 0xFFu) << x << "," << y; // a blend, opaque
+                    else
+                        EXPECT_EQ(At(target, x, y), expected)
+                            << std::hex << At(target, x, y) << " at " << x << "," << y;
+                }
+            }
+            if (bilinear)
+            {
+                EXPECT_GT(At(target, c.x + 1, c.y + 1) >> 16 & 0xFF, 0xF0u); // nearly all marker
+            }
+        }
+    }
+}
+
+// A quarter turn of a coded square: target (x, y) shows source (y, 3 - x).
+TEST(BlitTest, RotatedQuarterTurnMovesEveryPixel)
+{
+    const LICE_MemBitmap source = CodedImage(4, 4);
+    LICE_MemBitmap target = Target(4, 4);
+    DrawRotatedBlit(&target, &source, 0, 0, 4, 4, 0.0f, 0.0f, 4.0f, 4.0f, 1.5707963705062866f, false, 1.0f,
+                    DrawMode::kCopy, 0.0f, 0.0f);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(At(target, x, y), Coded(y, 3 - x)) << x << "," << y;
+}
+
+struct RotatedCase
+{
+    const char* what;
+    int dx, dy, dw, dh;
+    float sx, sy, sw, sh;
+    bool clipToSource;
+};
+
+// The source's rectangle (2, 2, 5, 4) lies in a 9 x 8 bitmap whose other
+// pixels (and row padding) are poison; turned by many angles and scales.
+const RotatedCase kRotatedCases[] = {
+    {"same size, clipped", 3, 3, 5, 4, 2.0f, 2.0f, 5.0f, 4.0f, true},
+    {"doubled, clipped", 1, 2, 10, 8, 2.0f, 2.0f, 5.0f, 4.0f, true},
+    {"halved, clipped", 6, 6, 3, 2, 2.0f, 2.0f, 5.0f, 4.0f, true},
+    {"mirrored, clipped", 3, 3, 5, 4, 7.0f, 2.0f, -5.0f, 4.0f, true},
+    {"fractional, clipped", 3, 3, 5, 4, 2.25f, 2.5f, 4.5f, 3.25f, true},
+    {"partly off the target", -2, 9, 6, 6, 2.0f, 2.0f, 5.0f, 4.0f, true},
+    {"whole bitmap, unclipped", 2, 2, 9, 8, 0.0f, 0.0f, 9.0f, 8.0f, false},
+    {"beyond the bitmap, unclipped", 0, 0, 14, 12, -3.0f, -3.0f, 15.0f, 14.0f, false},
+};
+
+TEST(BlitTest, RotatedTouchesOnlyItsRectangleAndReadsOnlyItsSource)
+{
+    LICE_MemBitmap source(9, 8, /*rowAlignment=*/16);
+    Fill(source, kPoison);
+    DrawMaskedClear(&source, 2, 2, 5, 4, /*andMask=*/0, 0xFFFF0000u);
+    // Unclipped cases may read the whole bitmap: a second one, all red.
+    LICE_MemBitmap wholeRed(9, 8, /*rowAlignment=*/16);
+    Fill(wholeRed, kPoison);
+    DrawMaskedClear(&wholeRed, 0, 0, 9, 8, /*andMask=*/0, 0xFFFF0000u);
+    for (const RotatedCase& c : kRotatedCases)
+    {
+        for (int mode : {DrawMode::kCopy, DrawMode::kCopy | DrawMode::kBilinear, DrawMode::kAdd | DrawMode::kBilinear})
+        {
+            for (int step = 0; step < 24; ++step)
+            {
+                SCOPED_TRACE(::testing::Message() << c.what << " mode " << mode << " step " << step);
+                LICE_MemBitmap target = Target(16, 14);
+                DrawRotatedBlit(&target, c.clipToSource ? &source : &wholeRed, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw,
+                                c.sh, step * 0.2731f, c.clipToSource, 1.0f, mode, step % 3 * 0.5f, -0.25f);
+                for (int y = 0; y < 14; ++y)
+                    for (int x = 0; x < 16; ++x)
+                    {
+                        const bool inside = x >= c.dx && x < c.dx + c.dw && y >= c.dy && y < c.dy + c.dh;
+                        const std::uint32_t pixel = At(target, x, y);
+                        if (!inside)
+                        {
+                            ASSERT_EQ(pixel, kBackground) << x << "," << y;
+                        }
+                        const std::uint32_t green = pixel >> 8 & 0xFF; // red source: 0; background: 0x20; poison: more
+                        ASSERT_TRUE(green == 0 || green == (kBackground >> 8 & 0xFF)) << x << "," << y;
+                    }
+                ExpectPaddingUntouched(target);
+            }
+        }
+    }
+}
+
+// Target pixels whose source point falls outside are left alone: the
+// corners of a 45-degree turn, and all of a turn of a rectangle outside
+// the source.
+TEST(BlitTest, RotatedLeavesPixelsWithoutSourceAlone)
+{
+    const LICE_MemBitmap source = CodedImage(8, 8);
+    LICE_MemBitmap target = Target(8, 8);
+    DrawRotatedBlit(&target, &source, 0, 0, 8, 8, 0.0f, 0.0f, 8.0f, 8.0f, 0.7853981852531433f, false, 1.0f,
+                    DrawMode::kCopy, 0.0f, 0.0f);
+    for (const auto& [x, y] : {std::pair{0, 0}, {7, 0}, {0, 7}, {7, 7}})
+        EXPECT_EQ(At(target, x, y), kBackground) << x << "," << y;
+    EXPECT_NE(At(target, 4, 4), kBackground);
+
+    LICE_MemBitmap untouched = Target(8, 8);
+    DrawRotatedBlit(&untouched, &source, 0, 0, 8, 8, 20.0f, 0.0f, 8.0f, 8.0f, 0.3f, true, 1.0f, DrawMode::kCopy, 0.0f,
+                    0.0f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(At(untouched, i % 8, i / 8), kBackground) << i;
+}
+
+// ---- Masked clear, copy, pixels ----
+
+TEST(BlitTest, MaskedClearKeepsToItsArea)
+{
+    const ClipCase areas[] = {
+        {"inside", 1, 1, 0, 0, 3, 2},  {"partly outside", -2, 3, 0, 0, 4, 9},
+        {"zero", 2, 2, 0, 0, 0, 5},    {"everything and more", INT_MIN, INT_MIN, 0, 0, INT_MAX, INT_MAX},
+        {"outside", 5, 0, 0, 0, 2, 2},
+    };
+    for (const ClipCase& c : areas)
+    {
+        SCOPED_TRACE(c.what);
+        LICE_MemBitmap bitmap = Target(5, 4);
+        DrawMaskedClear(&bitmap, c.dx, c.dy, c.w, c.h, /*andMask=*/0x00FFFFFFu, /*orBits=*/0x40000001u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+            {
+                const long long bx = static_cast<long long>(x) - c.dx, by = static_cast<long long>(y) - c.dy;
+                const bool inArea = bx >= 0 && bx < c.w && by >= 0 && by < c.h;
+                EXPECT_EQ(At(bitmap, x, y), inArea ? 0x40102031u : kBackground) << x << "," << y;
+            }
+        ExpectPaddingUntouched(bitmap);
+    }
+}
+
+TEST(BlitTest, CopyTakesSizeAndPixels)
+{
+    const LICE_MemBitmap source = CodedImage(5, 3); // rows padded to 8
+    LICE_SysBitmap system(2, 9);
+    LICE_MemBitmap memory(1, 1, /*rowAlignment=*/4);
+    for (LICE_IBitmap* target : std::initializer_list<LICE_IBitmap*>{&system, &memory})
+    {
+        ASSERT_TRUE(DrawCopy(target, &source));
+        ASSERT_EQ(target->Width(), 5);
+        ASSERT_EQ(target->Height(), 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(At(*target, x, y), Coded(x, y)) << x << "," << y;
+    }
+    LICE_MemBitmap empty;
+    EXPECT_TRUE(DrawCopy(&memory, &empty));
+    EXPECT_EQ(memory.Width(), 0);
+    EXPECT_EQ(memory.Pixels(), nullptr);
+}
+
+TEST(BlitTest, PixelsOutsideTheBitmap)
+{
+    LICE_MemBitmap bitmap = CodedImage(3, 2);
+    const std::pair<int, int> outside[] = {{-1, 0}, {0, -1}, {3, 0}, {0, 2}, {INT_MIN, INT_MAX}};
+    for (const auto& [x, y] : outside)
+    {
+        EXPECT_EQ(DrawGetPixel(&bitmap, x, y), 0u) << x << "," << y;
+        DrawPutPixel(&bitmap, x, y, 0xFFFFFFFFu, 1.0f, DrawMode::kCopy);
+    }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(DrawGetPixel(&bitmap, x, y), Coded(x, y));
+    ExpectPaddingUntouched(bitmap);
+}
+
+// ---- HSV ----
+
+struct HsvCase
+{
+    std::uint32_t colour;
+    float hue, saturation, value;
+    std::uint32_t expected;
+};
+
+// Worked out in HSV by hand: red is hue 0, green 120, blue 240.
+const HsvCase kHsvCases[] = {
+    {0xFFFF0000u, 120.0f, 0.0f, 0.0f, 0xFF00FF00u},  // red + 120 = green
+    {0x80FF0000u, 240.0f, 0.0f, 0.0f, 0x800000FFu},  // blue, alpha kept
+    {0xFF00FF00u, 120.0f, 0.0f, 0.0f, 0xFF0000FFu},  // green + 120 = blue
+    {0xFFFF0000u, -120.0f, 0.0f, 0.0f, 0xFF0000FFu}, // wraps below 0
+    {0xFFFF0000u, 480.0f, 0.0f, 0.0f, 0xFF00FF00u},  // wraps above 360
+    {0xFFFF0000u, 60.0f, 0.0f, 0.0f, 0xFFFFFF00u},   // yellow
+    {0xFFFF0000u, 0.0f, -1.0f, 0.0f, 0xFFFFFFFFu},   // no saturation: white
+    {0xFFFF0000u, 0.0f, -0.5f, 0.0f, 0xFFFF8080u},   // 255 x 0.5 = 127.5 -> 128
+    {0xFFFF0000u, 0.0f, 0.0f, -0.5f, 0xFF800000u},   // value 0.5
+    {0xFFFF0000u, 0.0f, 0.0f, -2.0f, 0xFF000000u},   // value clamped at 0
+    {0xFF800000u, 0.0f, 0.0f, 3.0f, 0xFFFF0000u},    // value clamped at 1
+    {0xFF808080u, 90.0f, 0.0f, 0.0f, 0xFF808080u},   // grey has no hue
+};
+
+TEST(BlitTest, AdjustHsvKnownShifts)
+{
+    for (const HsvCase& c : kHsvCases)
+    {
+        LICE_MemBitmap bitmap(1, 1);
+        bitmap.Pixels()[0] = c.colour;
+        DrawAdjustHsv(&bitmap, c.hue, c.saturation, c.value);
+        EXPECT_EQ(bitmap.Pixels()[0], c.expected)
+            << std::hex << c.colour << " by " << c.hue << "," << c.saturation << "," << c.value;
+    }
+}
+
+// 0, 0, 0 changes no pixel; a full turn of hue keeps the primaries.
+TEST(BlitTest, AdjustHsvIdentity)
+{
+    LICE_MemBitmap bitmap(256, 3, /*rowAlignment=*/8);
+    Fill(bitmap, kPoison);
+    for (int i = 0; i < 256 * 3; ++i)
+        bitmap.Pixels()[i / 256 * 256 + i % 256] =
+            0x01000000u * (i % 256) + 0x00010307u * static_cast<std::uint32_t>(i);
+    const LICE_MemBitmap before = bitmap;
+    DrawAdjustHsv(&bitmap, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 256 * 3; ++i)
+        EXPECT_EQ(bitmap.Pixels()[i], before.Pixels()[i]) << i;
+}
 } // namespace
