@@ -214,6 +214,13 @@ SourceMapping MakeMapping(int dw, int dh, double sx, double sy, double sw, doubl
     return m;
 }
 
+// floor(x) for x within the range of int, without a library call.
+int FloorToInt(double x)
+{
+    const int truncated = static_cast<int>(x);
+    return x < truncated ? truncated - 1 : truncated;
+}
+
 int Clamp(int value, int low, int high)
 {
     return value < low ? low : (value > high ? high : value);
@@ -221,15 +228,23 @@ int Clamp(int value, int low, int high)
 
 // Bilinear sample at (u, v): the four pixels around it weighted in 1/256
 // steps, rounded to nearest.
-std::uint32_t SampleBilinear(const LICE_IBitmap* src, const SourceArea& area, double u, double v)
+// A source's pixels read without virtual calls.
+struct SourcePixels
+{
+    const std::uint32_t* pixels;
+    std::ptrdiff_t span;
+    const std::uint32_t* Row(int y) const { return pixels + y * span; }
+};
+
+std::uint32_t SampleBilinear(const SourcePixels& src, const SourceArea& area, double u, double v)
 {
     const double px = u - 0.5, py = v - 0.5;
-    const double fx0 = std::floor(px), fy0 = std::floor(py);
-    const int fx = static_cast<int>((px - fx0) * 256.0), fy = static_cast<int>((py - fy0) * 256.0);
-    const int x0 = Clamp(static_cast<int>(fx0), area.minX, area.maxX);
-    const int x1 = Clamp(static_cast<int>(fx0) + 1, area.minX, area.maxX);
-    const std::uint32_t* row0 = Row(src, Clamp(static_cast<int>(fy0), area.minY, area.maxY));
-    const std::uint32_t* row1 = Row(src, Clamp(static_cast<int>(fy0) + 1, area.minY, area.maxY));
+    const int left = FloorToInt(px), top = FloorToInt(py);
+    const int fx = static_cast<int>((px - left) * 256.0), fy = static_cast<int>((py - top) * 256.0);
+    const int x0 = Clamp(left, area.minX, area.maxX);
+    const int x1 = Clamp(left + 1, area.minX, area.maxX);
+    const std::uint32_t* row0 = src.Row(Clamp(top, area.minY, area.maxY));
+    const std::uint32_t* row1 = src.Row(Clamp(top + 1, area.minY, area.maxY));
     std::uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8)
     {
@@ -252,6 +267,7 @@ void MapRows(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw
     const int endI = static_cast<int>(std::min<long long>(dw, static_cast<long long>(dest->Width()) - dx));
     const int firstJ = std::max(0LL, -static_cast<long long>(dy));
     const int endJ = static_cast<int>(std::min<long long>(dh, static_cast<long long>(dest->Height()) - dy));
+    const SourcePixels pixels = {src->Pixels(), src->RowSpan()};
     for (int j = firstJ; j < endJ; ++j)
     {
         const double oy = j + 0.5 - m.centreY;
@@ -263,9 +279,9 @@ void MapRows(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw
             const double v = m.centreV + (oy * m.cosA - ox * m.sinA) * m.scaleY;
             if (!(u >= area.left && u < area.right && v >= area.top && v < area.bottom))
                 continue;
+            // In the area u, v >= 0: truncation is floor.
             const std::uint32_t source =
-                Bilinear ? SampleBilinear(src, area, u, v)
-                         : Row(src, static_cast<int>(std::floor(v)))[static_cast<int>(std::floor(u))];
+                Bilinear ? SampleBilinear(pixels, area, u, v) : pixels.Row(static_cast<int>(v))[static_cast<int>(u)];
             std::uint32_t& pixel = target[dx + i];
             pixel = BlendPixel<Op>(pixel, source, BlendWeight(steps, source, mode));
         }
