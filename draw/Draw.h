@@ -25,29 +25,40 @@ constexpr int kSourceAlpha = 0x10000; // the source pixel's alpha multiplies the
 // has kSourceAlpha, each channel becomes target + (op(target, source) -
 // target) * a, rounded to nearest; the target's alpha channel likewise.
 // Alpha 1 without kSourceAlpha in copy mode stores the source pixel exactly.
+// Exactly: alpha is clamped to 0..1 and taken in steps of 1/256 (nearest);
+// halves round up; dodge's division truncates before saturating; operations
+// other than the three copy. The same in every build (integer arithmetic).
 
-// Copies w x h pixels from (sx, sy) of src to (dx, dy) of dest, blended.
+// Copies w x h pixels from (sx, sy) of src to (dx, dy) of dest, blended; the
+// box clipped to both bitmaps; within one bitmap it reads the source as it was.
 void DrawBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int sx, int sy, int w, int h, float alpha,
               int mode);
-// Maps the source rectangle (sx, sy, sw, sh; fractional) onto the target
-// rectangle (dx, dy, dw, dh), blended; bilinear with kBilinear, nearest
-// pixel otherwise.
+// Maps the source rectangle (sx, sy, sw, sh; fractional; negative sizes
+// mirror) onto the target rectangle (dx, dy, dw, dh), blended: each target
+// pixel's centre maps linearly to a source point (pixel centres at +0.5);
+// nearest takes the pixel under it, kBilinear the four around it weighted in
+// 1/256 steps (the edge pixels of the source rectangle repeating beyond it).
+// Target pixels whose point lies outside the source rectangle or bitmap stay.
 void DrawScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw, int dh, float sx, float sy,
                     float sw, float sh, float alpha, int mode);
 // As DrawScaledBlit, the source turned by angle radians (clockwise on the
 // screen) about the middle of the target rectangle moved by (centreX,
-// centreY); target pixels whose source point falls outside the source
-// rectangle (clipToSource) or the source bitmap are left alone.
+// centreY), which keeps the source point it has at angle 0; target pixels
+// whose source point falls outside the source rectangle (clipToSource) or
+// the source bitmap are left alone, and samples take no pixel beyond those.
 void DrawRotatedBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw, int dh, float sx, float sy,
                      float sw, float sh, float angle, bool clipToSource, float alpha, int mode, float centreX,
                      float centreY);
-// Every pixel of the area becomes (pixel & andMask) | orBits.
+// Every pixel of the area (clipped to the bitmap) becomes
+// (pixel & andMask) | orBits.
 void DrawMaskedClear(LICE_IBitmap* bitmap, int x, int y, int w, int h, std::uint32_t andMask, std::uint32_t orBits);
-// dest takes src's size and pixels; false when dest could not be resized.
+// dest takes src's size and pixels (keeping its own row padding); false
+// when either is null or dest could not be resized.
 bool DrawCopy(LICE_IBitmap* dest, const LICE_IBitmap* src);
 // The pixel at (x, y); 0 outside the bitmap.
 std::uint32_t DrawGetPixel(const LICE_IBitmap* bitmap, int x, int y);
-// Blends colour into the pixel at (x, y); nothing outside the bitmap.
+// Blends colour into the pixel at (x, y) as a blit of one source pixel
+// would; nothing outside the bitmap.
 void DrawPutPixel(LICE_IBitmap* bitmap, int x, int y, std::uint32_t colour, float alpha, int mode);
 
 // A line between two pixel centres, both ends drawn; antialiased: each
