@@ -61,25 +61,33 @@ std::uint32_t DrawGetPixel(const LICE_IBitmap* bitmap, int x, int y);
 // would; nothing outside the bitmap.
 void DrawPutPixel(LICE_IBitmap* bitmap, int x, int y, std::uint32_t colour, float alpha, int mode);
 
-// A line between two pixel centres, both ends drawn; antialiased: each
-// step's two nearest pixels share the coverage.
+// Shapes: pixel (x, y) is centred on the point (x, y); each pixel of a shape
+// is blended once; coordinates that are not finite draw nothing.
+
+// A line from pixel (x1, y1) to (x2, y2), both drawn: on each step along the
+// longer axis the pixel nearest the line (halves to the larger coordinate);
+// antialiased, the two pixels either side share the step by nearness.
 void DrawLine(LICE_IBitmap* bitmap, int x1, int y1, int x2, int y2, std::uint32_t colour, float alpha, int mode,
               bool antialias);
-// The arc of the circle about (cx, cy) with radius r from startAngle to
-// endAngle, radians measured clockwise from 12 o'clock.
+// The pixels of DrawCircle(cx, cy, r) whose direction from the centre lies
+// between startAngle and endAngle (either order; all from 2 pi apart),
+// radians clockwise from 12 o'clock.
 void DrawArc(LICE_IBitmap* bitmap, float cx, float cy, float r, float startAngle, float endAngle, std::uint32_t colour,
              float alpha, int mode, bool antialias);
-// The whole circle about (cx, cy) with radius r.
+// The circle about (cx, cy) with radius r (none when negative): on each
+// step along the axis it crosses less steeply the nearest pixel, or
+// antialiased the two nearest sharing the step.
 void DrawCircle(LICE_IBitmap* bitmap, float cx, float cy, float r, std::uint32_t colour, float alpha, int mode,
                 bool antialias);
-// The w x h rectangle at (x, y), filled.
+// Pixels x to x + w - 1 of rows y to y + h - 1; none when w or h < 1.
 void DrawFillRect(LICE_IBitmap* bitmap, int x, int y, int w, int h, std::uint32_t colour, float alpha, int mode);
 // The quadratic Bezier curve from (x0, y0) to (x2, y2) pulled towards
-// (x1, y1).
+// (x1, y1), drawn as lines about 3 pixels long (at most 1024), as DrawLine
+// draws but between any points; the end points' pixels drawn.
 void DrawQuadraticBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y1, float x2, float y2,
                          std::uint32_t colour, float alpha, int mode, bool antialias);
 // The cubic Bezier curve from (x0, y0) to (x3, y3) with control points
-// (x1, y1) and (x2, y2).
+// (x1, y1) and (x2, y2), drawn as DrawQuadraticBezier's.
 void DrawCubicBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y1, float x2, float y2, float x3,
                      float y3, std::uint32_t colour, float alpha, int mode, bool antialias);
 
