@@ -249,9 +249,9 @@ std::uint32_t SampleBilinear(const SourcePixels& src, const SourceArea& area, do
     for (int shift = 0; shift < 32; shift += 8)
     {
         using DrawBlend::Channel;
-        const int top = Channel(row0[x0], shift) * (256 - fx) + Channel(row0[x1], shift) * fx;
-        const int bottom = Channel(row1[x0], shift) * (256 - fx) + Channel(row1[x1], shift) * fx;
-        const int value = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+        const int upper = Channel(row0[x0], shift) * (256 - fx) + Channel(row0[x1], shift) * fx;
+        const int lower = Channel(row1[x0], shift) * (256 - fx) + Channel(row1[x1], shift) * fx;
+        const int value = (upper * (256 - fy) + lower * fy + 32768) >> 16;
         result |= static_cast<std::uint32_t>(value) << shift;
     }
     return result;
@@ -263,16 +263,20 @@ template <int Op, bool Bilinear>
 void MapRows(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int dw, int dh, const SourceMapping& m,
              const SourceArea& area, int steps, int mode)
 {
-    const int firstI = std::max(0LL, -static_cast<long long>(dx));
-    const int endI = static_cast<int>(std::min<long long>(dw, static_cast<long long>(dest->Width()) - dx));
-    const int firstJ = std::max(0LL, -static_cast<long long>(dy));
-    const int endJ = static_cast<int>(std::min<long long>(dh, static_cast<long long>(dest->Height()) - dy));
+    // The rectangle's pixels (i, j) that lie in the target; 64-bit so that
+    // nothing overflows, and within 0..dw, 0..dh once known not empty.
+    const long long firstI = std::max(0LL, -static_cast<long long>(dx));
+    const long long endI = std::min<long long>(dw, static_cast<long long>(dest->Width()) - dx);
+    const long long firstJ = std::max(0LL, -static_cast<long long>(dy));
+    const long long endJ = std::min<long long>(dh, static_cast<long long>(dest->Height()) - dy);
+    if (firstI >= endI || firstJ >= endJ)
+        return;
     const SourcePixels pixels = {src->Pixels(), src->RowSpan()};
-    for (int j = firstJ; j < endJ; ++j)
+    for (int j = static_cast<int>(firstJ); j < endJ; ++j)
     {
         const double oy = j + 0.5 - m.centreY;
         std::uint32_t* target = Row(dest, dy + j);
-        for (int i = firstI; i < endI; ++i)
+        for (int i = static_cast<int>(firstI); i < endI; ++i)
         {
             const double ox = i + 0.5 - m.centreX;
             const double u = m.centreU + (ox * m.cosA + oy * m.sinA) * m.scaleX;

@@ -430,6 +430,37 @@ TEST(BlitTest, RotatedTouchesOnlyItsRectangleAndReadsOnlyItsSource)
     }
 }
 
+// Extreme target rectangles and source rectangles neither overflow nor
+// write outside the target; a rectangle all outside draws nothing.
+TEST(BlitTest, MappedBlitsWithExtremeRectangles)
+{
+    const LICE_MemBitmap source = CodedImage(4, 4);
+    struct Extreme
+    {
+        int dx, dy, dw, dh;
+        float sx, sw;
+    };
+    const Extreme cases[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0.0f, 4.0f},
+        {-5, -5, INT_MAX, INT_MAX, 0.0f, 4.0f},
+        {INT_MAX, 0, INT_MAX, 4, 0.0f, 4.0f},
+        {0, 0, 4, 4, -1e30f, 2e30f},
+        {0, 0, 4, 4, 1e30f, 4.0f},
+        {INT_MIN, 0, 3, 3, 0.0f, 4.0f},
+    };
+    for (const Extreme& c : cases)
+    {
+        for (int mode : {DrawMode::kCopy, DrawMode::kCopy | DrawMode::kBilinear})
+        {
+            LICE_MemBitmap target = Target(6, 6);
+            DrawScaledBlit(&target, &source, c.dx, c.dy, c.dw, c.dh, c.sx, 0.0f, c.sw, 4.0f, 1.0f, mode);
+            DrawRotatedBlit(&target, &source, c.dx, c.dy, c.dw, c.dh, c.sx, 0.0f, c.sw, 4.0f, 1.0f, false, 1.0f, mode,
+                            0.0f, 0.0f);
+            ExpectPaddingUntouched(target);
+        }
+    }
+}
+
 // Target pixels whose source point falls outside are left alone: the
 // corners of a 45-degree turn, and all of a turn of a rectangle outside
 // the source.
