@@ -199,12 +199,40 @@ struct SourceMapping
     double centreU, centreV; // in the source
 };
 
+// sin and cos of angle from basic arithmetic only, so that every build turns
+// alike (the C libraries' may differ in the last bit): the angle less the
+// nearest multiple of pi/2 (taken in two parts for accuracy), then Taylor
+// series to within 1e-16 on |r| <= pi/4.
+void SinCos(double angle, double& sine, double& cosine)
+{
+    constexpr double kHalfPiHigh = 1.5707963267341256; // pi/2 to 33 bits
+    constexpr double kHalfPiLow = 6.077100506506192e-11;
+    const double turns = std::floor(angle / (kHalfPiHigh + kHalfPiLow) + 0.5);
+    if (!(std::fabs(turns) < 1e9))
+    {
+        sine = cosine = angle - angle; // NaN for angles beyond use: nothing drawn
+        return;
+    }
+    const double r = (angle - turns * kHalfPiHigh) - turns * kHalfPiLow;
+    const double r2 = r * r;
+    double s = 1.0, c = 1.0;
+    for (int n = 16; n >= 2; n -= 2) // Horner, from the highest term down
+    {
+        s = 1.0 - s * r2 / ((n + 1) * n);
+        c = 1.0 - c * r2 / (n * (n - 1));
+    }
+    s *= r;
+    const double quadrant = turns - 4.0 * std::floor(turns / 4.0);
+    const double rotations[4][2] = {{s, c}, {c, -s}, {-s, -c}, {-c, s}};
+    sine = rotations[static_cast<int>(quadrant)][0];
+    cosine = rotations[static_cast<int>(quadrant)][1];
+}
+
 SourceMapping MakeMapping(int dw, int dh, double sx, double sy, double sw, double sh, double angle, double centreX,
                           double centreY)
 {
     SourceMapping m;
-    m.cosA = angle == 0.0 ? 1.0 : std::cos(angle);
-    m.sinA = angle == 0.0 ? 0.0 : std::sin(angle);
+    SinCos(angle, m.sinA, m.cosA);
     m.scaleX = sw / dw;
     m.scaleY = sh / dh;
     m.centreX = dw * 0.5 + centreX;
