@@ -1,0 +1,149 @@
+#include "editor/HeadlessCanvas.h"
+
+#include "core/IPlugBase.h"
+#include "core/IPlugResources.h"
+#include "draw/Draw.h"
+#include "platform/FileSystem.h"
+
+namespace
+{
+// A menu that is dismissed whenever shown.
+class SilentMenu : public IEditorMenu
+{
+public:
+    void AddItem(const TextBuffer*, bool) override {}
+    int ShowAtCursor(void*) override { return 0; }
+    void Clear() override {}
+};
+
+// The plug-in's Resources folder, or fallback when it has none.
+std::string ImageFolder(IPlugBase* plug, const char* fallback)
+{
+    IPlugResources* resources = plug ? plug->Resources() : nullptr;
+    char folder[kResourcesFolderSize] = {};
+    if (resources && resources->ResourcesFolder(folder) == 0)
+        return folder;
+    return fallback ? fallback : "";
+}
+} // namespace
+
+HeadlessCanvas::HeadlessCanvas(IPlugBase* plug, int width, int height, const char* folder, int framesPerSecond)
+    : ILiceCanvas(plug, width, height, framesPerSecond), mFolder(ImageFolder(plug, folder))
+{
+}
+
+std::string HeadlessCanvas::ResourcePath(const char* fileName) const
+{
+    return NativePath((mFolder + "\\" + (fileName ? fileName : "")).c_str());
+}
+
+bool HeadlessCanvas::SavePng(const char* path) const
+{
+    return DrawSavePng(DrawSurface(), path);
+}
+
+LICE_IBitmap* HeadlessCanvas::LoadPngFile(int, const char* fileName)
+{
+    return DrawLoadPng(ResourcePath(fileName).c_str());
+}
+
+LICE_IBitmap* HeadlessCanvas::LoadIconFile(int, int size, const char* fileName)
+{
+    return DrawLoadIconFile(ResourcePath(fileName).c_str(), size);
+}
+
+LICE_IBitmap* HeadlessCanvas::LoadModuleIcon(int, int size, const char* moduleFileName)
+{
+    return DrawLoadModuleIcon(moduleFileName, size);
+}
+
+bool HeadlessCanvas::PresentRect(void*, const IBounds&)
+{
+    ++mPresents;
+    return true;
+}
+
+bool HeadlessCanvas::PresentToWindow(const IBounds&)
+{
+    ++mPresents;
+    return true;
+}
+
+bool HeadlessCanvas::RenderText(ITextStyle*, const char*, const IBounds&)
+{
+    return true;
+}
+
+int HeadlessCanvas::TextWidth(ITextStyle*, const char*)
+{
+    return 0;
+}
+
+void HeadlessCanvas::PromptControlValue(IControl*, IPlugParam*)
+{
+}
+
+void HeadlessCanvas::RegisterTooltip(IControl*, const char*)
+{
+}
+
+void HeadlessCanvas::HostFolder(TextBuffer* out)
+{
+    out->Set("");
+}
+
+void HeadlessCanvas::PluginFolder(TextBuffer* out)
+{
+    out->Set("");
+}
+
+bool HeadlessCanvas::AskForFile(TextBuffer*, int, const char*, const char*)
+{
+    return false;
+}
+
+void HeadlessCanvas::AskForSaveFile(TextBuffer*, const char*, const char*)
+{
+}
+
+bool HeadlessCanvas::AskForColour(IColour*, const char*)
+{
+    return false;
+}
+
+bool HeadlessCanvas::OpenWebPage(const char*, const char*, const char*, const char*)
+{
+    return false;
+}
+
+void* HeadlessCanvas::OpenEditorWindow(void*)
+{
+    return nullptr;
+}
+
+void HeadlessCanvas::CloseEditorWindow()
+{
+}
+
+void* HeadlessCanvas::WindowHandle()
+{
+    return nullptr;
+}
+
+void HeadlessCanvas::HideCursor()
+{
+}
+
+void HeadlessCanvas::RestoreCursor()
+{
+}
+
+IEditorMenu* HeadlessCanvas::NewMenu()
+{
+    return new SilentMenu();
+}
+
+int HeadlessCanvas::MessageDialog(const TextBuffer&, const TextBuffer&, int)
+{
+    return 0;
+}
