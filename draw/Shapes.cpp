@@ -234,10 +234,10 @@ void StepSegment(const Pen& pen, double ax, double ay, double bx, double by, boo
     for (auto u = static_cast<std::int64_t>(low); u <= static_cast<std::int64_t>(high); ++u)
     {
         const double step = static_cast<double>(u);
-        double t = step == to ? 1.0 : 0.0;
+        double v = step == to ? by : ay;
         if (step != from && step != to)
-            t = std::clamp((step - ax) / (bx - ax), 0.0, 1.0);
-        PlotAcross(pen, swapped, u, ay + (by - ay) * t, antialias, keepAll);
+            v = ay + (by - ay) * std::clamp((step - ax) / (bx - ax), 0.0, 1.0);
+        PlotAcross(pen, swapped, u, v, antialias, keepAll);
     }
 }
 
