@@ -33,9 +33,11 @@ bool LICE_MemBitmap::Resize(int width, int height)
         Resize(0, 0);
         return false;
     }
+    if (width == mWidth && height == mHeight && span == mSpan)
+        return true;
     try
     {
-        mPixels.resize(static_cast<std::size_t>(span * height));
+        mPixels.assign(static_cast<std::size_t>(span * height), 0u);
     }
     catch (const std::bad_alloc&)
     {

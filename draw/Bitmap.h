@@ -18,8 +18,9 @@ public:
     virtual const std::uint32_t* Pixels() const = 0;
     // Pixels from the start of one row to the start of the next.
     virtual int RowSpan() const = 0;
-    // New size, pixels undefined (zero when it grew); false when memory ran
-    // out or a size is negative, and the bitmap is then empty.
+    // New size: the same size keeps the pixels, another makes them all zero;
+    // false when memory ran out or a size is negative, and the bitmap is
+    // then empty.
     virtual bool Resize(int width, int height) = 0;
     // A system bitmap's device context (Windows); null for others.
     virtual void* DeviceContext() const { return nullptr; }

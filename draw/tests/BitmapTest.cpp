@@ -103,6 +103,37 @@ TEST(BitmapTest, SystemBitmapPixels)
 #endif
 }
 
+// The same size keeps the pixels; any other size makes them all zero.
+template <class Bitmap>
+void CheckResizeKeepsOrClears(Bitmap& bitmap)
+{
+    const std::pair<int, int> sizes[] = {{4, 3}, {4, 3}, {6, 3}, {2, 2}, {2, 5}, {2, 5}};
+    int lastWidth = 0, lastHeight = 0;
+    for (const auto& [width, height] : sizes)
+    {
+        SCOPED_TRACE(::testing::Message() << width << "x" << height);
+        const bool same = width == lastWidth && height == lastHeight;
+        ASSERT_TRUE(bitmap.Resize(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                std::uint32_t& pixel = bitmap.Pixels()[y * bitmap.RowSpan() + x];
+                EXPECT_EQ(pixel, same ? 0xFF000000u + static_cast<std::uint32_t>(y * 16 + x) : 0u) << x << "," << y;
+                pixel = 0xFF000000u + static_cast<std::uint32_t>(y * 16 + x);
+            }
+        lastWidth = width;
+        lastHeight = height;
+    }
+}
+
+TEST(BitmapTest, ResizeKeepsOrClears)
+{
+    LICE_MemBitmap memory(0, 0, /*rowAlignment=*/4);
+    CheckResizeKeepsOrClears(memory);
+    LICE_SysBitmap system;
+    CheckResizeKeepsOrClears(system);
+}
+
 // Many system bitmaps created and resized: the device contexts and
 // sections are released (GDI would run out of objects otherwise).
 TEST(BitmapTest, SystemBitmapsAreReleased)
