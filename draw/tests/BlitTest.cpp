@@ -46,6 +46,11 @@ LICE_MemBitmap Target(int width, int height)
     return target;
 }
 
+std::uint32_t At(const LICE_IBitmap& bitmap, int x, int y)
+{
+    return bitmap.Pixels()[y * bitmap.RowSpan() + x];
+}
+
 void ExpectPaddingUntouched(const LICE_IBitmap& bitmap)
 {
     for (int y = 0; y < bitmap.Height(); ++y)
@@ -228,34 +233,50 @@ TEST(BlitTest, OverlappingBlitWithinOneBitmap)
             EXPECT_EQ(image.Pixels()[y * image.RowSpan() + x], Coded(x - 1, y - 1)) << x << "," << y;
 }
 
-// A frame of a stacked strip (four 4 x 3 frames, each one colour) blitted
-// by its source offset gives that frame's colour and nothing else.
-TEST(BlitTest, FrameChoiceFromStackedStrip)
+struct FrameCase
+{
+    bool stacked;
+    int frame; // 4 is beyond the strip
+    int shift; // source rows (stacked) or columns beyond the frame's start
+};
+
+const FrameCase kFrameCases[] = {
+    {true, 0, 0},  {true, 1, 0},  {true, 2, 0},  {true, 3, 0},  {true, 4, 0},  {true, 3, 1},
+    {false, 0, 0}, {false, 1, 0}, {false, 2, 0}, {false, 3, 0}, {false, 4, 0}, {false, 3, 2},
+};
+
+// A frame of a strip of four 4 x 3 frames, each one colour, stacked or side
+// by side, blitted by its source offset gives that frame's colour; offsets
+// beyond the strip draw only what lies in it.
+TEST(BlitTest, FrameChoiceFromStrips)
 {
     const std::uint32_t frameColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x80FFFFFFu};
-    LICE_MemBitmap strip(4, 12);
-    for (int frame = 0; frame < 4; ++frame)
-        DrawMaskedClear(&strip, 0, frame * 3, 4, 3, /*andMask=*/0, frameColours[frame]);
+    LICE_MemBitmap stacked(4, 12), sideBySide(16, 3);
     for (int frame = 0; frame < 4; ++frame)
     {
+        DrawMaskedClear(&stacked, 0, frame * 3, 4, 3, /*andMask=*/0, frameColours[frame]);
+        DrawMaskedClear(&sideBySide, frame * 4, 0, 4, 3, /*andMask=*/0, frameColours[frame]);
+    }
+    for (const FrameCase& c : kFrameCases)
+    {
+        SCOPED_TRACE(::testing::Message() << (c.stacked ? "stacked" : "side by side") << " frame " << c.frame);
+        const int sx = c.stacked ? 0 : c.frame * 4 + c.shift, sy = c.stacked ? c.frame * 3 + c.shift : 0;
         LICE_MemBitmap target = Target(6, 5);
-        DrawBlit(&target, &strip, 1, 1, 0, frame * 3, 4, 3, 1.0f, DrawMode::kCopy);
+        DrawBlit(&target, c.stacked ? &stacked : &sideBySide, 1, 1, sx, sy, 4, 3, 1.0f, DrawMode::kCopy);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x)
             {
-                const bool inFrame = x >= 1 && x < 5 && y >= 1 && y < 4;
-                EXPECT_EQ(target.Pixels()[y * target.RowSpan() + x], inFrame ? frameColours[frame] : kBackground)
-                    << "frame " << frame << " at " << x << "," << y;
+                // The strip pixel this target pixel shows, if any, and its frame.
+                const int fx = sx + x - 1, fy = sy + y - 1;
+                const bool inBox = x >= 1 && x < 5 && y >= 1 && y < 4;
+                const int frame = c.stacked ? fy / 3 : fx / 4;
+                const bool inStrip = c.stacked ? fy < 12 : fx < 16;
+                EXPECT_EQ(At(target, x, y), inBox && inStrip ? frameColours[frame] : kBackground) << x << "," << y;
             }
     }
 }
 
 // ---- Scaled and rotated blits ----
-
-std::uint32_t At(const LICE_IBitmap& bitmap, int x, int y)
-{
-    return bitmap.Pixels()[y * bitmap.RowSpan() + x];
-}
 
 // At 1:1 a scaled blit, nearest or bilinear, is the plain blit, also with
 // the box partly outside the source (those target pixels stay).
