@@ -93,7 +93,8 @@ void DrawCubicBezier(LICE_IBitmap* bitmap, float x0, float y0, float x1, float y
 
 // Shifts every pixel's colour in HSV: hue by hue degrees (wrapping round the
 // circle), saturation and value by the amounts given on their 0..1 scale
-// (results kept within 0..1); alpha unchanged. 0, 0, 0 changes nothing.
+// (results kept within 0..1); alpha unchanged; the new channels rounded to
+// nearest (halves up, single-precision arithmetic). 0, 0, 0 changes nothing.
 void DrawAdjustHsv(LICE_IBitmap* bitmap, float hue, float saturation, float value);
 
 // A PNG file as a new memory bitmap (caller owns it): palettes and depths
