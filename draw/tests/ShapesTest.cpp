@@ -648,6 +648,74 @@ TEST(DrawBezierTest, CurvesRunFromEndToEndNearTheCurveInsideTheirHull)
         }
 }
 
+// ---- Every shape ----
+
+struct Shape
+{
+    const char* name;
+    bool antialiased;
+    std::function<void(LICE_IBitmap*, std::uint32_t, float, int)> draw; // colour, alpha, mode
+};
+
+std::vector<Shape> Shapes()
+{
+    using Colour = std::uint32_t;
+    return {
+        {"line", false, [](LICE_IBitmap* b, Colour c, float a, int m) { DrawLine(b, 3, 50, 60, 7, c, a, m, false); }},
+        {"antialiased line", true,
+         [](LICE_IBitmap* b, Colour c, float a, int m) { DrawLine(b, 3, 50, 60, 7, c, a, m, true); }},
+        {"circle", false,
+         [](LICE_IBitmap* b, Colour c, float a, int m) { DrawCircle(b, 30.5f, 29, 17.2f, c, a, m, false); }},
+        {"antialiased arc", true,
+         [](LICE_IBitmap* b, Colour c, float a, int m) { DrawArc(b, 30, 33, 21, -1, 2.5f, c, a, m, true); }},
+        {"filled rectangle", false,
+         [](LICE_IBitmap* b, Colour c, float a, int m) { DrawFillRect(b, -4, 10, 30, 50, c, a, m); }},
+        {"antialiased quadratic", true,
+         [](LICE_IBitmap* b, Colour c, float a, int m) {
+             DrawQuadraticBezier(b, 2, 60, 30, -20, 62, 60, c, a, m, true);
+         }},
+        {"cubic", false,
+         [](LICE_IBitmap* b, Colour c, float a, int m) {
+             DrawCubicBezier(b, 2, 2, 80, 30, -20, 40, 60, 62, c, a, m, false);
+         }},
+    };
+}
+
+TEST(DrawShapesTest, EveryShapeHonoursTheBlendAndBlendsEachPixelOnce)
+{
+    for (const Shape& shape : Shapes())
+    {
+        SCOPED_TRACE(shape.name);
+        // A transparent colour with kSourceAlpha, or alpha 0: no change.
+        GuardedBitmap transparent(kCanvas, kCanvas, 0x80808080u);
+        shape.draw(&transparent, 0x00FFFFFFu, 1.0f, DrawMode::kCopy | DrawMode::kSourceAlpha);
+        EXPECT_TRUE(transparent.Changed().empty());
+        GuardedBitmap weightless(kCanvas, kCanvas, 0x80808080u);
+        shape.draw(&weightless, kWhite, 0.0f, DrawMode::kCopy);
+        EXPECT_TRUE(weightless.Changed().empty());
+        // Half the alpha: white on black gives 255 / 2 rounded up (128) on
+        // fully covered pixels, less on partly covered ones.
+        GuardedBitmap half(kCanvas, kCanvas);
+        shape.draw(&half, kWhite, 0.5f, DrawMode::kCopy);
+        EXPECT_TRUE(half.GuardsIntact());
+        EXPECT_FALSE(half.Changed().empty());
+        for (const Point& point : half.Changed())
+        {
+            const std::uint32_t pixel = half.At(point.first, point.second);
+            if (shape.antialiased)
+            {
+                EXPECT_LE(Blue(pixel), 0x80);
+            }
+            else
+            {
+                EXPECT_EQ(pixel, 0x80808080u);
+            }
+        }
+        ExpectEachPixelBlendedOnce(
+            [&](LICE_IBitmap* target, int mode) { shape.draw(target, 0x40404040u, 1.0f, mode); });
+    }
+}
+
 // ---- Bad input ----
 
 struct BadCall
