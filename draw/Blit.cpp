@@ -273,16 +273,15 @@ std::uint32_t SampleBilinear(const SourcePixels& src, const SourceArea& area, do
     const int x1 = Clamp(left + 1, area.minX, area.maxX);
     const std::uint32_t* row0 = src.Row(Clamp(top, area.minY, area.maxY));
     const std::uint32_t* row1 = src.Row(Clamp(top + 1, area.minY, area.maxY));
-    std::uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
+    // One channel, weighted by 65536 in all and rounded; constant shifts
+    // let the compiler unroll the four.
+    const auto channel = [&](int shift) {
         using DrawBlend::Channel;
         const int upper = Channel(row0[x0], shift) * (256 - fx) + Channel(row0[x1], shift) * fx;
         const int lower = Channel(row1[x0], shift) * (256 - fx) + Channel(row1[x1], shift) * fx;
-        const int value = (upper * (256 - fy) + lower * fy + 32768) >> 16;
-        result |= static_cast<std::uint32_t>(value) << shift;
-    }
-    return result;
+        return static_cast<std::uint32_t>((upper * (256 - fy) + lower * fy + 32768) >> 16) << shift;
+    };
+    return channel(24) | channel(16) | channel(8) | channel(0);
 }
 
 // Blends every target pixel of the rectangle whose source point lies in the
