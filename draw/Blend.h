@@ -91,6 +91,12 @@ inline std::uint32_t BlendPixel(std::uint32_t target, std::uint32_t source, int 
     return result;
 }
 
+// A row of n source pixels copied onto n target pixels with the source's
+// own alpha at the operation's full weight (alpha 1), four at a time with
+// SSE2 (draw/BlendSse2.cpp): the same pixels as BlendPixel<kCopy> with
+// weight 256 x source alpha, one after the other.
+void BlendRowSourceAlphaSse2(std::uint32_t* target, const std::uint32_t* source, int n);
+
 // One pixel blended as the mode and alpha say (the operation chosen here).
 inline std::uint32_t BlendOne(std::uint32_t target, std::uint32_t source, float alpha, int mode)
 {

@@ -52,10 +52,20 @@ void BlendRow(std::uint32_t* target, const std::uint32_t* source, int n, int ste
 
 using RowBlender = void (*)(std::uint32_t*, const std::uint32_t*, int, int);
 
-// The row blend for a mode, chosen once per blit; other operations copy.
-RowBlender ChooseRowBlender(int mode)
+// The copy with the source's alpha at full weight, in its vector form.
+void BlendRowSourceAlphaFullWeight(std::uint32_t* target, const std::uint32_t* source, int n, int /*steps*/)
+{
+    DrawBlend::BlendRowSourceAlphaSse2(target, source, n);
+}
+
+// The row blend for a mode and alpha, chosen once per blit; other
+// operations copy.
+RowBlender ChooseRowBlender(int mode, int steps)
 {
     const bool sourceAlpha = (mode & DrawMode::kSourceAlpha) != 0;
+    if (sourceAlpha && steps == 256 && (mode & DrawMode::kOperationMask) != DrawMode::kAdd &&
+        (mode & DrawMode::kOperationMask) != DrawMode::kDodge)
+        return BlendRowSourceAlphaFullWeight;
     switch (mode & DrawMode::kOperationMask)
     {
     case DrawMode::kAdd:
@@ -95,7 +105,7 @@ void DrawBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dx, int dy, int s
         return;
     }
     const bool plainCopy = IsPlainCopy(steps, mode);
-    const RowBlender blendRow = ChooseRowBlender(mode);
+    const RowBlender blendRow = ChooseRowBlender(mode, steps);
     const int n = static_cast<int>(width);
     for (long long row = 0; row < height; ++row)
     {

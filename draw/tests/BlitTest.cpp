@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "draw/Blend.h"
 #include "draw/Draw.h"
 
 namespace
@@ -613,3 +614,40 @@ TEST(BlitTest, AdjustHsvIdentity)
         EXPECT_EQ(bitmap.Pixels()[i], before.Pixels()[i]) << i;
 }
 } // namespace
+
+// The vector form of the copy with the source's alpha at full weight gives
+// the plain rule's pixels for every row length, alpha and colour, and writes
+// nothing past the row.
+TEST(DrawBlendRow, SourceAlphaVectorFormMatchesThePlainRule)
+{
+    std::uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    constexpr std::uint32_t kGuard = 0xDEADBEEFu;
+    for (int n = 0; n <= 67; ++n)
+    {
+        std::vector<std::uint32_t> source(static_cast<std::size_t>(n));
+        std::vector<std::uint32_t> target(static_cast<std::size_t>(n) + 2, kGuard);
+        for (int i = 0; i < n; ++i)
+        {
+            source[static_cast<std::size_t>(i)] = next();
+            target[static_cast<std::size_t>(i) + 1] = next();
+        }
+        // Alphas at the ends of their range too.
+        if (n > 0)
+            source[0] |= 0xFF000000u;
+        if (n > 1)
+            source[1] &= 0x00FFFFFFu;
+        std::vector<std::uint32_t> expected(target);
+        for (int i = 0; i < n; ++i)
+        {
+            const std::uint32_t s = source[static_cast<std::size_t>(i)];
+            std::uint32_t& t = expected[static_cast<std::size_t>(i) + 1];
+            t = DrawBlend::BlendPixel<DrawMode::kCopy>(t, s, 256 * static_cast<int>(s >> 24));
+        }
+        DrawBlend::BlendRowSourceAlphaSse2(target.data() + 1, source.data(), n);
+        ASSERT_EQ(target, expected) << "row of " << n;
+    }
+}
