@@ -327,9 +327,7 @@ void IControl::PushBinding(int i)
 
 // ---- bitmap control ----
 
-namespace
-{
-IBounds FrameBounds(int x, int y, const IBitmapStrip& image)
+IBounds FrameBoundsAt(int x, int y, const IBitmapStrip& image)
 {
     IBounds bounds;
     bounds.left = x;
@@ -338,17 +336,9 @@ IBounds FrameBounds(int x, int y, const IBitmapStrip& image)
     bounds.bottom = y + image.FrameHeight();
     return bounds;
 }
-} // namespace
 
-IBitmapControl::IBitmapControl(IPlugBase* plug, int x, int y, const ParamBindingSet& bindings,
-                               const IBitmapStrip& image, const IBlendMode& blend)
-    : IControl(plug, FrameBounds(x, y, image), bindings, blend), mImage(image)
+int FrameForValue(int frames, double value)
 {
-}
-
-int IBitmapControl::FrameFor(double value) const
-{
-    const int frames = mImage.frames;
     if (frames < 2)
         return 1;
     const double position = (frames - 1) * value + 0.5;
@@ -356,6 +346,17 @@ int IBitmapControl::FrameFor(double value) const
         return 1;
     const int frame = (position >= frames ? frames : static_cast<int>(position)) + 1;
     return frame > frames ? frames : frame;
+}
+
+IBitmapControl::IBitmapControl(IPlugBase* plug, int x, int y, const ParamBindingSet& bindings,
+                               const IBitmapStrip& image, const IBlendMode& blend)
+    : IControl(plug, FrameBoundsAt(x, y, image), bindings, blend), mImage(image)
+{
+}
+
+int IBitmapControl::FrameFor(double value) const
+{
+    return FrameForValue(mImage.frames, value);
 }
 
 bool IBitmapControl::Paint(IEditorCanvas* canvas)
