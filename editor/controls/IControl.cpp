@@ -325,6 +325,15 @@ void IControl::PushBinding(int i)
     mPlug->SetParameterFromGUI(index, mBindings.ValueToSend(i), mBindings.BindingData(i)->Bytes());
 }
 
+void IControl::OpenValuePrompt()
+{
+    const int index = mBindings.Count() > 0 ? mBindings.EffectiveParamIndex(0) : -1;
+    if (index < 0 || mPromptDisabled || !mPlug->Editor())
+        return;
+    mPlug->Editor()->PromptControlValue(this, mPlug->ParamAt(index));
+    mChangedSincePaint = true;
+}
+
 // ---- bitmap control ----
 
 IBounds FrameBoundsAt(int x, int y, const IBitmapStrip& image)

@@ -142,6 +142,10 @@ public:
     // Sends binding i when it resolves to a parameter and is not read-only.
     // [editor]
     void PushBinding(int i);
+    // Asks the canvas to prompt for binding 0's parameter, unless there is
+    // none or prompts are disabled; the answer comes through TakeUserValue
+    // or TakeUserData. [editor]
+    void OpenValuePrompt();
 
     // [editor]
     const IBounds& DrawBounds() const { return mDrawBounds; }
