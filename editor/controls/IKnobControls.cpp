@@ -1,6 +1,7 @@
 #include "editor/controls/IKnobControls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/IPlugBase.h"
@@ -10,6 +11,13 @@ namespace
 {
 // Drag slowdown by the right button: released, held.
 constexpr double kSlowdownByRightButton[2] = {1.0, 4.0};
+// The meter's fixed drag settings (it never drags).
+constexpr double kMeterGearing = 4.0;
+
+ParamBindingSet OneBinding(IPlugBase* plug, int paramIndex)
+{
+    return ParamBindingSet(plug, paramIndex, ParamBindingOptions());
+}
 } // namespace
 
 // ---- knob ----
@@ -106,4 +114,60 @@ bool IKnobMultiControl::Paint(IEditorCanvas* canvas)
 {
     const double value = Bindings().Count() > 0 ? Bindings().BindingValue(0) : 0.0;
     return canvas->DrawBitmapFrame(&mImage, DrawBounds(), FrameForValue(mImage.frames, value), &BlendMode());
+}
+
+// ---- line knob ----
+
+IKnobLineControl::IKnobLineControl(IPlugBase* plug, const IBounds& bounds, int paramIndex, const IColour& colour,
+                                   float innerRadius, float outerRadius, float startAngle, float endAngle,
+                                   int direction, double gearing, bool discrete)
+    : IKnobControl(plug, bounds, OneBinding(plug, paramIndex), direction, gearing, discrete), mColour(colour),
+      mStartAngle(startAngle), mEndAngle(endAngle), mInnerRadius(innerRadius),
+      mOuterRadius(outerRadius == 0.0f ? (bounds.right - bounds.left) * 0.5f : outerRadius)
+{
+    BlendMode() = {kBlendCopy, 1.0f};
+}
+
+bool IKnobLineControl::Paint(IEditorCanvas* canvas)
+{
+    const IBounds& b = DrawBounds();
+    const float value = static_cast<float>(Bindings().BindingValue(0));
+    const float angle = mStartAngle + (mEndAngle - mStartAngle) * value;
+    const float cx = (b.left + b.right) * 0.5f;
+    const float cy = (b.top + b.bottom) * 0.5f;
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    return canvas->StrokeLine(mColour, cx + mInnerRadius * s, cy - mInnerRadius * c, cx + mOuterRadius * s,
+                              cy - mOuterRadius * c, &BlendMode(), /*antialias=*/true);
+}
+
+// ---- meter ----
+
+IMeterControl::IMeterControl(IPlugBase* plug, int paramIndex, int x, int y, const IBitmapStrip& image)
+    : IKnobMultiControl(plug, x, y, OneBinding(plug, paramIndex), image, kDirectionVertical, kMeterGearing,
+                        /*discrete=*/false)
+{
+}
+
+void IMeterControl::MouseDrag(int, int, int, int, const IMouseKeys&)
+{
+}
+
+void IMeterControl::PressAction(int, int, const IMouseKeys&)
+{
+}
+
+bool IMeterControl::NeedsRedraw()
+{
+    return true;
+}
+
+void IMeterControl::SetReadingA(double reading)
+{
+    mReadingA = reading;
+}
+
+void IMeterControl::SetReadingB(double reading)
+{
+    mReadingB = reading;
 }

@@ -1,7 +1,7 @@
 // The knobs: the drag rule they share (gearing, a four times slower drag
 // with the right button, discrete stepping through remainder-keeping
 // accumulators, alt-click to the default) and the knob that shows one frame
-// of an image strip.
+// of an image strip, the knob drawn as a line, and the meter.
 //
 // Calling contexts as defined in core/IPlugBase.h.
 #pragma once
@@ -75,4 +75,53 @@ public:
 
 private:
     IBitmapStrip mImage;
+};
+
+// A knob drawn as a line from the inner to the outer radius around the
+// centre of its bounds, at start + (end - start) * value radians: 0 points
+// straight up, growing angles turn clockwise. Blend kind 1 (copy), weight 1.
+class IKnobLineControl : public IKnobControl
+{
+public:
+    // An outer radius of 0 becomes half the bounds' width.
+    // [editor][allocates]
+    IKnobLineControl(IPlugBase* plug, const IBounds& bounds, int paramIndex, const IColour& colour, float innerRadius,
+                     float outerRadius, float startAngle, float endAngle, int direction, double gearing, bool discrete);
+
+    bool Paint(IEditorCanvas* canvas) override; // [editor]
+
+    // [editor]
+    float InnerRadius() const { return mInnerRadius; }
+    float OuterRadius() const { return mOuterRadius; }
+
+private:
+    IColour mColour;
+    float mStartAngle = 0.0f; // radians
+    float mEndAngle = 0.0f;   // radians
+    float mInnerRadius = 0.0f;
+    float mOuterRadius = 0.0f;
+};
+
+// A display-only strip of frames: ignores presses and drags, repaints on
+// every timer tick, and keeps two readings for classes that show them.
+class IMeterControl : public IKnobMultiControl
+{
+public:
+    // Vertical, gearing 4, continuous, readings 0. [editor][allocates]
+    IMeterControl(IPlugBase* plug, int paramIndex, int x, int y, const IBitmapStrip& image);
+
+    void MouseDrag(int x, int y, int dx, int dy, const IMouseKeys& keys) override; // [editor]
+    void PressAction(int x, int y, const IMouseKeys& keys) override;               // [editor]
+    bool NeedsRedraw() override;                                                   // [editor]
+    // Store the readings. [editor]
+    virtual void SetReadingA(double reading);
+    virtual void SetReadingB(double reading);
+
+    // [editor]
+    double ReadingA() const { return mReadingA; }
+    double ReadingB() const { return mReadingB; }
+
+private:
+    double mReadingA = 0.0;
+    double mReadingB = 0.0;
 };

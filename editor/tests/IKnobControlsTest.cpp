@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,4 +183,72 @@ TEST(IKnobControlTest, MultiKnobShowsTheFrameForTheValue)
         // Frames stacked top to bottom: frame f starts at (f - 1) * 100.
         EXPECT_EQ((c.frame - 1) * 100, plug.canvas->Log().blits[0].sourceY) << c.value;
     }
+}
+
+TEST(IKnobLineControlTest, LinePointsAlongTheAngle)
+{
+    // Angles -0.75 pi .. 0.75 pi around the centre of {0, 0, 100, 80}:
+    // down-left at 0, straight up at 0.5, down-right at 1.
+    const double pi = std::acos(-1.0);
+    const double values[] = {0.0, 0.25, 0.5, 1.0};
+    for (const double value : values)
+    {
+        KnobPlugin plug;
+        IKnobLineControl* knob =
+            new IKnobLineControl(&plug, {0, 0, 100, 80}, 0, IColour{255, 1, 2, 3}, 10.0f, 30.0f,
+                                 static_cast<float>(-0.75 * pi), static_cast<float>(0.75 * pi), kDirectionVertical,
+                                 /*gearing=*/1.0, /*discrete=*/false);
+        plug.canvas->AddControl(knob);
+        EXPECT_EQ(kBlendCopy, knob->Blend().kind);
+        knob->Bindings().SetBindingValue(0, value);
+        EXPECT_TRUE(knob->Paint(plug.canvas));
+        ASSERT_EQ(1u, plug.canvas->Log().lines.size());
+        double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+        ASSERT_EQ(4, std::sscanf(plug.canvas->Log().lines[0].c_str(), "%lf,%lf-%lf,%lf", &x1, &y1, &x2, &y2));
+        const double angle = -0.75 * pi + 1.5 * pi * value;
+        EXPECT_NEAR(50.0 + 10.0 * std::sin(angle), x1, 1e-3) << value;
+        EXPECT_NEAR(40.0 - 10.0 * std::cos(angle), y1, 1e-3) << value;
+        EXPECT_NEAR(50.0 + 30.0 * std::sin(angle), x2, 1e-3) << value;
+        EXPECT_NEAR(40.0 - 30.0 * std::cos(angle), y2, 1e-3) << value;
+    }
+    KnobPlugin plug;
+    const IKnobLineControl whole(&plug, {10, 0, 70, 80}, 0, IColour(), 0.0f, /*outerRadius=*/0.0f, 0.0f, 1.0f,
+                                 kDirectionVertical, /*gearing=*/1.0, /*discrete=*/false);
+    EXPECT_EQ(30.0f, whole.OuterRadius());
+}
+
+TEST(IMeterControlTest, IgnoresTheMouseAndRepaintsEveryTick)
+{
+    KnobPlugin plug;
+    IBitmapStrip image;
+    image.width = 20;
+    image.height = 60 * 4;
+    image.frames = 4;
+    IMeterControl* meter = new IMeterControl(&plug, 0, 30, 40, image);
+    plug.canvas->AddControl(meter);
+    EXPECT_EQ(4.0, meter->Gearing());
+    EXPECT_EQ(kDirectionVertical, meter->Direction());
+    EXPECT_EQ(0.0, meter->ReadingA());
+    meter->Bindings().SetBindingValue(0, 0.5);
+    IMouseKeys alt;
+    alt.left = true;
+    alt.alt = true;
+    plug.canvas->MouseDownAt(35, 50, alt);
+    plug.canvas->MouseDragAt(35, 10, alt);
+    plug.canvas->MouseUpAt(35, 10);
+    EXPECT_EQ(0.5, meter->Bindings().BindingValue(0));
+    EXPECT_TRUE(plug.sent.empty());
+
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        IBounds rect;
+        ASSERT_TRUE(plug.canvas->CollectDirtyRect(rect)) << tick;
+        EXPECT_EQ(30, rect.left) << tick;
+        EXPECT_EQ(100, rect.bottom) << tick;
+        plug.canvas->RedrawRect(rect, nullptr);
+    }
+    meter->SetReadingA(0.25);
+    meter->SetReadingB(-3.0);
+    EXPECT_EQ(0.25, meter->ReadingA());
+    EXPECT_EQ(-3.0, meter->ReadingB());
 }
