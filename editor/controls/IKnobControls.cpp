@@ -14,6 +14,22 @@ constexpr double kSlowdownByRightButton[2] = {1.0, 4.0};
 // The meter's fixed drag settings (it never drags).
 constexpr double kMeterGearing = 4.0;
 
+// Degrees in a radian, for the masked blit.
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
+// Binding 0's value, 0 without bindings.
+double ValueOf(const IControl& control)
+{
+    return control.Bindings().Count() > 0 ? control.Bindings().BindingValue(0) : 0.0;
+}
+
+// Draws image's frame for the control's value into its draw bounds.
+bool PaintFrameForValue(IControl& control, IEditorCanvas* canvas, IBitmapStrip* image, IBlendMode* blend)
+{
+    const int frame = FrameForValue(image->frames, ValueOf(control));
+    return canvas->DrawBitmapFrame(image, control.DrawBounds(), frame, blend);
+}
+
 ParamBindingSet OneBinding(IPlugBase* plug, int paramIndex)
 {
     return ParamBindingSet(plug, paramIndex, ParamBindingOptions());
@@ -112,8 +128,54 @@ IKnobMultiControl::IKnobMultiControl(IPlugBase* plug, int x, int y, const ParamB
 
 bool IKnobMultiControl::Paint(IEditorCanvas* canvas)
 {
-    const double value = Bindings().Count() > 0 ? Bindings().BindingValue(0) : 0.0;
-    return canvas->DrawBitmapFrame(&mImage, DrawBounds(), FrameForValue(mImage.frames, value), &BlendMode());
+    return PaintFrameForValue(*this, canvas, &mImage, &BlendMode());
+}
+
+// ---- overlay knob ----
+
+IKnobOverlayControl::IKnobOverlayControl(IPlugBase* plug, const IBounds& bounds, const ParamBindingSet& bindings,
+                                         const IBitmapStrip& image, int direction, double gearing, bool discrete)
+    : IKnobControl(plug, bounds, bindings, direction, gearing, discrete), mImage(image)
+{
+}
+
+bool IKnobOverlayControl::Paint(IEditorCanvas* canvas)
+{
+    return PaintFrameForValue(*this, canvas, &mImage, &BlendMode());
+}
+
+// ---- rotating knobs ----
+
+IKnobRotaterControl::IKnobRotaterControl(IPlugBase* plug, int x, int y, int paramIndex, const IBitmapStrip& image,
+                                         double startAngle, double endAngle, int yOffset, int direction, double gearing,
+                                         bool discrete)
+    : IKnobControl(plug, FrameBoundsAt(x, y, image), OneBinding(plug, paramIndex), direction, gearing, discrete),
+      mImage(image), mStartAngle(startAngle), mEndAngle(endAngle), mYOffset(yOffset)
+{
+}
+
+bool IKnobRotaterControl::Paint(IEditorCanvas* canvas)
+{
+    const IBounds& b = DrawBounds();
+    const double angle = mStartAngle + (mEndAngle - mStartAngle) * ValueOf(*this);
+    return canvas->BlitRotated(&mImage, (b.left + b.right) / 2, (b.top + b.bottom) / 2, angle, mYOffset, &BlendMode());
+}
+
+IKnobRotatingMaskControl::IKnobRotatingMaskControl(IPlugBase* plug, int x, int y, int paramIndex,
+                                                   const IBitmapStrip& base, const IBitmapStrip& mask,
+                                                   const IBitmapStrip& top, double startAngle, double endAngle,
+                                                   int direction, double gearing, bool discrete)
+    : IKnobControl(plug, FrameBoundsAt(x, y, base), OneBinding(plug, paramIndex), direction, gearing, discrete),
+      mBase(base), mMask(mask), mTop(top), mStartAngle(startAngle), mEndAngle(endAngle)
+{
+}
+
+bool IKnobRotatingMaskControl::Paint(IEditorCanvas* canvas)
+{
+    const IBounds& b = DrawBounds();
+    const double angle = mStartAngle + (mEndAngle - mStartAngle) * ValueOf(*this);
+    // The masked blit takes degrees.
+    return canvas->BlitRotatedMask(&mBase, &mMask, &mTop, b.left, b.top, angle * kDegreesPerRadian, &BlendMode());
 }
 
 // ---- line knob ----
@@ -131,7 +193,7 @@ IKnobLineControl::IKnobLineControl(IPlugBase* plug, const IBounds& bounds, int p
 bool IKnobLineControl::Paint(IEditorCanvas* canvas)
 {
     const IBounds& b = DrawBounds();
-    const float value = static_cast<float>(Bindings().BindingValue(0));
+    const float value = static_cast<float>(ValueOf(*this));
     const float angle = mStartAngle + (mEndAngle - mStartAngle) * value;
     const float cx = (b.left + b.right) * 0.5f;
     const float cy = (b.top + b.bottom) * 0.5f;

@@ -1,7 +1,8 @@
 // The knobs: the drag rule they share (gearing, a four times slower drag
 // with the right button, discrete stepping through remainder-keeping
 // accumulators, alt-click to the default) and the knob that shows one frame
-// of an image strip, the knob drawn as a line, and the meter.
+// of an image strip, the knobs that turn an image or draw a line, and the
+// meter.
 //
 // Calling contexts as defined in core/IPlugBase.h.
 #pragma once
@@ -75,6 +76,59 @@ public:
 
 private:
     IBitmapStrip mImage;
+};
+
+// A knob that shows the strip's frame for the value stretched over any
+// bounds.
+class IKnobOverlayControl : public IKnobControl
+{
+public:
+    // [editor][allocates]
+    IKnobOverlayControl(IPlugBase* plug, const IBounds& bounds, const ParamBindingSet& bindings,
+                        const IBitmapStrip& image, int direction, double gearing, bool discrete);
+
+    bool Paint(IEditorCanvas* canvas) override; // [editor]
+
+private:
+    IBitmapStrip mImage;
+};
+
+// A knob that turns its whole image about the centre of its bounds (moved
+// down by the y offset) by start + (end - start) * value radians.
+class IKnobRotaterControl : public IKnobControl
+{
+public:
+    // Bounds of one frame's size at (x, y). [editor][allocates]
+    IKnobRotaterControl(IPlugBase* plug, int x, int y, int paramIndex, const IBitmapStrip& image, double startAngle,
+                        double endAngle, int yOffset, int direction, double gearing, bool discrete);
+
+    bool Paint(IEditorCanvas* canvas) override; // [editor]
+
+private:
+    IBitmapStrip mImage;
+    double mStartAngle = 0.0; // radians
+    double mEndAngle = 0.0;   // radians
+    std::int32_t mYOffset = 0;
+};
+
+// A knob that turns its mask and top images over a fixed base image by
+// start + (end - start) * value radians.
+class IKnobRotatingMaskControl : public IKnobControl
+{
+public:
+    // Bounds of one frame of the base image at (x, y). [editor][allocates]
+    IKnobRotatingMaskControl(IPlugBase* plug, int x, int y, int paramIndex, const IBitmapStrip& base,
+                             const IBitmapStrip& mask, const IBitmapStrip& top, double startAngle, double endAngle,
+                             int direction, double gearing, bool discrete);
+
+    bool Paint(IEditorCanvas* canvas) override; // [editor]
+
+private:
+    IBitmapStrip mBase;
+    IBitmapStrip mMask;
+    IBitmapStrip mTop;
+    double mStartAngle = 0.0; // radians
+    double mEndAngle = 0.0;   // radians
 };
 
 // A knob drawn as a line from the inner to the outer radius around the

@@ -252,3 +252,135 @@ TEST(IMeterControlTest, IgnoresTheMouseAndRepaintsEveryTick)
     EXPECT_EQ(0.25, meter->ReadingA());
     EXPECT_EQ(-3.0, meter->ReadingB());
 }
+
+namespace
+{
+// The test canvas, recording the rotated blits as well.
+class RotationCanvas : public RecordingCanvas
+{
+public:
+    explicit RotationCanvas(IPlugBase* plug) : RecordingCanvas(plug) {}
+    struct Rotation
+    {
+        IBitmapStrip* strip;
+        IBitmapStrip* mask;
+        IBitmapStrip* top;
+        int x;
+        int y;
+        double angle;
+        int yOffset;
+    };
+    std::vector<Rotation> rotations;
+    bool BlitRotated(IBitmapStrip* strip, int centreX, int centreY, double radians, int yOffset, IBlendMode*) override
+    {
+        rotations.push_back({strip, nullptr, nullptr, centreX, centreY, radians, yOffset});
+        return true;
+    }
+    bool BlitRotatedMask(IBitmapStrip* base, IBitmapStrip* mask, IBitmapStrip* top, int x, int y, double degrees,
+                         IBlendMode*) override
+    {
+        rotations.push_back({base, mask, top, x, y, degrees, 0});
+        return true;
+    }
+};
+
+class RotationPlugin : public EditorTestPlugin
+{
+public:
+    RotationPlugin() : EditorTestPlugin(1)
+    {
+        ParamAt(0)->SetupDouble("Turn", 0.0, 0.0, 1.0, 0.0001, true, false, "", "Turn");
+        canvas = new RotationCanvas(this);
+        AttachEditor(canvas);
+    }
+    RotationCanvas* canvas;
+};
+
+IBitmapStrip Strip(int width, int height, int frames)
+{
+    IBitmapStrip image;
+    image.width = width;
+    image.height = height;
+    image.frames = frames;
+    return image;
+}
+} // namespace
+
+TEST(IKnobRotaterControlTest, TurnsTheWholeImageAboutTheCentre)
+{
+    // A 41 x 31 image at (10, 20): bounds {10, 20, 51, 51}, centre (30, 35)
+    // with integer halving; angles -1 .. 2 radians.
+    const struct
+    {
+        double value;
+        double radians;
+    } cases[] = {{0.0, -1.0}, {0.5, 0.5}, {1.0, 2.0}};
+    for (const auto& c : cases)
+    {
+        RotationPlugin plug;
+        IKnobRotaterControl* knob = new IKnobRotaterControl(&plug, 10, 20, 0, Strip(41, 31, 1), -1.0, 2.0,
+                                                            /*yOffset=*/3, kDirectionVertical, 1.0, false);
+        plug.canvas->AddControl(knob);
+        knob->Bindings().SetBindingValue(0, c.value);
+        EXPECT_TRUE(knob->Paint(plug.canvas));
+        ASSERT_EQ(1u, plug.canvas->rotations.size());
+        const RotationCanvas::Rotation& r = plug.canvas->rotations[0];
+        EXPECT_EQ(30, r.x);
+        EXPECT_EQ(35, r.y);
+        EXPECT_NEAR(c.radians, r.angle, 1e-12) << c.value;
+        EXPECT_EQ(3, r.yOffset);
+    }
+}
+
+TEST(IKnobRotatingMaskControlTest, TurnsTheMaskInDegrees)
+{
+    const double pi = std::acos(-1.0);
+    const struct
+    {
+        double value;
+        double degrees;
+    } cases[] = {{0.0, -135.0}, {0.5, 0.0}, {1.0, 135.0}};
+    for (const auto& c : cases)
+    {
+        RotationPlugin plug;
+        // Base of two frames side by side, 2 x 30 wide: bounds 30 x 20.
+        IBitmapStrip base = Strip(60, 20, 2);
+        base.sideBySide = true;
+        IKnobRotatingMaskControl* knob =
+            new IKnobRotatingMaskControl(&plug, 5, 7, 0, base, Strip(30, 20, 1), Strip(30, 20, 1), -0.75 * pi,
+                                         0.75 * pi, kDirectionVertical, 1.0, false);
+        plug.canvas->AddControl(knob);
+        EXPECT_EQ(35, knob->DrawBounds().right);
+        EXPECT_EQ(27, knob->DrawBounds().bottom);
+        knob->Bindings().SetBindingValue(0, c.value);
+        EXPECT_TRUE(knob->Paint(plug.canvas));
+        ASSERT_EQ(1u, plug.canvas->rotations.size());
+        const RotationCanvas::Rotation& r = plug.canvas->rotations[0];
+        EXPECT_NE(nullptr, r.mask);
+        EXPECT_NE(nullptr, r.top);
+        EXPECT_EQ(5, r.x);
+        EXPECT_EQ(7, r.y);
+        EXPECT_NEAR(c.degrees, r.angle, 1e-9) << c.value;
+    }
+}
+
+TEST(IKnobOverlayControlTest, FrameForTheValueOverItsBounds)
+{
+    const struct
+    {
+        double value;
+        int frame; // of 3: (int)(2 * value + 0.5) + 1
+    } cases[] = {{0.0, 1}, {0.24, 1}, {0.26, 2}, {0.74, 2}, {0.76, 3}, {1.0, 3}};
+    for (const auto& c : cases)
+    {
+        RotationPlugin plug;
+        IKnobOverlayControl* knob = new IKnobOverlayControl(&plug, {0, 0, 200, 100}, ParamBindingSet(&plug, 0, {}),
+                                                            Strip(30, 90, 3), kDirectionVertical, 1.0, false);
+        plug.canvas->AddControl(knob);
+        knob->Bindings().SetBindingValue(0, c.value);
+        EXPECT_TRUE(knob->Paint(plug.canvas));
+        ASSERT_EQ(1u, plug.canvas->Log().blits.size());
+        EXPECT_EQ(200, plug.canvas->Log().blits[0].destination.right);
+        EXPECT_EQ((c.frame - 1) * 30, plug.canvas->Log().blits[0].sourceY) << c.value;
+    }
+}
