@@ -26,10 +26,12 @@ endfunction()
 # zentrice_add_effect_plugin(<effect>
 #     SOURCES <plug-in class sources> DSP <engine library> ENTRY <entry source>
 #     VST <library target> WINDOWS_NAME <library name on Windows>
-#     ALLOC_TEST <allocation test source> TESTS <plug-in test sources>)
+#     ALLOC_TEST <allocation test source> TESTS <plug-in test sources>
+#     PRESET_TEST <built-in presets test source>)
 #
 # Builds an effect plug-in from the directory of <effect>: the class library
-# zentrice_<effect>, its plug-in tests <effect>_plugin_tests, the VST 2 library (64-bit
+# zentrice_<effect>, its plug-in tests <effect>_plugin_tests, the test of its
+# built-in presets <effect>_preset_tests, the VST 2 library (64-bit
 # Windows and native; the 32-bit build carries the effect in the Pro Tools
 # module instead), the native allocation test <effect>_plugin_alloc_tests
 # from ALLOC_TEST, the end-to-end <effect>_render
@@ -38,7 +40,7 @@ endfunction()
 # check and, with ZENTRICE_TSAN, <effect>_thread_tsan (the second-thread
 # check under ThreadSanitizer).
 function(zentrice_add_effect_plugin effect)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;ALLOC_TEST" "SOURCES;TESTS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "DSP;ENTRY;VST;WINDOWS_NAME;ALLOC_TEST;PRESET_TEST" "SOURCES;TESTS")
     set(lib zentrice_${effect})
     add_library(${lib} STATIC ${arg_SOURCES})
     target_link_libraries(${lib} PUBLIC ${arg_DSP} zentrice_effects zentrice_options)
@@ -46,7 +48,8 @@ function(zentrice_add_effect_plugin effect)
     # The plug-in tests create it through its factory. Their installs set
     # the one InstallDir value of the (Wine) registry.
     zentrice_add_test(${effect}_plugin_tests SOURCES ${arg_TESTS} LIBS ${lib})
-    set_tests_properties(${effect}_plugin_tests PROPERTIES RESOURCE_LOCK zentrice_install_dir)
+    zentrice_add_test(${effect}_preset_tests SOURCES ${arg_PRESET_TEST} LIBS ${lib} zentrice_presets)
+    set_tests_properties(${effect}_plugin_tests ${effect}_preset_tests PROPERTIES RESOURCE_LOCK zentrice_install_dir)
 
     if(WIN32 AND NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
         return()
