@@ -258,33 +258,12 @@ void ILiceCanvas::ClippedBlit(LICE_IBitmap* source, IBounds target, int sourceX,
 {
     if (!mSurface || !source)
         return;
+    // The target within the paint rectangle; the source rectangle moves with
+    // its left and top. The blit clips both to their bitmaps.
     const IBounds r = Intersection(target, PaintRect());
-    // The source rectangle, then clipped to the source bitmap; the target
-    // moves with its left and top.
-    int x = r.left;
-    int y = r.top;
-    int sx = sourceX + r.left - target.left;
-    int sy = sourceY + r.top - target.top;
-    int w = r.right - r.left;
-    int h = r.bottom - r.top;
-    if (sx < 0)
-    {
-        x -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0)
-    {
-        y -= sy;
-        h += sy;
-        sy = 0;
-    }
-    w = std::min(w, source->Width() - sx);
-    h = std::min(h, source->Height() - sy);
-    if (w <= 0 || h <= 0)
-        return;
     const DrawBlend draw = BlendToDraw(blend);
-    DrawBlit(mSurface, source, x, y, sx, sy, w, h, draw.alpha, draw.mode);
+    DrawBlit(mSurface, source, r.left, r.top, sourceX + r.left - target.left, sourceY + r.top - target.top,
+             r.right - r.left, r.bottom - r.top, draw.alpha, draw.mode);
 }
 
 bool ILiceCanvas::BlitBitmap(IBitmapStrip* strip, const IBounds& destination, int sourceX, int sourceY,
@@ -441,23 +420,15 @@ std::uint32_t* ILiceCanvas::SurfacePixels()
     return mSurface ? mSurface->Pixels() : nullptr;
 }
 
-namespace
-{
-int Clamp(int v, int low, int high)
-{
-    return v < low ? low : (v > high ? high : v);
-}
-} // namespace
-
 void ILiceCanvas::VerticalLine(const IColour& colour, int x, int y1, int y2)
 {
     const int w = mSurface ? std::min(Width(), mSurface->Width()) : 0;
     const int h = mSurface ? std::min(Height(), mSurface->Height()) : 0;
     if (w <= 0 || h <= 0 || y2 < y1)
         return;
-    x = Clamp(x, 0, w - 1);
+    x = std::clamp(x, 0, w - 1);
     const std::uint32_t packed = PackColour(colour);
-    for (int y = Clamp(y1, 0, h - 1); y <= Clamp(y2, 0, h - 1); ++y)
+    for (int y = std::clamp(y1, 0, h - 1); y <= std::clamp(y2, 0, h - 1); ++y)
         mSurface->Pixels()[static_cast<std::size_t>(y) * mSurface->RowSpan() + x] = packed;
 }
 
@@ -467,8 +438,8 @@ void ILiceCanvas::HorizontalLine(const IColour& colour, int y, int x1, int x2)
     const int h = mSurface ? std::min(Height(), mSurface->Height()) : 0;
     if (w <= 0 || h <= 0 || x2 < x1)
         return;
-    std::uint32_t* row = mSurface->Pixels() + static_cast<std::size_t>(Clamp(y, 0, h - 1)) * mSurface->RowSpan();
-    std::fill(row + Clamp(x1, 0, w - 1), row + Clamp(x2, 0, w - 1) + 1, PackColour(colour));
+    std::uint32_t* row = mSurface->Pixels() + static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * mSurface->RowSpan();
+    std::fill(row + std::clamp(x1, 0, w - 1), row + std::clamp(x2, 0, w - 1) + 1, PackColour(colour));
 }
 
 // ---- the cache ----
