@@ -11,6 +11,7 @@
 
 #include <emmintrin.h>
 
+#include "effects/SseLanes.h"
 #include "effects/compressor/CompressorMath.h"
 
 namespace Zentrice
@@ -108,22 +109,6 @@ struct Scratch
     const __m128 curve = _mm_add_ps(
         _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(t, _mm_set1_ps(0.171573f)), _mm_set1_ps(0.671573f)), t), _mm_set1_ps(1.0f));
     return _mm_mul_ps(inverse, curve);
-}
-
-// The smallest of four lanes (none NaN).
-[[gnu::always_inline]] inline float SmallestLane(__m128 v)
-{
-    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
-    v = _mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(v);
-}
-
-// The largest of four lanes (none NaN).
-[[gnu::always_inline]] inline float LargestLane(__m128 v)
-{
-    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
-    v = _mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(v);
 }
 
 // The inputs of four frames with their noise (stored left, right, left, ...).

@@ -26,6 +26,8 @@
 
 #include <emmintrin.h>
 
+#include "effects/SseLanes.h"
+
 #define EQ_INLINE inline __attribute__((always_inline))
 
 namespace Zentrice
@@ -665,9 +667,7 @@ float LargestMagnitudeSse2(const float* a, const float* b, int frames)
         acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(a + i), magnitudeMask), acc);
         acc = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(b + i), magnitudeMask), acc);
     }
-    acc = _mm_max_ps(acc, _mm_movehl_ps(acc, acc));
-    acc = _mm_max_ss(acc, _mm_shuffle_ps(acc, acc, _MM_SHUFFLE(1, 1, 1, 1)));
-    const float peak = _mm_cvtss_f32(acc);
+    const float peak = LargestLane(acc);
     // The frames left over after the groups of four, one by one.
     const float rest = LargestMagnitudePlain(a + i, b + i, frames - i);
     return rest > peak ? rest : peak;

@@ -4,6 +4,7 @@
 // as the plain form (GateKernelPlain.cpp).
 #include "effects/gate/GateKernel.h"
 
+#include "effects/SseLanes.h"
 #include "effects/gate/GateSimd.h"
 
 #include <cmath>
@@ -229,20 +230,6 @@ GATE_STEP void StoreGroup(const Chunk& chunk, int j, int count, __m128 left, __m
     smallest = _mm_min_ps(GateSimd::Select(keep, applied, smallest), smallest);
 }
 
-GATE_STEP float HorizontalMax(__m128 v)
-{
-    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
-    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(v);
-}
-
-GATE_STEP float HorizontalMin(__m128 v)
-{
-    v = _mm_min_ps(v, _mm_movehl_ps(v, v));
-    v = _mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(v);
-}
-
 // The chunk in groups of four frames: the key levels (four lanes), the
 // state machine (frame after frame), then gains and outputs (four lanes).
 // The lane work of later groups overlaps the state machine's chain of
@@ -306,7 +293,7 @@ Peaks RunChunk(QevGateDsp::RunState& run, const QevGateDsp::Settings& settings, 
         // after the chunk's last infinite sample, from the inputs kept in
         // the lines (the outputs may be the inputs).
         follower->Finish(follow.State(), lines.left + kDelay, lines.right + kDelay, n);
-    return {HorizontalMax(inPeak), HorizontalMax(outPeak), HorizontalMin(smallest)};
+    return {LargestLane(inPeak), LargestLane(outPeak), SmallestLane(smallest)};
 }
 
 template <GateMode kMode>
