@@ -871,8 +871,10 @@ TEST(IPlugParamFormat, ManyDisplayTextsAreAddedQuickly)
     }
     for (int i = 0; i < count; i += 2)
         p.AddDisplayText(i, "even", false);
+    // About 2 s under the sanitizers; a walk per add takes minutes. The
+    // bound leaves room for a machine busy with other builds.
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 30.0);
     ASSERT_EQ(count, p.DisplayTextCount());
     EXPECT_EQ(count - 1.0, p.DisplayTextAt(0)->value);
     EXPECT_STREQ("even", p.DisplayTextAt(1)->text);           // value count - 2

@@ -936,8 +936,9 @@ TEST_F(LayoutFiles, ManyDisplayTextsDeclareQuickly)
     ASSERT_TRUE(xml->Loaded()) << xml->LoadError();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ("", Declare(*xml, 1));
+    // Well under a second; the bound leaves room for a busy machine.
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 30.0);
     ASSERT_EQ(count, Param(0).DisplayTextCount());
     EXPECT_STREQ("again", Param(0).DisplayTextAt(7)->text);
     EXPECT_FALSE(Param(0).DisplayTextAt(7)->showUnits);
