@@ -16,6 +16,9 @@ constexpr double kUserValueTolerance = 1e-13;
 // Blend weight of a grayed control, and of a normal one.
 constexpr float kGrayedWeight = 0.25f;
 constexpr float kNormalWeight = 1.0f;
+// The values a bitmap control's wheel sets: a notch down, a notch up.
+constexpr double kBitmapWheelDown = 1.0 / 3.0;
+constexpr double kBitmapWheelUp = 2.0 / 3.0;
 
 // The parameter index at position p, or -1 when p is NaN or outside
 // 0..count - 1 (truncated toward zero first).
@@ -373,4 +376,21 @@ bool IBitmapControl::Paint(IEditorCanvas* canvas)
     const double value = Bindings().Count() > 0 ? Bindings().BindingValue(0) : 0.0;
     canvas->DrawBitmapFrame(&mImage, DrawBounds(), FrameFor(value), &BlendMode());
     return true;
+}
+
+void IBitmapControl::PressAction(int, int, const IMouseKeys& keys)
+{
+    if (Bindings().Count() == 0)
+        return;
+    const bool on = keys.right || (keys.left && keys.ctrl);
+    Bindings().SetBindingValue(0, on ? 1.0 : 0.0);
+    MarkDirty(/*push=*/true);
+}
+
+void IBitmapControl::MouseWheel(int, int, const IMouseKeys&, int notches)
+{
+    if (notches == 0 || Bindings().Count() == 0)
+        return;
+    Bindings().SetBindingValue(0, notches > 0 ? kBitmapWheelUp : kBitmapWheelDown);
+    MarkDirty(/*push=*/true);
 }

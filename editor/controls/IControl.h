@@ -206,11 +206,21 @@ public:
     IBitmapControl(IPlugBase* plug, int x, int y, const ParamBindingSet& bindings, const IBitmapStrip& image,
                    const IBlendMode& blend);
 
+    // Any press: value 1 with the right button or with left and ctrl, else
+    // 0; pushed. [editor]
+    void PressAction(int x, int y, const IMouseKeys& keys) override;
+    // A notch up sets 2/3, down 1/3 (not steps), pushed; 0 notches nothing.
+    // [editor]
+    void MouseWheel(int x, int y, const IMouseKeys& keys, int notches) override;
     bool Paint(IEditorCanvas* canvas) override; // [editor]
 
     // The frame (1 first) that value shows. [any thread, lock-free]
     int FrameFor(double value) const;
     const IBitmapStrip& Image() const { return mImage; }
+
+protected:
+    // The image as the canvas's drawing operations take it. [editor]
+    IBitmapStrip* ImageForDrawing() { return &mImage; }
 
 private:
     IBitmapStrip mImage;

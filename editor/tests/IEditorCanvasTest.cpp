@@ -346,12 +346,13 @@ TEST(IEditorCanvasTest, BackgroundGoesInFrontAndTakesTheWheelWhenAsked)
     EXPECT_EQ(300, background->DrawBounds().bottom);
     EXPECT_EQ(3, background->Bindings().EffectiveParamIndex(0));
 
-    // The wheel over the knob goes to the background (parameter 3).
+    // The wheel over the knob goes to the background (parameter 3), a
+    // bitmap control: a notch up sets 2/3.
     plug.canvas->UpdateControlsFromPlug(3, 0.5, /*normalised=*/true);
     plug.canvas->MouseWheelAt(20, 20, kNone, 1);
-    EXPECT_EQ(Events({"set 3 0.51"}), plug.events);
+    EXPECT_EQ(Events({"set 3 0.666667"}), plug.events);
 
-    // Value 0.51 of two frames shows the second: (int)(1 * 0.51 + 0.5) + 1,
+    // Value 2/3 of two frames shows the second: (int)(1 * 2/3 + 0.5) + 1,
     // which starts 300 rows down; painted first, under the knob.
     plug.canvas->RedrawRect({0, 0, 400, 300}, nullptr);
     ASSERT_EQ(1u, Log(plug.canvas).blits.size());
