@@ -229,7 +229,11 @@ private:
 class EditorTestPlugin : public TestPlugin
 {
 public:
-    explicit EditorTestPlugin(int nParams) : TestPlugin(nParams) {}
+    explicit EditorTestPlugin(int nParams, int uniqueId = kTestUniqueId)
+        : TestPlugin(nParams, kTestChannelIO, /*nPresets=*/1, /*resources=*/nullptr, "Test", "Effect",
+                     /*identity=*/nullptr, uniqueId)
+    {
+    }
 
     std::vector<std::string> events;
     std::vector<double> sent; // the values of SetParameterFromGUI, in order

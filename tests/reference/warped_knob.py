@@ -1,0 +1,17 @@
+#!/usr/bin/env python3
+"""Expected values for the warped knob test (editor/tests/SuiteControlsTest.cpp):
+a knob with the exp law on a parameter declared linear over 0..5. The knob's
+position x gives the plain value ln(e^0 + (e^5 - e^0) * x); the parameter's
+own position of a plain value v is v / 5; a plain value v set by the host
+shows the knob at (e^v - e^0) / (e^5 - e^0)."""
+import numpy as np
+
+LO, HI = 0.0, 5.0
+E1, E2 = np.exp(LO), np.exp(HI)
+
+print("// knob position, plain value, the parameter's own position")
+for x in [0.25, 0.5, 0.75, 1.0]:
+    v = np.log(E1 + (E2 - E1) * x)
+    print("{%.2f, %.17g, %.17g}," % (x, v, (v - LO) / (HI - LO)))
+print("// the knob's position for plain value 3")
+print("%.17g" % ((np.exp(3.0) - E1) / (E2 - E1)))
