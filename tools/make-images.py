@@ -687,7 +687,7 @@ def equaliser():
 
 
 def compressor():
-    ed = Editor("compressor", "Compressor", 600, EDITOR_H)
+    ed = Editor("compressor", "Compressor", 572, EDITOR_H)
     x = MARGIN
     w = 236
     ed.section("COMPRESSION", x, w)
