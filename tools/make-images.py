@@ -376,6 +376,16 @@ def draw_switch(ctx, left, right, lit_left):
                   condensed=True, align="center")
 
 
+# The choices of each two-way switch, in the order of their values.
+SWITCH_CHOICES = {
+    "switch_lo_shape.png": ("Shelf", "Hi-pass"),
+    "switch_hi_shape.png": ("Shelf", "Lo-pass"),
+    "switch_meter_source.png": ("Output", "Input"),
+}
+# The equaliser's band-shape parameters and their switches.
+SWITCH_IMAGES = {3: "switch_lo_shape.png", 13: "switch_hi_shape.png"}
+
+
 def switch_strip(left, right):
     surface, ctx = new_surface(SWITCH_W, SWITCH_H * 2)
     for k in range(2):
@@ -498,10 +508,10 @@ def draw_key_route(ctx, mode):
         ctx.line_to(x_gate, lanes[other] - sign * 8)
         ctx.stroke()
     ctx.set_dash([])
-    for ch in ("L", "R"):
+    keys = ("L", "R") if mode == 0 else ("L",) if mode in (1, 2) else ("R",)
+    for ch in keys:
         ctx.arc(xk, lanes[ch], 2.4, 0, 2 * math.pi)
-        ctx.fill() if (mode == 0 or ch == ("L" if mode in (1, 2) else "R")) \
-            else ctx.new_path()
+        ctx.fill()
     draw_text(ctx, "key", x_in + 6, top + 52, 8.5, ACCENT, condensed=True,
               align="center")
 
@@ -581,9 +591,8 @@ class Knob:
 
 
 class Switch:
-    def __init__(self, pid, x, y, image, left, right, comment):
+    def __init__(self, pid, x, y, image):
         self.pid, self.x, self.y, self.image = pid, x, y, image
-        self.left, self.right, self.comment = left, right, comment
 
 
 class Meter:
@@ -647,30 +656,22 @@ def band(ed, x, w, title, comment, pids, shape=None, icon=None):
              ends=("0.67", "4")),
     ]
     if shape:
-        pid, left, right = shape
-        items.insert(0, Switch(pid, int(x + w - SWITCH_W - 8),
-                               BODY_TOP + 5, "switch_%s.png" %
-                               ("lo_shape" if pid == 3 else "hi_shape"),
-                               left, right, None))
+        items.insert(0, Switch(shape, int(x + w - SWITCH_W - 8),
+                               BODY_TOP + 5, SWITCH_IMAGES[shape]))
     ed.group(comment, *items)
-
-
-def meters_section(ed, x, w, meters, title="METERS"):
-    ed.section(title, x, w)
-    return meters
 
 
 def equaliser():
     ed = Editor("equaliser", "Equaliser", 796, EDITOR_H)
     bw = 150
     x = MARGIN
-    band(ed, x, bw, "LOW", "Low band: shape, gain, frequency, Q", (4, 5, 6), shape=(3, "Shelf", "Hi-pass"))
+    band(ed, x, bw, "LOW", "Low band: shape, gain, frequency, Q", (4, 5, 6), shape=3)
     x += bw + GAP
     band(ed, x, bw, "MID 1", "First peak: gain, frequency, Q", (7, 8, 9), icon="bell")
     x += bw + GAP
     band(ed, x, bw, "MID 2", "Second peak: gain, frequency, Q", (10, 11, 12), icon="bell")
     x += bw + GAP
-    band(ed, x, bw, "HIGH", "High band: shape, gain, frequency, Q", (14, 15, 16), shape=(13, "Shelf", "Lo-pass"))
+    band(ed, x, bw, "HIGH", "High band: shape, gain, frequency, Q", (14, 15, 16), shape=13)
     x += bw + GAP
     w = ed.w - MARGIN - x
     ed.section("LEVEL", x, w)
@@ -719,7 +720,7 @@ def compressor():
                    [0, -3, -6, -9, -12, -18, -24], "GR"))
     ed.group("Level meter source",
              Switch(7, x + w - SWITCH_W - 8, BODY_TOP + 5,
-                    "switch_meter_source.png", "Output", "Input", None))
+                    "switch_meter_source.png"))
     return ed
 
 
@@ -958,14 +959,6 @@ def draw_meter_decor(ctx, m):
     label_text(ctx, m.label, x + METER_W / 2.0, y + METER_H + 18)
 
 
-def draw_switch_decor(ctx, sw):
-    pass  # the switch's own image names its choices
-
-
-def draw_key_decor(ctx, key):
-    pass  # the selector's image carries its display and names
-
-
 def background(ed):
     surface, ctx = new_surface(ed.w, ed.h)
     grad = cairo.LinearGradient(0, 0, 0, ed.h)
@@ -1114,9 +1107,8 @@ def make_all():
     save(meter_strip(reduction=True), "meter_reduction.png")
     save(meter_overlay(), "meter_overlay.png")
     save(power_strip(), "power.png")
-    save(switch_strip("Shelf", "Hi-pass"), "switch_lo_shape.png")
-    save(switch_strip("Shelf", "Lo-pass"), "switch_hi_shape.png")
-    save(switch_strip("Output", "Input"), "switch_meter_source.png")
+    for fn, (left, right) in SWITCH_CHOICES.items():
+        save(switch_strip(left, right), fn)
     save(key_mode_strip(), "gate_key_mode.png")
     for ed in editors():
         save(background(ed), ed.name + "_background.png")
@@ -1228,6 +1220,26 @@ def blit_frame(ctx, image, frames, x, y, frame):
     return fw, fh
 
 
+def check_layout(w, h, params, placed):
+    """Controls outside the editor, overlapping controls, parameters
+    without a control."""
+    problems = []
+    for cls, pid, (x, y, bw, bh) in placed:
+        if x < 0 or y < 0 or x + bw > w or y + bh > h:
+            problems.append("%s of parameter %d leaves the editor"
+                            % (cls, pid))
+    for i, (c1, p1, b1) in enumerate(placed):
+        for c2, p2, b2 in placed[i + 1:]:
+            if (b1[0] < b2[0] + b2[2] and b2[0] < b1[0] + b1[2] and
+                    b1[1] < b2[1] + b2[3] and b2[1] < b1[1] + b1[3]):
+                problems.append("%s of parameter %d overlaps %s of "
+                                "parameter %d" % (c1, p1, c2, p2))
+    bound = {pid for _, pid, _ in placed}
+    for pid in sorted(set(params) - bound):
+        problems.append("parameter %d has no control" % pid)
+    return problems
+
+
 def preview(directory, value, bounds):
     os.makedirs(directory, exist_ok=True)
     cache = {}
@@ -1259,6 +1271,7 @@ def preview(directory, value, bounds):
         ctx.set_source_surface(bg, 0, 0)
         ctx.paint()
         meters = 0
+        placed = []
         for c in root.find("controls"):
             if c.tag != "control":
                 continue
@@ -1306,6 +1319,8 @@ def preview(directory, value, bounds):
                 box = (x, y, cw, ch)
             elif cls == "PresetMenu":
                 box = (x, y, int(c.get("w")), int(c.get("h")))
+            if box:
+                placed.append((cls, pid, box))
             if bounds and box:
                 ctx.rectangle(box[0] + 0.5, box[1] + 0.5, box[2] - 1,
                               box[3] - 1)
@@ -1313,6 +1328,8 @@ def preview(directory, value, bounds):
                 ctx.set_line_width(1)
                 ctx.stroke()
         surface.write_to_png(os.path.join(directory, name + ".png"))
+        for problem in check_layout(w, h, params, placed):
+            print("%s: %s" % (name, problem))
 
 
 def main():
