@@ -863,8 +863,8 @@ def draw_section(ctx, ed, s):
     rgb(ctx, SECTION_EDGE)
     ctx.stroke()
     ty = y + 17
-    tw = draw_text(ctx, s.title, s.x + 10, ty, 10.5, TEXT, bold=True,
-                   tracking=1.6)
+    draw_text(ctx, s.title, s.x + 10, ty, 10.5, TEXT, bold=True,
+              tracking=1.6)
     # a hairline under the title row
     ctx.move_to(s.x + 8, y + TITLE_H + 0.5)
     ctx.line_to(s.x + s.w - 8, y + TITLE_H + 0.5)
