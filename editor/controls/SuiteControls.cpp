@@ -278,6 +278,8 @@ WarpedKnobControl::WarpedKnobControl(IPlugBase* plug, int x, int y, const ParamB
     p->Range(&min, &max);
     mWarp.SetupDouble(p->Name(), p->DefaultValue(), min, max, p->Step(), p->Automate(), p->Meta(), /*label=*/"",
                       /*shortName=*/"");
+    // A law that cannot serve the range (a log law reaching 0) leaves the
+    // knob's travel linear.
     mWarp.SetLaw(law);
 }
 

@@ -112,8 +112,9 @@ public:
     // Arms the menu and pushes the bindings, if any. [editor]
     void PressAction(int x, int y, const IMouseKeys& keys) override;
 
-    // Entry's row values go to parameters 1 to the row's count (never
-    // parameter 0), controls first, without gestures; entry becomes the
+    // Entry's row values go to parameters 1 to the value count (never
+    // parameter 0; at most the values a row holds and the parameters the
+    // plug-in has), controls first, without gestures; entry becomes the
     // current row. An entry outside the list, or one without a row, does
     // nothing. [editor]
     void ApplyPreset(int entry);
@@ -126,7 +127,7 @@ public:
     // The last applied entry, -1 before any.
     int CurrentRow() const { return mCurrentRow; }
     bool Armed() const { return mArmed; }
-    // The number of parameters the rows set.
+    // The count of the plug-in's last row in the table.
     int ValueCount() const { return mValueCount; }
 
 private:

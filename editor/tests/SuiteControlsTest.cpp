@@ -613,3 +613,16 @@ TEST(GateModeSwitchTest, WheelIgnoredAndFrameFromValue)
     EXPECT_EQ(gate->Bindings().BindingValue(0), 0.5);
     EXPECT_TRUE(plug.canvas->Log().prompts.empty());
 }
+
+TEST(WarpedKnobControlTest, ALawThatCannotServeTheRangeStaysLinear)
+{
+    // A log law over 0..5 has no logarithm of 0: the travel stays linear.
+    SuitePlugin plug(1);
+    plug.ParamAt(0)->SetupDouble("Drive", 0.0, 0.0, 5.0, 0.001, true, false, "", "Drive");
+    auto* knob = new WarpedKnobControl(&plug, 0, 0, Bindings(&plug, {0}), Stacked(50, 100, 5), kLawLog,
+                                       kDirectionVertical, /*gearing=*/1.0, /*discrete=*/false);
+    plug.canvas->AddControl(knob);
+    knob->MouseDrag(0, 0, 0, -25, LeftButton());
+    EXPECT_NEAR(plug.ParamAt(0)->Value(), 1.25, 1e-12);
+    EXPECT_NEAR(knob->Bindings().BindingValue(0), 0.25, 1e-12);
+}
