@@ -77,7 +77,7 @@ public:
 
     bool Paint(IEditorCanvas* canvas) override; // [editor]
 
-    // The part of the bounds that value v uncovers. [editor]
+    // The rectangle of the bounds that value v uncovers. [editor]
     IBounds UncoveredBounds(double v) const;
 };
 

@@ -1,6 +1,6 @@
 // Bitmap controls: the press and wheel of a bitmap, switch frame cycling and
 // its right button, the contact's release, the overlay's hit areas, the
-// menu bitmap, the uncovered part of a masked bitmap, invisible areas and
+// menu bitmap, what a masked bitmap uncovers, invisible areas and
 // radio buttons (layout, selection, presses, single and missing buttons).
 #include "editor/controls/IBitmapControls.h"
 
