@@ -56,9 +56,8 @@ PowerSwitch::PowerSwitch(IPlugBase* plug, int x, int y, int paramIndex, const IB
 
 void PowerSwitch::StepFrame()
 {
-    ++mCurrentFrame;
-    if (mCurrentFrame > Image().frames)
-        mCurrentFrame = mOffFrame;
+    // Compared before the step, so that no frame number can overflow.
+    mCurrentFrame = mCurrentFrame >= Image().frames ? mOffFrame : mCurrentFrame + 1;
 }
 
 void PowerSwitch::TakePlugValue(double normalised, int binding)

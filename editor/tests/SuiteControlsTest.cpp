@@ -531,10 +531,15 @@ TEST(PowerSwitchTest, FramesFromThePlugInsValues)
         EXPECT_EQ(f.power->CurrentFrame(), c.frame);
         EXPECT_EQ(f.PaintedFrame(), c.frame);
     }
-    // An on frame past the strip's last shows the off frame.
-    PowerFixture beyond(0, /*onFrame=*/5);
+    // An on frame past the strip's last shows the off frame; stepping on
+    // from the largest frame number wraps to the off frame.
+    const int largest = std::numeric_limits<int>::max();
+    PowerFixture beyond(0, /*onFrame=*/largest);
     beyond.plug.SetParameterFromGUI(0, 1.0, nullptr);
-    EXPECT_EQ(beyond.power->CurrentFrame(), 5);
+    EXPECT_EQ(beyond.power->CurrentFrame(), largest);
+    beyond.power->ReleaseAction(15, 25);
+    EXPECT_EQ(beyond.power->CurrentFrame(), 1);
+    beyond.plug.SetParameterFromGUI(0, 1.0, nullptr);
     EXPECT_EQ(beyond.PaintedFrame(), 1);
 }
 
