@@ -422,7 +422,7 @@ IPlugXML::IPlugXML(const char* path) : mCollector("parameter")
 
     const TiXmlElement* resource = root->FirstChildElement("resource");
     if (!resource)
-        throw LayoutError(std::string("element resource not found for element ") + ElementName(root));
+        ThrowElementNotFound("resource", root);
     mBackgroundFileName = RequireTextAttribute(resource, "fn");
     mBackgroundId = ImageId(mBackgroundFileName.c_str());
 }
@@ -489,6 +489,11 @@ const char* IPlugXML::RequireTextAttribute(const TiXmlElement* element, const ch
         throw LayoutError(std::string("attribute ") + (name ? name : "") + " not found for element " +
                           ElementName(element));
     return text;
+}
+
+void IPlugXML::ThrowElementNotFound(const char* name, const TiXmlElement* element)
+{
+    throw LayoutError(std::string("element ") + (name ? name : "") + " not found for element " + ElementName(element));
 }
 
 void IPlugXML::ThrowInvalidAttribute(const char* value, const char* element)

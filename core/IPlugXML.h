@@ -12,6 +12,15 @@
 #include "core/IPlugParam.h"
 
 class IPlugBase;
+// Editor types the control builder reads into; the editor library defines
+// them and the builder (so the core library never needs either).
+class IControl;
+class IGroupControl;
+class IEditorCanvas;
+class ParamBindingSet;
+class ITextStyle;
+struct IBitmapStrip;
+struct IBounds;
 
 // A fault in the layout file; what() is the text shown to the user.
 class LayoutError : public std::runtime_error
@@ -99,6 +108,51 @@ public:
         int attributes = 0;
     };
     static TextShape MeasureText(const char* text, int depthLimit);
+
+    // ---- the editor's controls (defined in the editor library) ----
+
+    // Makes the suite's own controls; BuildControls asks it first and
+    // attaches what it returns.
+    class IControlFactory
+    {
+    public:
+        virtual ~IControlFactory(); // 0 [host]
+        // A control for a "control" element, or null to let the builder
+        // make a built-in class. [host][allocates]
+        virtual IControl* CreateControl(const TiXmlElement* element, IPlugBase* plug, IEditorCanvas* canvas); // 1
+        // The same for a "group_control" element. [host][allocates]
+        virtual IGroupControl* CreateGroupControl(const TiXmlElement* element, IPlugBase* plug,
+                                                  IEditorCanvas* canvas) = 0; // 2
+    };
+
+    // Builds and attaches every control of the "controls" element in
+    // document order; factory may be null. Throws LayoutError at the first
+    // fault; the control being made is freed, those attached stay.
+    // [host][allocates]
+    void BuildControls(IPlugBase* plug, IEditorCanvas* canvas, IControlFactory* factory) const;
+    // One "control" or "group_control" element, attached; null for an
+    // unknown class. [host][allocates]
+    static IControl* CreateControlFromXml(const TiXmlElement* element, IPlugBase* plug, IEditorCanvas* canvas,
+                                          IControlFactory* factory);
+    static IGroupControl* CreateGroupFromXml(const TiXmlElement* element, IPlugBase* plug, IEditorCanvas* canvas,
+                                             IControlFactory* factory);
+    // A built-in class by its exact name, not attached; null for an unknown
+    // class. [host][allocates]
+    static IControl* CreateBuiltinControl(const TiXmlElement* element, IPlugBase* plug, IEditorCanvas* canvas);
+    static IGroupControl* CreateBuiltinGroupControl(const TiXmlElement* element, IPlugBase* plug);
+
+    // Readers the control creators share. [host][allocates]
+    static IBitmapStrip ReadBitmapResource(const TiXmlElement* resource, IEditorCanvas* canvas);
+    static ParamBindingSet ReadParamBindings(const TiXmlElement* element, IPlugBase* plug);
+    static IBounds ReadBounds(const TiXmlElement* element);
+    static ITextStyle ReadTextStyle(const TiXmlElement* element);
+    static int ReadDirection(const TiXmlElement* element);
+    static int ReadFileAction(const TiXmlElement* element);
+    // "law", any case, as ReadParamLaw but "standard" (like any other word)
+    // gives kLawNone.
+    static ParamLaw ReadKnobLaw(const TiXmlElement* element);
+    // Throws "element <name> not found for element <element>".
+    [[noreturn]] static void ThrowElementNotFound(const char* name, const TiXmlElement* element);
 
     // Law for a keyword, any case; kLawNone for any other word or null.
     static ParamLaw ReadParamLaw(const char* keyword);
