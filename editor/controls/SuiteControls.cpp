@@ -98,7 +98,7 @@ VUMeter::VUMeter(IPlugBase* plug, int x, int y, const ParamBindingSet& bindings,
 {
 }
 
-void VUMeter::SetLevelSource(const float* level)
+void VUMeter::SetLevelSource(const std::atomic<float>* level)
 {
     mLevelSource = level;
 }
@@ -132,7 +132,7 @@ bool VUMeter::Paint(IEditorCanvas* canvas)
     if (!mLevelSource)
         return true;
     // One read of the float the audio thread writes.
-    const float level = *mLevelSource;
+    const float level = mLevelSource->load(std::memory_order_relaxed);
     canvas->DrawBitmapFrame(ImageForDrawing(), DrawBounds(), StateForLevel(level), /*blend=*/nullptr);
     if (Bindings().Count() >= 2)
         canvas->DrawBitmapFrame(&mOverlay, OverlayBounds(), OverlayState(Bindings().BindingValue(0)),

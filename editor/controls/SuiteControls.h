@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ public:
     bool Paint(IEditorCanvas* canvas) override;
     bool NeedsRedraw() override { return true; } // [editor]
 
-    // The float read at every paint (written by the audio thread, read
+    // The level read at every paint (written by the audio thread, read
     // without a lock); null draws nothing. [host, editor]
-    virtual void SetLevelSource(const float* level);
+    virtual void SetLevelSource(const std::atomic<float>* level);
 
     // The frame the main strip shows for a level: never the last frame;
     // silence, negative and NaN levels give a negative frame (drawn as the
@@ -82,14 +83,14 @@ public:
     int OverlayState(double v) const;
 
     // [editor]
-    const float* LevelSource() const { return mLevelSource; }
+    const std::atomic<float>* LevelSource() const { return mLevelSource; }
     double RangeDb() const { return mRangeDb; }
     bool Inverted() const { return mInvert; }
     // Where the overlay is drawn: its frame size, inset from the top left.
     IBounds OverlayBounds() const;
 
 private:
-    const float* mLevelSource = nullptr; // not owned
+    const std::atomic<float>* mLevelSource = nullptr; // not owned
     double mRangeDb = 42.0;
     bool mInvert = false;
     IBitmapStrip mOverlay;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -117,7 +118,8 @@ TEST(VUMeterTest, FrameForLevelTable)
         SCOPED_TRACE(c.name);
         SuitePlugin plug(2);
         VUMeter* meter = MakeMeter(&plug, {0}, c.invert);
-        meter->SetLevelSource(&c.level);
+        std::atomic<float> level{c.level};
+        meter->SetLevelSource(&level);
         const auto blits = PaintBlits(meter, plug.canvas);
         // Silence, NaN and low levels never reach the conversion to int.
         if (!(c.level > 0.001f) && !c.invert)
@@ -143,7 +145,7 @@ TEST(VUMeterTest, RangeAndSource)
     // 60 dB: -33 dB gives s = 10 * 0.45 + 1 = 5.5.
     VUMeter* meter = MakeMeter(&plug, {0}, /*invert=*/false, /*rangeDb=*/60.0);
     EXPECT_TRUE(PaintBlits(meter, plug.canvas).empty()) << "no level source draws nothing";
-    float level = std::pow(10.0f, -33.0f / 20.0f);
+    std::atomic<float> level{std::pow(10.0f, -33.0f / 20.0f)};
     meter->SetLevelSource(&level);
     auto blits = PaintBlits(meter, plug.canvas);
     ASSERT_EQ(blits.size(), 1u);
@@ -160,7 +162,7 @@ TEST(VUMeterTest, RangeAndSource)
 
 TEST(VUMeterTest, OverlayOnlyWithTwoBindings)
 {
-    float level = 1.0f;
+    std::atomic<float> level{1.0f};
     {
         SuitePlugin plug(2);
         VUMeter* meter = MakeMeter(&plug, {0}, false);
