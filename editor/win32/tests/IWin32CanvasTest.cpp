@@ -1,0 +1,515 @@
+// The editor window in real windows (under Wine, on a display of the
+// test's own): mouse messages become parameter values and balanced
+// gestures, the repaint timer puts the controls' images on the screen, the
+// value menu sends each entry's own value, a lost press still ends its
+// gesture, the window classes live as long as a window needs them, and
+// web pages open only for web addresses.
+#include "editor/win32/IWin32Canvas.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/IPlugResources.h"
+#include "core/tests/TestPlugin.h"
+#include "draw/Draw.h"
+#include "editor/controls/IKnobControls.h"
+
+namespace
+{
+// Dispatches this thread's messages for ms milliseconds.
+void Pump(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < ms)
+    {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    }
+}
+
+// A window of the host: top-level, or a child of another.
+class HostWindow
+{
+public:
+    explicit HostWindow(HWND parent = nullptr, int width = 600, int height = 400)
+    {
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "ZentriceTestHost";
+        RegisterClassExA(&windowClass);
+        const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        hwnd = CreateWindowExA(0, "ZentriceTestHost", "host", style, 0, 0, width, height, parent, nullptr,
+                               windowClass.hInstance, nullptr);
+    }
+    ~HostWindow() { DestroyWindow(hwnd); }
+    HWND hwnd;
+};
+
+// The test's Resources folder.
+class FolderResources : public IPlugResources
+{
+public:
+    explicit FolderResources(const std::string& folder) : IPlugResources(nullptr, nullptr, nullptr), mFolder(folder) {}
+    int ResourcesFolder(char* out) override
+    {
+        std::snprintf(out, kResourcesFolderSize, "%s", mFolder.c_str());
+        return 0;
+    }
+
+private:
+    std::string mFolder;
+};
+
+// Parameter 0: 0..1, default 0.25. 1: 0..5 with display texts at 0, 2
+// and 5 only. 2: off / on. Records what the editor sends: "begin I",
+// "end I", "set I V" (V printed with %g), "resize W H".
+class WindowPlugin : public TestPlugin
+{
+public:
+    explicit WindowPlugin(IPlugResources* resources = nullptr)
+        : TestPlugin(3, kTestChannelIO, /*nPresets=*/1, resources)
+    {
+        ParamAt(0)->SetupDouble("Level", 0.25, 0.0, 1.0, 0.0001, true, false, "", "Level");
+        ParamAt(1)->SetupInt("Range", 0, 0, 5, true, false, "", "Range");
+        ParamAt(1)->AddDisplayText(0, "Low", false);
+        ParamAt(1)->AddDisplayText(2, "Mid", false);
+        ParamAt(1)->AddDisplayText(5, "High", false);
+        ParamAt(2)->SetupEnum("Switch", 0, 1, true, false, "", "Switch");
+        ParamAt(2)->AddDisplayText(0, "Off", false);
+        ParamAt(2)->AddDisplayText(1, "On", false);
+    }
+
+    std::vector<std::string> events;
+    std::vector<IBounds> drawn;
+
+    void BeginParamGesture(int index) override { events.push_back("begin " + std::to_string(index)); }
+    void EndParamGesture(int index) override { events.push_back("end " + std::to_string(index)); }
+    void SetParameterFromGUI(int index, double normalised, GrowBuffer* data) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "set %d %g", index, normalised);
+        events.push_back(text);
+        IPlugBase::SetParameterFromGUI(index, normalised, data);
+    }
+    void ResizeEditorArea(int width, int height) override
+    {
+        events.push_back("resize " + std::to_string(width) + " " + std::to_string(height));
+    }
+    void OnEditorRectDrawn(const IBounds& rect) override { drawn.push_back(rect); }
+
+    int Count(const std::string& prefix) const
+    {
+        return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& event) {
+            return event.compare(0, prefix.size(), prefix) == 0;
+        }));
+    }
+};
+
+// A control that opens the value prompt for its parameter on a press.
+class PromptControl : public IControl
+{
+public:
+    PromptControl(IPlugBase* plug, const IBounds& bounds, int param)
+        : IControl(plug, bounds, param, IBlendMode{kBlendCopy, 1.0f})
+    {
+    }
+    bool Paint(IEditorCanvas*) override { return true; }
+    void PressAction(int, int, const IMouseKeys&) override { OpenValuePrompt(); }
+};
+
+// The knob's image: five frames of 40 x 40, frame k (1 first) filled with
+// kFrameColours[k - 1], written as a PNG into a Resources folder.
+constexpr int kKnobSize = 40;
+constexpr int kKnobFrames = 5;
+constexpr std::uint32_t kFrameColours[kKnobFrames] = {0x102030, 0x28C850, 0xE01870, 0x3060F0, 0xF0E010};
+// Where the knob sits in the editor, and the background's colour.
+constexpr int kKnobX = 60;
+constexpr int kKnobY = 50;
+constexpr std::uint32_t kBackgroundColour = 0x404040;
+constexpr int kEditorWidth = 320;
+constexpr int kEditorHeight = 200;
+
+std::string MakeResources()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "zentrice-window-test\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    LICE_MemBitmap knob(kKnobSize, kKnobSize * kKnobFrames);
+    for (int k = 0; k < kKnobFrames; ++k)
+        DrawFillRect(&knob, 0, k * kKnobSize, kKnobSize, kKnobSize, 0xFF000000 | kFrameColours[k], 1.0f,
+                     DrawMode::kCopy);
+    LICE_MemBitmap background(kEditorWidth, kEditorHeight);
+    DrawFillRect(&background, 0, 0, kEditorWidth, kEditorHeight, 0xFF000000 | kBackgroundColour, 1.0f, DrawMode::kCopy);
+    EXPECT_TRUE(DrawSavePng(&knob, (folder + "knob.png").c_str()));
+    EXPECT_TRUE(DrawSavePng(&background, (folder + "background.png").c_str()));
+    return folder;
+}
+
+// A plug-in with its canvas: background, the knob on parameter 0, prompt
+// controls on parameters 1 and 2 and a text prompt on parameter 0.
+struct Editor
+{
+    Editor() : plug(new WindowPlugin(new FolderResources(MakeResources())))
+    {
+        canvas = CreateEditorWindow(plug.get(), kEditorWidth, kEditorHeight);
+        canvas->AddBackground(1, "background.png", -1, 1, false);
+        const IBitmapStrip strip = canvas->LoadBitmapStrip(2, "knob.png", kKnobFrames, false, true);
+        canvas->AddControl(new IKnobMultiControl(plug.get(), kKnobX, kKnobY,
+                                                 ParamBindingSet(plug.get(), 0, ParamBindingOptions()), strip,
+                                                 kDirectionVertical, /*gearing=*/1.0, /*discrete=*/false));
+        canvas->AddControl(new PromptControl(plug.get(), {200, 20, 240, 40}, 1));
+        canvas->AddControl(new PromptControl(plug.get(), {200, 60, 240, 80}, 2));
+        canvas->AddControl(new PromptControl(plug.get(), {200, 100, 240, 120}, 0));
+        plug->AttachEditor(canvas);
+    }
+    // Opens the editor in parent and lets it paint.
+    HWND Open(HWND parent)
+    {
+        window = static_cast<HWND>(canvas->OpenEditorWindow(parent));
+        Pump(300);
+        return window;
+    }
+
+    std::unique_ptr<WindowPlugin> plug;
+    IWin32Canvas* canvas = nullptr; // the plug-in's
+    HWND window = nullptr;
+};
+
+LPARAM At(int x, int y)
+{
+    return MAKELPARAM(x, y);
+}
+
+// The editor window's pixels, opaque.
+std::unique_ptr<LICE_SysBitmap> Screenshot(HWND window)
+{
+    RECT rect = {};
+    GetClientRect(window, &rect);
+    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(rect.right, rect.bottom));
+    HDC screen = GetDC(window);
+    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, 0, 0, SRCCOPY);
+    ReleaseDC(window, screen);
+    DrawMaskedClear(shot.get(), 0, 0, rect.right, rect.bottom, 0xFFFFFF, 0xFF000000);
+    return shot;
+}
+
+std::uint32_t RgbAt(LICE_IBitmap* bitmap, int x, int y)
+{
+    return DrawGetPixel(bitmap, x, y) & 0xFFFFFF;
+}
+
+bool ClassRegistered(HINSTANCE module, const char* name)
+{
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof info;
+    return GetClassInfoExA(module, name, &info) != 0;
+}
+
+const LPARAM kKnobCentre = At(kKnobX + kKnobSize / 2, kKnobY + kKnobSize / 2);
+} // namespace
+
+TEST(IWin32CanvasTest, MouseMessagesSetValuesAndTheTimerPaintsThem)
+{
+    HostWindow host;
+    Editor editor;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    EXPECT_EQ(GetParent(editor.window), host.hwnd);
+    RECT client = {};
+    GetClientRect(editor.window, &client);
+    EXPECT_EQ(client.right, kEditorWidth);
+    EXPECT_EQ(client.bottom, kEditorHeight);
+
+    // The first paint: the background, and the knob's frame for 0.25,
+    // (int)(4 x 0.25 + 0.5) + 1 = 2.
+    ASSERT_FALSE(editor.plug->drawn.empty());
+    std::unique_ptr<LICE_SysBitmap> shot = Screenshot(editor.window);
+    EXPECT_EQ(RgbAt(shot.get(), 5, 5), kBackgroundColour);
+    EXPECT_EQ(RgbAt(shot.get(), kKnobX + 20, kKnobY + 20), kFrameColours[1]);
+
+    // Dragging up by half the knob's height adds 0.5; the release ends the
+    // gesture.
+    SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, kKnobCentre);
+    EXPECT_EQ(GetCapture(), editor.window);
+    SendMessageA(editor.window, WM_MOUSEMOVE, MK_LBUTTON, At(kKnobX + 20, kKnobY + 20 - 20));
+    SendMessageA(editor.window, WM_MOUSEMOVE, MK_LBUTTON, At(kKnobX + 20, kKnobY + 20 - 20));
+    SendMessageA(editor.window, WM_LBUTTONUP, 0, At(kKnobX + 20, kKnobY));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 0.75", "end 0"}));
+
+    // The timer repaints the knob: 0.75 shows frame (int)(3 + 0.5) + 1 = 4.
+    Pump(300);
+    shot = Screenshot(editor.window);
+    EXPECT_EQ(RgbAt(shot.get(), kKnobX + 1, kKnobY + 1), kFrameColours[3]);
+    EXPECT_EQ(RgbAt(shot.get(), kKnobX + kKnobSize - 1, kKnobY + kKnobSize - 1), kFrameColours[3]);
+    EXPECT_EQ(RgbAt(shot.get(), kKnobX - 1, kKnobY), kBackgroundColour);
+    EXPECT_TRUE(DrawSavePng(shot.get(), ZENTRICE_TEST_OUTPUT_DIR "/win32_canvas_knob.png"));
+
+    // The wheel's point is on the screen: +240 is two notches (0.02 up),
+    // -119 none (the value is sent again unchanged).
+    RECT origin = {};
+    GetWindowRect(editor.window, &origin);
+    const LPARAM onScreen = At(origin.left + kKnobX + 20, origin.top + kKnobY + 20);
+    editor.plug->events.clear();
+    SendMessageA(editor.window, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), onScreen);
+    SendMessageA(editor.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-119)), onScreen);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"set 0 0.77", "set 0 0.77"}));
+
+    // A double click resets to the default.
+    editor.plug->events.clear();
+    SendMessageA(editor.window, WM_LBUTTONDBLCLK, MK_LBUTTON, kKnobCentre);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"set 0 0.25"}));
+    Pump(300);
+    EXPECT_EQ(RgbAt(Screenshot(editor.window).get(), kKnobX + 20, kKnobY + 20), kFrameColours[1]);
+}
+
+namespace
+{
+// Keys the popup menu gets once it shows: down to the item, then return.
+int gMenuItem = 0;
+void CALLBACK ChooseMenuItem(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND focus = GetCapture() ? GetCapture() : GetActiveWindow();
+    for (int i = 0; i < gMenuItem; ++i)
+        PostMessageA(focus, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+}
+// Closes a menu that did not take the keys.
+void CALLBACK DismissMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+} // namespace
+
+TEST(IWin32CanvasTest, ValueMenuSendsTheChosenEntrysValueAndEndsThePress)
+{
+    HostWindow host;
+    Editor editor;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    const struct
+    {
+        const char* entry;
+        LPARAM press; // on the prompt control of the parameter
+        int item;     // 1 first
+        const char* sent;
+    } cases[] = {
+        // Display texts at 0, 2 and 5 of 0..5: "Mid" is 2, normalised 0.4.
+        {"Mid", At(210, 30), 2, "set 1 0.4"},
+        {"High", At(210, 30), 3, "set 1 1"},
+        {"On", At(210, 70), 2, "set 2 1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.entry);
+        editor.plug->events.clear();
+        gMenuItem = c.item;
+        const UINT_PTR choose = SetTimer(nullptr, 0, 100, ChooseMenuItem);
+        const UINT_PTR dismiss = SetTimer(nullptr, 0, 5000, DismissMenu);
+        SendMessageA(editor.window, WM_RBUTTONDOWN, MK_RBUTTON, c.press);
+        KillTimer(nullptr, choose);
+        KillTimer(nullptr, dismiss);
+        // The menu took the release: the press ends when the menu closes.
+        const std::string index = std::string(c.sent).substr(4, 1);
+        EXPECT_EQ(editor.plug->events, (std::vector<std::string>{c.sent, "begin " + index, "end " + index}));
+        EXPECT_EQ(editor.canvas->CapturedControl(), -1);
+        EXPECT_NE(GetCapture(), editor.window);
+    }
+}
+
+TEST(IWin32CanvasTest, TextPromptSendsTheTypedTextOnReturn)
+{
+    HostWindow host;
+    Editor editor;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, At(210, 110));
+    SendMessageA(editor.window, WM_LBUTTONUP, 0, At(210, 110));
+    HWND box = static_cast<HWND>(editor.canvas->TextEntryWindow());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetParent(box), editor.window);
+    EXPECT_EQ(GetDlgCtrlID(box), 99);
+    // The box takes at most 31 characters.
+    SetWindowTextA(box, "0.5 and a text longer than the box can hold");
+    SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
+    EXPECT_FALSE(IsWindow(box));
+    IControl* prompt = editor.canvas->ControlAt(editor.canvas->ControlCount() - 1);
+    EXPECT_STREQ(prompt->Bindings().BindingData(0)->Text(), "0.5 and a text longer than the ");
+}
+
+TEST(IWin32CanvasTest, LostPressEndsItsGesture)
+{
+    const struct
+    {
+        const char* how;
+        void (*lose)(Editor&, HWND host);
+    } cases[] = {
+        {"editor closed", [](Editor& e, HWND) { e.canvas->CloseEditorWindow(); }},
+        {"mode cancelled", [](Editor& e, HWND) { SendMessageA(e.window, WM_CANCELMODE, 0, 0); }},
+        {"capture taken", [](Editor&, HWND host) { SetCapture(host); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        HostWindow host;
+        Editor editor;
+        ASSERT_NE(editor.Open(host.hwnd), nullptr);
+        SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, kKnobCentre);
+        SendMessageA(editor.window, WM_MOUSEMOVE, MK_LBUTTON, At(kKnobX + 20, kKnobY + 10));
+        c.lose(editor, host.hwnd);
+        ReleaseCapture();
+        EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 0.5", "end 0"}));
+        EXPECT_EQ(editor.canvas->CapturedControl(), -1);
+    }
+}
+
+TEST(IWin32CanvasTest, EditorClassLivesWhileAnyEditorIsOpen)
+{
+    HostWindow host;
+    Editor first;
+    Editor second;
+    HINSTANCE module = static_cast<HINSTANCE>(first.canvas->ModuleInstance());
+    // This program holds the code, so its classes are the program's.
+    EXPECT_EQ(module, GetModuleHandleA(nullptr));
+    EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+
+    // Each canvas has a message window of a class of its own.
+    const std::string prefix = "IPlugParameterWndClass-";
+    for (IWin32Canvas* canvas : {first.canvas, second.canvas})
+    {
+        EXPECT_EQ(std::string(canvas->MessageClassName()).compare(0, prefix.size(), prefix), 0);
+        EXPECT_TRUE(ClassRegistered(module, canvas->MessageClassName()));
+        EXPECT_NE(canvas->MessageWindow(), nullptr);
+    }
+    EXPECT_STRNE(first.canvas->MessageClassName(), second.canvas->MessageClassName());
+
+    // A window that cannot be created leaves nothing registered.
+    EXPECT_EQ(first.canvas->OpenEditorWindow(reinterpret_cast<void*>(0x12340)), nullptr);
+    EXPECT_FALSE(first.canvas->HasWindow());
+    EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+
+    first.Open(host.hwnd);
+    second.Open(host.hwnd);
+    EXPECT_TRUE(ClassRegistered(module, kEditorWindowClass));
+    first.canvas->CloseEditorWindow();
+    EXPECT_TRUE(ClassRegistered(module, kEditorWindowClass));
+    second.canvas->CloseEditorWindow();
+    EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+
+    // Opened again while open: a new window at the old one's place and
+    // size within a borderless parent.
+    HostWindow frame(host.hwnd, 500, 300);
+    HWND old = first.Open(frame.hwnd);
+    SetWindowPos(old, nullptr, 15, 25, 100, 90, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND replaced = static_cast<HWND>(first.canvas->OpenEditorWindow(frame.hwnd));
+    EXPECT_FALSE(IsWindow(old));
+    RECT rect = {};
+    GetWindowRect(replaced, &rect);
+    MapWindowPoints(nullptr, frame.hwnd, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, 15);
+    EXPECT_EQ(rect.top, 25);
+    EXPECT_EQ(rect.right - rect.left, 100);
+    EXPECT_EQ(rect.bottom - rect.top, 90);
+}
+
+TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)
+{
+    HostWindow host(nullptr, 600, 400);
+    HostWindow frame(host.hwnd, 500, 300);
+    Editor editor;
+    ASSERT_NE(editor.Open(frame.hwnd), nullptr);
+    auto size = [](HWND window) {
+        RECT rect = {};
+        GetWindowRect(window, &rect);
+        return std::make_pair(static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top));
+    };
+    const auto hostBefore = size(host.hwnd);
+    editor.canvas->ResizeEditor(kEditorWidth + 20, kEditorHeight + 10);
+    EXPECT_EQ(size(editor.window), std::make_pair(kEditorWidth + 20, kEditorHeight + 10));
+    EXPECT_EQ(size(frame.hwnd), std::make_pair(520, 310));
+    EXPECT_EQ(size(host.hwnd), std::make_pair(hostBefore.first + 20, hostBefore.second + 10));
+    EXPECT_EQ(editor.plug->events.back(), "resize 340 210");
+}
+
+namespace
+{
+std::vector<std::string> gLaunched;
+bool gLaunchWorks = true;
+bool RecordLaunch(const char* url)
+{
+    gLaunched.push_back(url);
+    return gLaunchWorks;
+}
+} // namespace
+
+TEST(IWin32CanvasTest, WebPagesOpenOnlyForWebAddresses)
+{
+    Editor editor;
+    IWin32Canvas::SetWebPageLauncher(RecordLaunch);
+    const struct
+    {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"http://zentrice.example/manual", true},
+        {"https://zentrice.example/", true},
+        {"HTTPS://zentrice.example/", true},
+        {"mailto:support@zentrice.example", true},
+        {"file:///C:/windows/system32/calc.exe", false},
+        {"C:\\x.exe", false},
+        {"http:", false},
+        {"javascript:alert(1)", false},
+        {"http://zentrice.example/\r\nC:\\x.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        gLaunched.clear();
+        EXPECT_EQ(editor.canvas->OpenWebPage(c.url, "Zentrice", nullptr, nullptr), c.opens);
+        EXPECT_EQ(gLaunched.size(), c.opens ? 1u : 0u);
+    }
+    EXPECT_FALSE(editor.canvas->OpenWebPage(nullptr, "Zentrice", nullptr, nullptr));
+    gLaunchWorks = false;
+    EXPECT_FALSE(editor.canvas->OpenWebPage("https://zentrice.example/", "Zentrice", nullptr, nullptr));
+    gLaunchWorks = true;
+    IWin32Canvas::SetWebPageLauncher(nullptr);
+}
+
+TEST(IWin32CanvasTest, DeletingTheCanvasEndsItsWindowsAndTimers)
+{
+    HostWindow host;
+    Editor editor;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    // The message window's timer flushes queued changes.
+    editor.canvas->QueueParameterFromGUI(0, 0.5);
+    Pump(300);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"set 0 0.5"}));
+
+    HINSTANCE module = static_cast<HINSTANCE>(editor.canvas->ModuleInstance());
+    const std::string messageClass = editor.canvas->MessageClassName();
+    HWND messageWindow = static_cast<HWND>(editor.canvas->MessageWindow());
+    // Without DestroyMessageWindow first: the plug-in deletes the canvas.
+    editor.canvas->QueueParameterFromGUI(0, 0.75);
+    editor.plug.reset();
+    EXPECT_FALSE(IsWindow(editor.window));
+    EXPECT_FALSE(IsWindow(messageWindow));
+    EXPECT_FALSE(ClassRegistered(module, messageClass.c_str()));
+    EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+    Pump(200); // no timer reaches the freed canvas
+}
