@@ -280,10 +280,12 @@ def draw_meter(ctx, fill, reduction):
 
 
 def meter_strip(reduction):
-    surface, ctx = new_surface(METER_W, METER_H * METER_FRAMES)
+    # frames side by side: stacked, the strip would pass the 16384 pixels a
+    # side that the image reader takes
+    surface, ctx = new_surface(METER_W * METER_FRAMES, METER_H)
     for k in range(1, METER_FRAMES + 1):
         ctx.save()
-        ctx.translate(0, (k - 1) * METER_H)
+        ctx.translate((k - 1) * METER_W, 0)
         draw_meter(ctx, meter_fill(k), reduction)
         ctx.restore()
     return surface
@@ -987,10 +989,10 @@ def background(ed):
 # Layout files: the "controls" element, written from the same description.
 
 
-def resource(fn, frames):
+def resource(fn, frames, direction="Vertical"):
     if frames > 1:
-        return ('<resource fn="%s" stacks="%d" stack_direction="Vertical"/>'
-                % (fn, frames))
+        return ('<resource fn="%s" stacks="%d" stack_direction="%s"/>'
+                % (fn, frames, direction))
     return '<resource fn="%s"/>' % fn
 
 
@@ -1039,7 +1041,8 @@ def item_xml(item):
         attrs += [("y", str(item.y)), ("x", str(item.x))]
         fn = "meter_reduction.png" if item.reduction else "meter_level.png"
         return control("VUMeter", attrs, [
-            resource(fn, METER_FRAMES), resource("meter_overlay.png", 1),
+            resource(fn, METER_FRAMES, "Horizontal"),
+            resource("meter_overlay.png", 1),
             '<param_binding id="-1"/>'])
     if isinstance(item, KeyMode):
         return control("GateModeSwitch",
@@ -1206,15 +1209,20 @@ def frame_of(n, v):
     return min(max(int((n - 1) * v + 0.5) + 1, 1), n)
 
 
-def blit_frame(ctx, image, frames, x, y, frame):
+def blit_frame(ctx, image, frames, x, y, frame, side_by_side=False):
     if frame <= 0:
         return
-    fw = image.get_width()
-    fh = image.get_height() // frames
+    fw, fh = image.get_width(), image.get_height()
+    if side_by_side:
+        fw //= frames
+    else:
+        fh //= frames
+    sx = fw * (frame - 1) if side_by_side else 0
+    sy = 0 if side_by_side else fh * (frame - 1)
     ctx.save()
     ctx.rectangle(x, y, fw, fh)
     ctx.clip()
-    ctx.set_source_surface(image, x, y - (frame - 1) * fh)
+    ctx.set_source_surface(image, x - sx, y - sy)
     ctx.paint()
     ctx.restore()
     return fw, fh
@@ -1307,7 +1315,9 @@ def preview(directory, value, bounds):
                     xx = 1 - xx
                 s = n * xx + 1
                 state = int(s) if s < n - 1 else n - 1
-                fw, fh = blit_frame(ctx, image, n, x, y, max(state, 1))
+                side = c.find("resource").get("stack_direction") == \
+                    "Horizontal"
+                fw, fh = blit_frame(ctx, image, n, x, y, max(state, 1), side)
                 box = (x, y, fw, fh)
             elif cls == "ICaptionControl":
                 cw, ch = int(c.get("w")), int(c.get("h"))
