@@ -39,21 +39,31 @@ void Pump(DWORD ms)
     }
 }
 
-// A window of the host: top-level, or a child of another.
-class HostWindow
+// The host's main window, shared by every test: with no window manager,
+// Wine waits two seconds for a top-level window to go.
+HWND MainWindow()
 {
-public:
-    explicit HostWindow(HWND parent = nullptr, int width = 600, int height = 400)
-    {
+    static HWND window = [] {
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "ZentriceTestHost";
         RegisterClassExA(&windowClass);
-        const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        hwnd = CreateWindowExA(0, "ZentriceTestHost", "host", style, 0, 0, width, height, parent, nullptr,
+        return CreateWindowExA(0, "ZentriceTestHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                windowClass.hInstance, nullptr);
+    }();
+    return window;
+}
+
+// A child window of the host, in parent or the main window.
+class HostWindow
+{
+public:
+    explicit HostWindow(HWND parent = nullptr, int width = 600, int height = 400)
+    {
+        hwnd = CreateWindowExA(0, "ZentriceTestHost", "host", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                               parent ? parent : MainWindow(), nullptr, GetModuleHandleA(nullptr), nullptr);
     }
     ~HostWindow() { DestroyWindow(hwnd); }
     HWND hwnd;
@@ -429,7 +439,7 @@ TEST(IWin32CanvasTest, EditorClassLivesWhileAnyEditorIsOpen)
 
 TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)
 {
-    HostWindow host(nullptr, 600, 400);
+    HostWindow host;
     HostWindow frame(host.hwnd, 500, 300);
     Editor editor;
     ASSERT_NE(editor.Open(frame.hwnd), nullptr);
@@ -438,11 +448,12 @@ TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)
         GetWindowRect(window, &rect);
         return std::make_pair(static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top));
     };
-    const auto hostBefore = size(host.hwnd);
     editor.canvas->ResizeEditor(kEditorWidth + 20, kEditorHeight + 10);
     EXPECT_EQ(size(editor.window), std::make_pair(kEditorWidth + 20, kEditorHeight + 10));
     EXPECT_EQ(size(frame.hwnd), std::make_pair(520, 310));
-    EXPECT_EQ(size(host.hwnd), std::make_pair(hostBefore.first + 20, hostBefore.second + 10));
+    // The grandparent is a child window too; its own parent stays.
+    EXPECT_EQ(size(host.hwnd), std::make_pair(620, 410));
+    EXPECT_EQ(size(MainWindow()), std::make_pair(800, 600));
     EXPECT_EQ(editor.plug->events.back(), "resize 340 210");
 }
 
@@ -512,4 +523,43 @@ TEST(IWin32CanvasTest, DeletingTheCanvasEndsItsWindowsAndTimers)
     EXPECT_FALSE(ClassRegistered(module, messageClass.c_str()));
     EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
     Pump(200); // no timer reaches the freed canvas
+}
+
+TEST(IWin32CanvasTest, EachModuleHasItsOwnEditorClass)
+{
+    HostWindow host;
+    Editor here;
+    here.Open(host.hwnd);
+    HMODULE probe = LoadLibraryA(ZENTRICE_PROBE_MODULE);
+    ASSERT_NE(probe, nullptr);
+    using Open = void* (*)(void*);
+    using Module = void* (*)();
+    using Close = void (*)();
+    Open openProbe = reinterpret_cast<Open>(reinterpret_cast<void*>(GetProcAddress(probe, "OpenProbeEditor")));
+    Module probeModule = reinterpret_cast<Module>(reinterpret_cast<void*>(GetProcAddress(probe, "ProbeCanvasModule")));
+    Close closeProbe = reinterpret_cast<Close>(reinterpret_cast<void*>(GetProcAddress(probe, "CloseProbeEditor")));
+    ASSERT_TRUE(openProbe && probeModule && closeProbe);
+
+    // The module's canvas registers under the module, whatever process
+    // hosts it; each editor window runs its own module's procedure.
+    HWND there = static_cast<HWND>(openProbe(host.hwnd));
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(probeModule(), probe);
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrA(there, GWLP_HINSTANCE)), probe);
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrA(here.window, GWLP_HINSTANCE)), GetModuleHandleA(nullptr));
+    EXPECT_NE(GetClassLongPtrA(there, GCLP_WNDPROC), GetClassLongPtrA(here.window, GCLP_WNDPROC));
+    EXPECT_TRUE(ClassRegistered(probe, kEditorWindowClass));
+    Pump(200);
+
+    // Closed and unloaded with its editor open: nothing of it stays
+    // registered or runs on.
+    closeProbe();
+    EXPECT_FALSE(IsWindow(there));
+    EXPECT_FALSE(ClassRegistered(probe, kEditorWindowClass));
+    FreeLibrary(probe);
+    EXPECT_TRUE(ClassRegistered(GetModuleHandleA(nullptr), kEditorWindowClass));
+    Pump(200);
+    SendMessageA(here.window, WM_LBUTTONDOWN, MK_LBUTTON, kKnobCentre);
+    SendMessageA(here.window, WM_LBUTTONUP, 0, kKnobCentre);
+    EXPECT_EQ(here.plug->events, (std::vector<std::string>{"begin 0", "end 0"}));
 }
