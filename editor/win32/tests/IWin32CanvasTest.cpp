@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +143,23 @@ public:
     void PressAction(int, int, const IMouseKeys&) override { OpenValuePrompt(); }
 };
 
+// A control that runs an action of the test's on a press.
+class ActionControl : public IControl
+{
+public:
+    ActionControl(IPlugBase* plug, const IBounds& bounds, int param)
+        : IControl(plug, bounds, param, IBlendMode{kBlendCopy, 1.0f})
+    {
+    }
+    bool Paint(IEditorCanvas*) override { return true; }
+    void PressAction(int, int, const IMouseKeys&) override
+    {
+        if (action)
+            action();
+    }
+    std::function<void()> action;
+};
+
 // The knob's image: five frames of 40 x 40, frame k (1 first) filled with
 // kFrameColours[k - 1], written as a PNG into a Resources folder.
 constexpr int kKnobSize = 40;
@@ -184,7 +203,10 @@ struct Editor
                                                  kDirectionVertical, /*gearing=*/1.0, /*discrete=*/false));
         canvas->AddControl(new PromptControl(plug.get(), {200, 20, 240, 40}, 1));
         canvas->AddControl(new PromptControl(plug.get(), {200, 60, 240, 80}, 2));
-        canvas->AddControl(new PromptControl(plug.get(), {200, 100, 240, 120}, 0));
+        textPrompt = new PromptControl(plug.get(), {200, 100, 240, 120}, 0);
+        canvas->AddControl(textPrompt);
+        actionControl = new ActionControl(plug.get(), {200, 140, 240, 160}, 0);
+        canvas->AddControl(actionControl);
         plug->AttachEditor(canvas);
     }
     // Opens the editor in parent and lets it paint.
@@ -197,6 +219,8 @@ struct Editor
 
     std::unique_ptr<WindowPlugin> plug;
     IWin32Canvas* canvas = nullptr; // the plug-in's
+    PromptControl* textPrompt = nullptr;
+    ActionControl* actionControl = nullptr;
     HWND window = nullptr;
 };
 
@@ -342,6 +366,81 @@ TEST(IWin32CanvasTest, ValueMenuSendsTheChosenEntrysValueAndEndsThePress)
     }
 }
 
+namespace
+{
+BOOL CALLBACK FindDialog(HWND window, LPARAM found)
+{
+    char name[16] = {};
+    if (!IsWindowVisible(window) || !GetClassNameA(window, name, sizeof name) || std::strcmp(name, "#32770") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+// Cancels this thread's dialog once it shows.
+void CALLBACK CancelDialog(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog)
+        return;
+    KillTimer(nullptr, id);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+} // namespace
+
+TEST(IWin32CanvasTest, DialogsEndThePressTheyInterrupt)
+{
+    HostWindow host;
+    Editor editor;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    IWin32Canvas* canvas = editor.canvas;
+    TextBuffer result;
+    IColour colour = {255, 10, 20, 30};
+    const struct
+    {
+        const char* dialog;
+        std::function<void()> run;
+    } cases[] = {
+        {"open file",
+         [&] {
+             result.Set("old");
+             EXPECT_FALSE(canvas->AskForFile(&result, 0, nullptr, "png xml"));
+             EXPECT_STREQ(result.Text(), "");
+         }},
+        {"save file",
+         [&] {
+             result.Set("preset.fxp");
+             canvas->AskForSaveFile(&result, nullptr, "fxp");
+             EXPECT_STREQ(result.Text(), "");
+         }},
+        {"colour",
+         [&] {
+             EXPECT_FALSE(canvas->AskForColour(&colour, "Colour"));
+             EXPECT_EQ(colour, (IColour{255, 10, 20, 30}));
+         }},
+        {"message box",
+         [&] {
+             TextBuffer caption;
+             TextBuffer text;
+             caption.Set("Zentrice");
+             text.Set("A message");
+             canvas->MessageDialog(caption, text, MB_OK);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dialog);
+        editor.plug->events.clear();
+        editor.actionControl->action = c.run;
+        const UINT_PTR cancel = SetTimer(nullptr, 0, 100, CancelDialog);
+        SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, At(210, 150));
+        KillTimer(nullptr, cancel);
+        EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "end 0"}));
+        EXPECT_EQ(editor.canvas->CapturedControl(), -1);
+        EXPECT_NE(GetCapture(), editor.window);
+    }
+}
+
 TEST(IWin32CanvasTest, TextPromptSendsTheTypedTextOnReturn)
 {
     HostWindow host;
@@ -358,8 +457,7 @@ TEST(IWin32CanvasTest, TextPromptSendsTheTypedTextOnReturn)
     SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
     EXPECT_FALSE(IsWindow(box));
-    IControl* prompt = editor.canvas->ControlAt(editor.canvas->ControlCount() - 1);
-    EXPECT_STREQ(prompt->Bindings().BindingData(0)->Text(), "0.5 and a text longer than the ");
+    EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "0.5 and a text longer than the ");
 }
 
 TEST(IWin32CanvasTest, LostPressEndsItsGesture)
