@@ -441,23 +441,63 @@ TEST(IWin32CanvasTest, DialogsEndThePressTheyInterrupt)
     }
 }
 
-TEST(IWin32CanvasTest, TextPromptSendsTheTypedTextOnReturn)
+TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
 {
     HostWindow host;
     Editor editor;
     ASSERT_NE(editor.Open(host.hwnd), nullptr);
-    SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, At(210, 110));
-    SendMessageA(editor.window, WM_LBUTTONUP, 0, At(210, 110));
-    HWND box = static_cast<HWND>(editor.canvas->TextEntryWindow());
+    auto openBox = [&] {
+        SendMessageA(editor.window, WM_LBUTTONDOWN, MK_LBUTTON, At(210, 110));
+        SendMessageA(editor.window, WM_LBUTTONUP, 0, At(210, 110));
+        editor.plug->events.clear();
+        return static_cast<HWND>(editor.canvas->TextEntryWindow());
+    };
+    auto pressKnob = [&](UINT down, UINT up, WPARAM keys) {
+        SendMessageA(editor.window, down, keys, kKnobCentre);
+        SendMessageA(editor.window, up, 0, kKnobCentre);
+    };
+    HWND box = openBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetParent(box), editor.window);
     EXPECT_EQ(GetDlgCtrlID(box), 99);
-    // The box takes at most 31 characters.
+
+    // Without a text of its own yet, a click elsewhere reaches the control
+    // there and the box stays; Escape closes it unchanged.
+    pressKnob(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "end 0"}));
+    EXPECT_EQ(editor.canvas->TextEntryWindow(), box);
+    SendMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "");
+
+    // Return takes at most 31 characters.
+    box = openBox();
     SetWindowTextA(box, "0.5 and a text longer than the box can hold");
     SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
     EXPECT_FALSE(IsWindow(box));
     EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "0.5 and a text longer than the ");
+
+    // With a text, a click outside closes the box and goes no further; a
+    // right press always does.
+    const struct
+    {
+        const char* press;
+        UINT down;
+        UINT up;
+        WPARAM keys;
+    } closing[] = {{"left", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
+                   {"right", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON}};
+    for (const auto& c : closing)
+    {
+        SCOPED_TRACE(c.press);
+        box = openBox();
+        ASSERT_NE(box, nullptr);
+        pressKnob(c.down, c.up, c.keys);
+        EXPECT_FALSE(IsWindow(box));
+        EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
+        EXPECT_EQ(editor.plug->events, std::vector<std::string>());
+    }
 }
 
 TEST(IWin32CanvasTest, LostPressEndsItsGesture)
