@@ -910,7 +910,10 @@ def draw_knob_decor(ctx, knob):
             a = math.radians(knob_angle(v))
             x = cx + math.sin(a) * rr
             y = cy - math.cos(a) * rr + 9
-            draw_text(ctx, s, x, y, 8.5, DIM, condensed=True,
+            # a lone symbol (the ratio's infinity) reads only larger
+            symbol = len(s) == 1 and not s.isalnum()
+            draw_text(ctx, s, x, y + (1 if symbol else 0),
+                      12 if symbol else 8.5, DIM, condensed=True,
                       align="center")
     # the readout's well
     x, y, w, h = knob.caption_x, knob.caption_y, knob.caption_w, CAPTION_H
