@@ -773,7 +773,7 @@ def reverb():
     w = ed.w - MARGIN - x
     ed.section("OUTPUT", x, w)
     ed.group("Wet/dry mix",
-             Knob(1, "Mix", x + (w - 40) / 2.0, ROW1 + 30, "xlarge",
+             Knob(1, "Mix", x + (w - 40) / 2.0, ROW1 + 44, "xlarge",
                   ends=("dry", "wet")))
     ed.group("Output level meter",
              Meter(x + w - 26, METER_TOP, False, 48,
