@@ -25,13 +25,16 @@
 
 namespace
 {
-// Dispatches this thread's messages for ms milliseconds.
-void Pump(DWORD ms)
+// Dispatches this thread's messages until done() holds, at most ms
+// milliseconds (a busy machine may delay the timers); whether it held.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000)
 {
     const DWORD start = GetTickCount();
     MSG message;
-    while (GetTickCount() - start < ms)
+    while (!done())
     {
+        if (GetTickCount() - start >= ms)
+            return false;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         {
             TranslateMessage(&message);
@@ -39,6 +42,13 @@ void Pump(DWORD ms)
         }
         Sleep(5);
     }
+    return true;
+}
+
+// Dispatches this thread's messages for ms milliseconds.
+void Pump(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
 }
 
 // The host's main window, shared by every test: with no window manager,
@@ -213,7 +223,9 @@ struct Editor
     HWND Open(HWND parent)
     {
         window = static_cast<HWND>(canvas->OpenEditorWindow(parent));
-        Pump(300);
+        const std::size_t drawn = plug->drawn.size();
+        if (window)
+            PumpUntil([&] { return plug->drawn.size() > drawn; });
         return window;
     }
 
@@ -286,7 +298,7 @@ TEST(IWin32CanvasTest, MouseMessagesSetValuesAndTheTimerPaintsThem)
     EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 0.75", "end 0"}));
 
     // The timer repaints the knob: 0.75 shows frame (int)(3 + 0.5) + 1 = 4.
-    Pump(300);
+    PumpUntil([&] { return RgbAt(Screenshot(editor.window).get(), kKnobX + 1, kKnobY + 1) == kFrameColours[3]; });
     shot = Screenshot(editor.window);
     EXPECT_EQ(RgbAt(shot.get(), kKnobX + 1, kKnobY + 1), kFrameColours[3]);
     EXPECT_EQ(RgbAt(shot.get(), kKnobX + kKnobSize - 1, kKnobY + kKnobSize - 1), kFrameColours[3]);
@@ -307,8 +319,8 @@ TEST(IWin32CanvasTest, MouseMessagesSetValuesAndTheTimerPaintsThem)
     editor.plug->events.clear();
     SendMessageA(editor.window, WM_LBUTTONDBLCLK, MK_LBUTTON, kKnobCentre);
     EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"set 0 0.25"}));
-    Pump(300);
-    EXPECT_EQ(RgbAt(Screenshot(editor.window).get(), kKnobX + 20, kKnobY + 20), kFrameColours[1]);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return RgbAt(Screenshot(editor.window).get(), kKnobX + 20, kKnobY + 20) == kFrameColours[1]; }));
 }
 
 namespace
@@ -647,7 +659,7 @@ TEST(IWin32CanvasTest, DeletingTheCanvasEndsItsWindowsAndTimers)
     ASSERT_NE(editor.Open(host.hwnd), nullptr);
     // The message window's timer flushes queued changes.
     editor.canvas->QueueParameterFromGUI(0, 0.5);
-    Pump(300);
+    PumpUntil([&] { return !editor.plug->events.empty(); });
     EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"set 0 0.5"}));
 
     HINSTANCE module = static_cast<HINSTANCE>(editor.canvas->ModuleInstance());
