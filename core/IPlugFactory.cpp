@@ -48,13 +48,10 @@ IPlugBase* CreatePluginWithResources(const char* key, const char* valueName, con
     bool deleted = false;
     try
     {
+        // Without an install folder the resources hold an empty document
+        // (no layout is looked for elsewhere); the plug-in is still built,
+        // so that it can tell the user the installation is broken.
         resources = new IPlugResources(key, valueName, layoutFile);
-        // No install folder: no instance, and no layout looked for elsewhere.
-        if (resources->FolderStatus() != 0)
-        {
-            delete resources;
-            return nullptr;
-        }
         // From here a failing plug-in constructor may already have deleted
         // the resources (the base owns them as soon as it gets them).
         resources->WatchDeletion(&deleted);

@@ -73,9 +73,10 @@ private:
 typedef IPlugBase* (*PluginConstructor)(HostCallback hostCallback, IPlugResources* resources);
 
 // Creates IPlugResources (key, value name, layout file), then the plug-in
-// with construct. Null when the Resources folder of a named layout is not
-// found, or when anything throws; the resources object is then deleted once,
-// by whoever owned it when the failure came. Never throws.
+// with construct, also when the Resources folder is not found (the plug-in
+// then finds an empty document and decides). Null when anything throws;
+// the resources object is then deleted once, by whoever owned it when the
+// failure came. Never throws.
 IPlugBase* CreatePluginWithResources(const char* key, const char* valueName, const char* layoutFile,
                                      HostCallback hostCallback, PluginConstructor construct) noexcept;
 

@@ -1,8 +1,11 @@
 #include "editor/HeadlessCanvas.h"
 
+#include <cstdio>
+
 #include "core/IPlugBase.h"
 #include "core/IPlugResources.h"
 #include "draw/Draw.h"
+#include "editor/EditorWindow.h"
 #include "platform/FileSystem.h"
 
 namespace
@@ -31,6 +34,13 @@ HeadlessCanvas::HeadlessCanvas(IPlugBase* plug, int width, int height, const cha
     : ILiceCanvas(plug, width, height, framesPerSecond), mFolder(ImageFolder(plug, folder))
 {
 }
+
+#ifndef _WIN32
+HeadlessCanvas* CreateEditorWindow(IPlugBase* plug, int width, int height)
+{
+    return new HeadlessCanvas(plug, width, height, /*folder=*/"");
+}
+#endif
 
 std::string HeadlessCanvas::ResourcePath(const char* fileName) const
 {
@@ -143,7 +153,11 @@ IEditorMenu* HeadlessCanvas::NewMenu()
     return new SilentMenu();
 }
 
-int HeadlessCanvas::MessageDialog(const TextBuffer&, const TextBuffer&, int)
+int HeadlessCanvas::MessageDialog(const TextBuffer& caption, const TextBuffer& text, int boxType)
 {
+    if (const MessageDialogHook hook = InstalledMessageDialogHook())
+        return hook(caption.Text(), text.Text(), boxType);
+    // Without a window the message goes where a command-line user sees it.
+    std::fprintf(stderr, "%s: %s\n", caption.Text(), text.Text());
     return 0;
 }

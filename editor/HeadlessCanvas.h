@@ -44,13 +44,14 @@ public:
     void AskForSaveFile(TextBuffer* result, const char* initialFolder, const char* extensions) override; // [editor]
     bool AskForColour(IColour* colour, const char* title) override;                                      // [editor]
     bool OpenWebPage(const char* url, const char* caption, const char* confirmText,
-                     const char* errorText) override;                                           // [editor]
-    void* OpenEditorWindow(void* parentWindow) override;                                        // [host]
-    void CloseEditorWindow() override;                                                          // [host]
-    void* WindowHandle() override;                                                              // [host, editor]
-    void HideCursor() override;                                                                 // [editor]
-    void RestoreCursor() override;                                                              // [editor]
-    IEditorMenu* NewMenu() override;                                                            // [editor]
+                     const char* errorText) override;    // [editor]
+    void* OpenEditorWindow(void* parentWindow) override; // [host]
+    void CloseEditorWindow() override;                   // [host]
+    void* WindowHandle() override;                       // [host, editor]
+    void HideCursor() override;                          // [editor]
+    void RestoreCursor() override;                       // [editor]
+    IEditorMenu* NewMenu() override;                     // [editor]
+    // The installed hook answers; without one the message goes to stderr.
     int MessageDialog(const TextBuffer& caption, const TextBuffer& text, int boxType) override; // [editor]
 
 private:

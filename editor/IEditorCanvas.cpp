@@ -16,7 +16,21 @@ bool IsFourKeyPress(const IMouseKeys& keys)
 
 // Blend of the background: copy, opaque.
 constexpr IBlendMode kOpaqueCopy = {kBlendCopy, 1.0f};
+MessageDialogHook gMessageDialogHook = nullptr;
+
 } // namespace
+
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook)
+{
+    const MessageDialogHook previous = gMessageDialogHook;
+    gMessageDialogHook = hook;
+    return previous;
+}
+
+MessageDialogHook InstalledMessageDialogHook()
+{
+    return gMessageDialogHook;
+}
 
 IEditorCanvas::IEditorCanvas(IPlugBase* plug, int width, int height, int framesPerSecond)
     : mPlug(plug), mWidth(width), mHeight(height),

@@ -42,6 +42,15 @@ public:
     virtual void Clear() = 0;                        // 3 [editor]
 };
 
+// Answers the canvases' message boxes in place of the window system when
+// installed (tests); it returns what the box would.
+using MessageDialogHook = int (*)(const char* caption, const char* text, int boxType);
+// Installs hook, null restoring the window system's boxes; the previous
+// one. [host]
+MessageDialogHook SetMessageDialogHook(MessageDialogHook hook);
+// The installed hook, or null. [editor]
+MessageDialogHook InstalledMessageDialogHook();
+
 // Frames per second of the repaint timer when the constructor gets none.
 constexpr int kDefaultFramesPerSecond = 24;
 // Consecutive clean timer ticks after which every control gets IdleTick.

@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "core/Helpers.h"
 #include "core/IPlugResources.h"
 #include "core/IPlugXML.h"
+#include "editor/EditorWindow.h"
+#include "editor/controls/ControlFactory.h"
+#include "editor/controls/SuiteControls.h"
 
 namespace Zentrice
 {
@@ -32,7 +37,7 @@ EffectPlugin::EffectPlugin(HostCallback hostCallback, IPlugResources* resources,
                kMakerName, kMakerUrl, kMakerEmail, kEffectVersion, static_cast<int>(effect.id), kMakerId,
                AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false, false,
                category, false),
-      mHandsOverGainReduction(handsOverGainReduction)
+      mHandsOverGainReduction(handsOverGainReduction), mEffectName(effect.displayName)
 {
     // The adapter sized the channels for its block size while it was being
     // built, before this class could hear of it.
@@ -61,6 +66,57 @@ void EffectPlugin::DeclareLayoutParameters()
     if (!layout || !layout->Loaded())
         throw LayoutError(kResourceErrorText);
     layout->DeclareParameters(this);
+}
+
+void EffectPlugin::BuildWithEditor(const std::function<void()>& start, const std::function<void()>& declare)
+{
+    IPlugXML* layout = Resources() ? Resources()->LayoutDocument() : nullptr;
+    const bool loaded = layout && layout->Loaded();
+    std::unique_ptr<IEditorCanvas> editor(
+        CreateEditorWindow(this, loaded ? layout->Width() : 0, loaded ? layout->Height() : 0));
+    try
+    {
+        start();
+        // Without a layout there is no background image: the installation
+        // is broken.
+        if (!loaded)
+            throw LayoutError(kResourceErrorText);
+        editor->AddBackground(layout->BackgroundId(), layout->BackgroundFileName(), /*paramIndex=*/-1,
+                              /*frames=*/1, /*wheelOverride=*/false);
+        ControlFactory factory;
+        declare();
+        layout->BuildControls(this, editor.get(), &factory);
+        const std::vector<VUMeter*>& meters = factory.Meters();
+        if (!meters.empty())
+            meters[0]->SetLevelSource(&mPublishedLevel);
+        if (mHandsOverGainReduction && meters.size() >= 2)
+            meters[1]->SetLevelSource(&mGainReduction);
+    }
+    catch (const std::runtime_error& error)
+    {
+        TraceCall(__FILE__, __LINE__, "layout error: %s", error.what());
+        TextBuffer caption;
+        caption.Set((std::string(kMakerName) + " - " + mEffectName).c_str());
+        TextBuffer text;
+        text.Set(error.what());
+        editor->MessageDialog(caption, text, /*boxType=*/0);
+        // No timer of the editor may outlive the failed instance.
+        editor->DestroyMessageWindow();
+        throw;
+    }
+    AttachEditor(editor.release());
+}
+
+void EffectPlugin::RefreshControls(std::initializer_list<int> indexes)
+{
+    IEditorCanvas* editor = Editor();
+    if (!editor)
+        return;
+    for (int index : indexes)
+    {
+        if (const IPlugParam* param = ParamAt(index))
+            editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
+    }
 }
 
 bool EffectPlugin::GrowScratch(int frames)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/IPlugFactory.h"
@@ -85,6 +86,21 @@ protected:
     // latency passes them through the same delay. [audio][caller locks]
     virtual void BypassStage(float** in, float** out, int frames);
 
+    // The editor's part of construction around the effect's own steps:
+    // creates the editor at the layout's size; then, inside one handler for
+    // layout errors, start() (the engine's start), the editor's background,
+    // declare() (the parameter declarations and laws), the controls from the
+    // layout with the suite's factory, and the meters' sources (the first
+    // meter shows the published level; for an effect that hands over its
+    // gain reduction, the second shows that). Then attaches the editor. A
+    // std::runtime_error in between shows a message box captioned with the
+    // maker and the effect's name and the error's text, frees the editor
+    // (its windows with it) and is thrown on. [host][allocates]
+    void BuildWithEditor(const std::function<void()>& start, const std::function<void()>& declare);
+    // The controls bound to each of indexes take the parameter's value.
+    // [host, audio][caller locks]
+    void RefreshControls(std::initializer_list<int> indexes);
+
     // Lends the engine the meter record; ProcessBlock runs it from now on.
     // The caller runs the engine's Init afterwards. [host]
     void BindEngine(MiniDsp* engine);
@@ -118,6 +134,7 @@ private:
     std::atomic<float> mPublishedLevel{0.0f};
     std::atomic<float> mGainReduction{0.0f};
     bool mHandsOverGainReduction;
+    const char* mEffectName; // the effect's display name, static
     // Two input and two output channels of mScratchFrames floats each.
     std::vector<float> mScratch;
     float* mFloatIn[2] = {nullptr, nullptr};

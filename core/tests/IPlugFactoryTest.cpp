@@ -381,9 +381,15 @@ TEST_F(Installation, FailedCreationsGiveNull)
 {
     RegisterFactoriesOnce(&CountingRegistration);
 
-    // No InstallDir: null, and the plug-in is never constructed.
-    EXPECT_EQ(nullptr, CreatePluginInstance(kFakeId, &TestHostCallback));
-    EXPECT_EQ(0, gFakeBodiesRun);
+    // No InstallDir: the plug-in is still constructed, so that it can tell
+    // the user, with resources that name no folder and an empty document.
+    IPlugBase* unfounded = CreatePluginInstance(kFakeId, &TestHostCallback);
+    ASSERT_NE(nullptr, unfounded);
+    EXPECT_EQ(1, gFakeBodiesRun);
+    EXPECT_NE(0, unfounded->Resources()->FolderStatus());
+    EXPECT_FALSE(unfounded->Resources()->LayoutDocument()->Loaded());
+    EXPECT_EQ(0, unfounded->NParams());
+    delete unfounded;
 
     SetInstallDir();
     // No factory under the id.

@@ -871,6 +871,8 @@ void IWin32Canvas::RegisterTooltip(IControl* control, const char* text)
 int IWin32Canvas::MessageDialog(const TextBuffer& caption, const TextBuffer& text, int boxType)
 {
     EndInterruptedPress();
+    if (const MessageDialogHook hook = InstalledMessageDialogHook())
+        return hook(caption.Text(), text.Text(), boxType);
     return MessageBoxA(Hwnd(HostMainWindow()), text.Text(), caption.Text(), static_cast<UINT>(boxType));
 }
 

@@ -21,29 +21,29 @@ bool IsDeclared(const IPlugParam* param)
 Compressor::Compressor(HostCallback hostCallback, IPlugResources* resources)
     : EffectPlugin(hostCallback, resources, kCompressorEffect, "Dynamics", /*handsOverGainReduction=*/true)
 {
-    // EDITOR: the editor canvas is created here, at the layout's size,
-    // before the engine; its background, the controls, the two meters (level
-    // and gain reduction) and the message box for layout errors follow the
-    // parameter declarations below, then the editor is attached.
-
     BindEngine(&mEngine);
-    // A compressor without its engine would pass silence: no instance then.
-    if (!mEngine.Init())
-        throw std::bad_alloc();
-
-    DeclareLayoutParameters();
-    if (kCompressorRatio < NParams())
-    {
-        IPlugParam* ratio = ParamAt(kCompressorRatio);
-        ratio->SetLaw(kLawLog);
-        ratio->SetDisplayFormat(kRatioFormat);
-        ratio->AddDisplayText(kRatioInfinity, kRatioInfinityText, /*showUnits=*/false);
-    }
-    for (int index : {kCompressorAttack, kCompressorRelease})
-    {
-        if (index < NParams())
-            ParamAt(index)->SetLaw(kLawLog2);
-    }
+    BuildWithEditor(
+        [this] {
+            // A compressor without its engine would pass silence: no
+            // instance then.
+            if (!mEngine.Init())
+                throw std::bad_alloc();
+        },
+        [this] {
+            DeclareLayoutParameters();
+            if (kCompressorRatio < NParams())
+            {
+                IPlugParam* ratio = ParamAt(kCompressorRatio);
+                ratio->SetLaw(kLawLog);
+                ratio->SetDisplayFormat(kRatioFormat);
+                ratio->AddDisplayText(kRatioInfinity, kRatioInfinityText, /*showUnits=*/false);
+            }
+            for (int index : {kCompressorAttack, kCompressorRelease})
+            {
+                if (index < NParams())
+                    ParamAt(index)->SetLaw(kLawLog2);
+            }
+        });
 }
 
 Compressor::~Compressor() = default;
@@ -116,8 +116,7 @@ void Compressor::SampleRateChanged(double rate)
     // The attack and release are counted in frames: map them anew.
     MapTimeParameter(kCompressorAttack);
     MapTimeParameter(kCompressorRelease);
-    // EDITOR: the attack and release controls are given their parameters'
-    // normalised values here.
+    RefreshControls({kCompressorAttack, kCompressorRelease});
 }
 
 void Compressor::ProcessStage(float** in, float** out, int frames)

@@ -62,27 +62,26 @@ const int kLogLawParams[] = {Equaliser::kLowFrequency, Equaliser::kPeak1Frequenc
 Equaliser::Equaliser(HostCallback hostCallback, IPlugResources* resources)
     : EffectPlugin(hostCallback, resources, kEqualiserEffect, "Eq", /*handsOverGainReduction=*/false)
 {
-    // EDITOR: the editor canvas is created here, at the layout's size,
-    // before the band sections; its background, the controls, the level
-    // meter's source and the message box for layout errors follow the
-    // parameter declarations below, then the editor is attached.
-
-    const float rate = static_cast<float>(SampleRate());
-    for (int band = 0; band < kBandCount; ++band)
-        mSections[band] = MakeSection(band, rate);
-
-    BindEngine(&mEngine);
-    mEngine.Init();
-    // Both gains glide up from silence once the host announces the values.
-    mEngine.SetParam(OmbriskEqDsp::kInputGainId, /*gain=*/0.0f);
-    mEngine.SetParam(OmbriskEqDsp::kOutputGainId, /*gain=*/0.0f);
-
-    DeclareLayoutParameters();
-    for (int index : kLogLawParams)
-    {
-        if (index < NParams())
-            ParamAt(index)->SetLaw(kLawLog);
-    }
+    BuildWithEditor(
+        [this] {
+            const float rate = static_cast<float>(SampleRate());
+            for (int band = 0; band < kBandCount; ++band)
+                mSections[band] = MakeSection(band, rate);
+            BindEngine(&mEngine);
+            mEngine.Init();
+            // Both gains glide up from silence once the host announces the
+            // values.
+            mEngine.SetParam(OmbriskEqDsp::kInputGainId, /*gain=*/0.0f);
+            mEngine.SetParam(OmbriskEqDsp::kOutputGainId, /*gain=*/0.0f);
+        },
+        [this] {
+            DeclareLayoutParameters();
+            for (int index : kLogLawParams)
+            {
+                if (index < NParams())
+                    ParamAt(index)->SetLaw(kLawLog);
+            }
+        });
 }
 
 Equaliser::~Equaliser() = default;

@@ -11,32 +11,31 @@ namespace Zentrice
 Gate::Gate(HostCallback hostCallback, IPlugResources* resources)
     : EffectPlugin(hostCallback, resources, kGateEffect, "Dynamics", /*handsOverGainReduction=*/true)
 {
-    // EDITOR: the editor canvas is created here, at the layout's size,
-    // before the engine; its background, the controls (with the key mode's
-    // GateModeSwitch), the input level meter and the gain-reduction meter,
-    // and the message box for layout errors follow the parameter
-    // declarations below, then the editor is attached.
-
     // The output is the input delayed by the look-ahead: reported as the
     // plug-in's latency, so that hosts compensate for it.
     SetLatencyFrames(QevGateDsp::kDelay);
 
     BindEngine(&mEngine);
-    // An engine that cannot start must not reach the host.
-    if (!mEngine.Init())
-        throw std::runtime_error("the gate's engine did not start");
-
-    DeclareLayoutParameters();
-    const struct
-    {
-        int index;
-        ParamLaw law;
-    } laws[] = {{kThreshold, kLawDb}, {kRange, kLawDb}, {kAttack, kLawLog10}, {kRelease, kLawLog10}, {kHold, kLawLog}};
-    for (const auto& entry : laws)
-    {
-        if (entry.index < NParams())
-            ParamAt(entry.index)->SetLaw(entry.law);
-    }
+    BuildWithEditor(
+        [this] {
+            // An engine that cannot start must not reach the host.
+            if (!mEngine.Init())
+                throw std::runtime_error("the gate's engine did not start");
+        },
+        [this] {
+            DeclareLayoutParameters();
+            const struct
+            {
+                int index;
+                ParamLaw law;
+            } laws[] = {
+                {kThreshold, kLawDb}, {kRange, kLawDb}, {kAttack, kLawLog10}, {kRelease, kLawLog10}, {kHold, kLawLog}};
+            for (const auto& entry : laws)
+            {
+                if (entry.index < NParams())
+                    ParamAt(entry.index)->SetLaw(entry.law);
+            }
+        });
 }
 
 Gate::~Gate() = default;
@@ -112,8 +111,7 @@ void Gate::SampleRateChanged(double rate)
         if (param && param->Kind() != kParamUnset && (mTimesMapped & (1u << index)))
             MapTimeParameter(index, param->Value());
     }
-    // EDITOR: push the normalised values of parameters 2, 3 and 4 to the
-    // controls bound to them (UpdateControlsNormalized).
+    RefreshControls({kAttack, kHold, kRelease});
 }
 
 void Gate::ProcessStage(float** in, float** out, int frames)

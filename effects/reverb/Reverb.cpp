@@ -10,18 +10,15 @@ namespace Zentrice
 Reverb::Reverb(HostCallback hostCallback, IPlugResources* resources)
     : EffectPlugin(hostCallback, resources, kReverbEffect, "Reverb", /*handsOverGainReduction=*/false)
 {
-    // EDITOR: the editor canvas is created here, at the layout's size,
-    // before the engine; its background, the controls, the output level
-    // meter and the message box for layout errors follow the parameter
-    // declarations below, then the editor is attached.
-
     BindEngine(&mEngine);
-    // An engine that cannot start must not reach the host.
-    if (!mEngine.Init())
-        throw std::runtime_error("the reverb's engine did not start");
-
-    // No laws: every mapping works on the normalised value.
-    DeclareLayoutParameters();
+    BuildWithEditor(
+        [this] {
+            // An engine that cannot start must not reach the host.
+            if (!mEngine.Init())
+                throw std::runtime_error("the reverb's engine did not start");
+        },
+        // No laws: every mapping works on the normalised value.
+        [this] { DeclareLayoutParameters(); });
 }
 
 Reverb::~Reverb() = default;

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -27,6 +29,11 @@
 #include <vector>
 
 #include "core/IPlugFactory.h"
+#include "core/IPlugXML.h"
+#include "draw/Draw.h"
+#include "editor/IEditorCanvas.h"
+#include "editor/HeadlessCanvas.h"
+#include "editor/controls/SuiteControls.h"
 #include "effects/Factories.h"
 #include "effects/tests/TestSignals.h"
 #include "platform/VstInterface.h"
@@ -51,8 +58,19 @@ inline std::string ShippedLayout(const std::string& name)
     return text.str();
 }
 
-// An install folder holding Resources/<layout> with the given text, named
-// by the suite's registry value while the object lives.
+// The shipped images, copied into folder.
+inline void CopyShippedImages(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("../../resources"))
+    {
+        if (entry.path().extension() == ".png")
+            std::filesystem::copy_file(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+    }
+}
+
+// An install folder holding Resources/<layout> with the given text and the
+// shipped images, named by the suite's registry value while the object
+// lives.
 template <class Desc>
 class TestInstall
 {
@@ -62,6 +80,7 @@ public:
         mFolder = FreshTempFolder();
         MakeFolder(mFolder + kSeparator + "Resources");
         WriteTextFile(LayoutPath(), layout);
+        CopyShippedImages(mFolder + kSeparator + "Resources");
         mKey.SetString(RegistryRoot::LocalMachine, kSuiteRegistryValue, mFolder);
     }
 
@@ -150,27 +169,148 @@ private:
     AEffect* mEffect = nullptr;
 };
 
-// A broken installation gives no instance, and nothing is thrown: no layout
-// file, an unreadable one, one with an invalid parameter type.
+// A broken installation gives no instance, nothing is thrown, and the user
+// is told in a message box: no install folder, no layout file, an
+// unreadable one, a missing background image, an invalid parameter type.
 template <class Desc>
 void ExpectBrokenInstallationsCreateNothing()
 {
+    const std::string resourceError = "There was an error loading a resource, please re-install this software";
+    // The shipped background, so that the declarations are reached.
+    const std::string layout = Desc::kLayout;
+    const std::string invalidType = "<layout><resource fn=\"" + layout.substr(0, layout.find('.')) +
+                                    "_background.png\"/><parameter id=\"0\" name=\"Power\" "
+                                    "type=\"switch\"/><controls/></layout>";
     const struct
     {
         const char* name;
+        bool installed;
         const char* layout; // null: no layout file at all
+        std::string message;
     } cases[] = {
-        {"no layout file", nullptr},
-        {"unreadable layout", "<layout><resource"},
-        {"invalid parameter type", "<layout><resource fn=\"b.png\"/>"
-                                   "<parameter id=\"0\" name=\"Power\" type=\"switch\"/></layout>"},
+        {"no install folder", false, nullptr, resourceError},
+        {"no layout file", true, nullptr, resourceError},
+        {"unreadable layout", true, "<layout><resource", resourceError},
+        {"missing background image", true, "<layout><resource fn=\"b.png\"/><controls/></layout>", resourceError},
+        {"invalid parameter type", true, invalidType.c_str(), "attribute switch  invalid for element parameter"},
     };
+    static std::vector<std::string> shown;
+    const MessageDialogHook previous = SetMessageDialogHook([](const char* caption, const char* text, int type) {
+        shown.push_back(std::string(caption) + " | " + text + " | " + std::to_string(type));
+        return 0;
+    });
     for (const auto& c : cases)
     {
-        TestInstall<Desc> install(c.layout ? c.layout : "");
-        if (!c.layout)
-            std::remove(install.LayoutPath().c_str());
-        EXPECT_EQ(Desc::Factory()->CreatePlugin(&SilentHost), nullptr) << c.name;
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        std::unique_ptr<TestInstall<Desc>> install;
+        if (c.installed)
+        {
+            install = std::make_unique<TestInstall<Desc>>(c.layout ? c.layout : "");
+            if (!c.layout)
+                std::remove(install->LayoutPath().c_str());
+        }
+        EXPECT_EQ(Desc::Factory()->CreatePlugin(&SilentHost), nullptr);
+        // The user is told, in one box with an OK button.
+        EXPECT_EQ(shown, std::vector<std::string>{"Morvantic - " + std::string(Desc::Factory()->Name()) + " | " +
+                                                  c.message + " | 0"});
+    }
+    SetMessageDialogHook(previous);
+}
+
+#ifndef _WIN32
+// A channel may differ by this much from the reference image.
+constexpr int kScreenshotTolerance = 2;
+
+// The whole editor painted headless matches the committed reference image
+// tests/reference/editors/<effect>.png (the layout file's name without
+// ".xml") within kScreenshotTolerance a channel; the painting is kept as
+// <effect>.png in the test's temporary folder. ZENTRICE_UPDATE_REFERENCES=1
+// writes the references instead.
+inline void ExpectLooksAsItsReference(HeadlessCanvas* editor, const std::string& layoutFile)
+{
+    const std::string layout = layoutFile.substr(0, layoutFile.find('.'));
+    ASSERT_NE(editor, nullptr);
+    editor->RedrawRect({0, 0, editor->Width(), editor->Height()}, /*deviceContext=*/nullptr);
+    const std::string reference = "../../tests/reference/editors/" + layout + ".png";
+    const char* update = std::getenv("ZENTRICE_UPDATE_REFERENCES");
+    const std::string shot = update && std::string(update) == "1" ? reference : ::testing::TempDir() + layout + ".png";
+    ASSERT_TRUE(editor->SavePng(shot.c_str())) << shot;
+    std::unique_ptr<LICE_IBitmap> expected(DrawLoadPng(reference.c_str()));
+    std::unique_ptr<LICE_IBitmap> actual(DrawLoadPng(shot.c_str()));
+    ASSERT_NE(expected, nullptr) << reference;
+    ASSERT_NE(actual, nullptr) << shot;
+    ASSERT_EQ(actual->Width(), expected->Width());
+    ASSERT_EQ(actual->Height(), expected->Height());
+    int differing = 0;
+    for (int y = 0; y < actual->Height(); ++y)
+    {
+        for (int x = 0; x < actual->Width(); ++x)
+        {
+            const std::uint32_t a = actual->Pixels()[y * actual->RowSpan() + x];
+            const std::uint32_t e = expected->Pixels()[y * expected->RowSpan() + x];
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                const int delta = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF);
+                if (std::abs(delta) > kScreenshotTolerance)
+                {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels differ from " << reference << "; the painting is " << shot;
+}
+#endif
+
+// The editor built from the shipped layout: at the layout's size, reported
+// to the host, every parameter bound to a control, the first meter on the
+// published level and, for an effect that hands over its gain reduction,
+// the second on that.
+template <class Desc>
+void ExpectEditorFromTheShippedLayout(bool gainReductionMeter)
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    auto& plug = hosted.Plug();
+    IEditorCanvas* editor = plug.Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(hosted.Effect()->flags & VstEffectFlags::HasEditor, 0);
+    const IPlugXML layout(install.LayoutPath().c_str());
+    EXPECT_EQ(editor->Width(), layout.Width());
+    EXPECT_EQ(editor->Height(), layout.Height());
+    VstRect* rect = nullptr;
+    hosted.Dispatch(VstOpcode::EditGetRect, /*index=*/0, /*value=*/0, /*opt=*/0.0f, &rect);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right, layout.Width());
+    EXPECT_EQ(rect->bottom, layout.Height());
+
+    std::vector<bool> bound(static_cast<std::size_t>(plug.NParams()), false);
+    std::vector<VUMeter*> meters;
+    for (int i = 1; i < editor->ControlCount(); ++i)
+    {
+        IControl* control = editor->ControlAt(i);
+        for (int b = 0; b < control->Bindings().Count(); ++b)
+        {
+            const int index = control->Bindings().EffectiveParamIndex(b);
+            if (index >= 0)
+                bound[static_cast<std::size_t>(index)] = true;
+        }
+        if (auto* meter = dynamic_cast<VUMeter*>(control))
+            meters.push_back(meter);
+    }
+    for (std::size_t i = 0; i < bound.size(); ++i)
+        EXPECT_TRUE(bound[i]) << "parameter " << i << " has no control";
+#ifndef _WIN32
+    ExpectLooksAsItsReference(dynamic_cast<HeadlessCanvas*>(editor), Desc::kLayout);
+#endif
+    ASSERT_GE(meters.size(), gainReductionMeter ? 2u : 1u);
+    EXPECT_EQ(meters[0]->LevelSource(), &plug.PublishedLevel());
+    if (gainReductionMeter)
+    {
+        EXPECT_EQ(meters[1]->LevelSource(), &plug.GainReductionValue());
     }
 }
 

@@ -334,7 +334,15 @@ TEST_F(CompressorTest, FiniteOneBlockAfterAbsurdInput)
         {{2, 24.0}, {3, -60.0}, {4, 0.98}, {5, 0.1}});
 }
 
-// A broken installation gives no instance, and nothing is thrown.
+// The editor comes from the shipped layout, its meters on the published
+// values.
+TEST(CompressorInstallTest, EditorFromTheShippedLayout)
+{
+    EffectTesting::ExpectEditorFromTheShippedLayout<CompressorTesting::Effect>(/*gainReductionMeter=*/true);
+}
+
+// A broken installation gives no instance, nothing is thrown, and the user
+// is told.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)
 {
     EffectTesting::ExpectBrokenInstallationsCreateNothing<CompressorTesting::Effect>();
@@ -344,10 +352,10 @@ TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)
 // nothing and the laws are set only where a parameter exists.
 TEST(CompressorLayoutTest, ShortLayoutSetsWhatItHas)
 {
-    TestInstall install("<layout><resource fn=\"b.png\"/>"
+    TestInstall install("<layout><resource fn=\"compressor_background.png\"/>"
                         "<parameter id=\"0\" name=\"Power\" type=\"bool\" def=\"1\"/>"
                         "<parameter id=\"1\" name=\"Input\" type=\"double\" min=\"-24\" max=\"24\" def=\"6\"/>"
-                        "</layout>");
+                        "<controls/></layout>");
     HostedCompressor comp;
     ASSERT_TRUE(comp.Created());
     EXPECT_EQ(comp.Effect()->numParams, 2);

@@ -351,12 +351,18 @@ TEST_F(EqualiserTest, SampleRateChangeBeforeAnyParameterDesignsNothing)
     effect->dispatcher(effect, VstOpcode::Close, 0, 0, nullptr, 0.0f);
 }
 
-// A broken installation gives no instance, and nothing is thrown.
+// The editor comes from the shipped layout, its meters on the published
+// values.
+TEST(EqualiserInstallTest, EditorFromTheShippedLayout)
+{
+    EffectTesting::ExpectEditorFromTheShippedLayout<EqualiserTesting::Effect>(/*gainReductionMeter=*/false);
+}
+
+// A broken installation gives no instance, nothing is thrown, and the user
+// is told.
 TEST(EqualiserInstallTest, BrokenInstallationsCreateNothing)
 {
     EffectTesting::ExpectBrokenInstallationsCreateNothing<EqualiserTesting::Effect>();
-    TestRegistryKey noValue(kSuiteRegistryKey);
-    EXPECT_EQ(Zentrice::EqualiserFactory()->CreatePlugin(&EqualiserTesting::SilentHost), nullptr);
 }
 
 } // namespace

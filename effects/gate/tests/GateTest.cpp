@@ -457,7 +457,15 @@ TEST_F(GateTest, FiniteOneBlockAfterAbsurdInput)
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<GateTesting::Effect>({{1, -80.0}, {5, 0.0}});
 }
 
-// A broken installation gives no instance, and nothing is thrown.
+// The editor comes from the shipped layout, its meters on the published
+// values.
+TEST(GateInstallTest, EditorFromTheShippedLayout)
+{
+    EffectTesting::ExpectEditorFromTheShippedLayout<GateTesting::Effect>(/*gainReductionMeter=*/true);
+}
+
+// A broken installation gives no instance, nothing is thrown, and the user
+// is told.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)
 {
     EffectTesting::ExpectBrokenInstallationsCreateNothing<GateTesting::Effect>();

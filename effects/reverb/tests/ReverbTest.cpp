@@ -271,7 +271,15 @@ TEST_F(ReverbTest, FiniteOneBlockAfterAbsurdInput)
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<ReverbTesting::Effect>({{1, 1.0}, {2, 1.0}, {3, 1.0}});
 }
 
-// A broken installation gives no instance, and nothing is thrown.
+// The editor comes from the shipped layout, its meters on the published
+// values.
+TEST(ReverbInstallTest, EditorFromTheShippedLayout)
+{
+    EffectTesting::ExpectEditorFromTheShippedLayout<ReverbTesting::Effect>(/*gainReductionMeter=*/false);
+}
+
+// A broken installation gives no instance, nothing is thrown, and the user
+// is told.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
 {
     EffectTesting::ExpectBrokenInstallationsCreateNothing<ReverbTesting::Effect>();
