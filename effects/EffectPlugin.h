@@ -132,7 +132,9 @@ private:
     DspMeterRecord mMeterRecord = {{0, 0}, 0.0f};
     MiniDsp* mEngine = nullptr;
     std::atomic<float> mPublishedLevel{0.0f};
-    std::atomic<float> mGainReduction{0.0f};
+    // No reduction until the engine first reports (a gain of 0 would show
+    // the meter full before any audio).
+    std::atomic<float> mGainReduction{1.0f};
     bool mHandsOverGainReduction;
     const char* mEffectName; // the effect's display name, static
     // Two input and two output channels of mScratchFrames floats each.

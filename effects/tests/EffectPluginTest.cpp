@@ -223,7 +223,8 @@ TEST(EffectPluginTest, OffPassesInputRoundedToFloatAndTheLevelFalls)
 TEST(EffectPluginTest, GainReductionIsHandedOverOncePerBlock)
 {
     TestEffect plug(true);
-    EXPECT_EQ(plug.GainReductionValue().load(), 0.0f);
+    // No reduction before the first block.
+    EXPECT_EQ(plug.GainReductionValue().load(), 1.0f);
     Block block(64);
     block.Run(plug);
     EXPECT_EQ(plug.GainReductionValue().load(), 0.5f);
@@ -241,7 +242,7 @@ TEST(EffectPluginTest, GainReductionIsHandedOverOncePerBlock)
 
     TestEffect without(false);
     block.Run(without);
-    EXPECT_EQ(without.GainReductionValue().load(), 0.0f);
+    EXPECT_EQ(without.GainReductionValue().load(), 1.0f);
 }
 
 // Runs two channels of frames samples through one of the record's process

@@ -219,7 +219,8 @@ TEST_F(CompressorTest, GainReductionHandOverAndResetWhenOff)
     HostedCompressor comp(48000.0f);
     ASSERT_TRUE(comp.Created());
     SetFourToOne(comp);
-    EXPECT_EQ(comp.Plug().GainReductionValue().load(), 0.0f);
+    // No reduction shown before the first block.
+    EXPECT_EQ(comp.Plug().GainReductionValue().load(), 1.0f);
     const float level = 0.31622777f; // 10^(-10/20)
     const std::vector<float> dc(48000, level);
     std::vector<float> l, r;

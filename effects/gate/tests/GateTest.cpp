@@ -357,7 +357,8 @@ TEST_F(GateTest, GainReductionHandOver)
 {
     HostedGate gate(48000.0f);
     ASSERT_TRUE(gate.Created());
-    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 0.0f);
+    // No reduction shown before the first block.
+    EXPECT_EQ(gate.Plug().GainReductionValue().load(), 1.0f);
     gate.Set(Gate::kRange, 0.5f); // -20 dB
     const std::vector<float> quiet = Noise(0.001, 12000, 4);
     std::vector<float> l, r;
