@@ -18,12 +18,6 @@ constexpr int kButtonOnFrame = 2;
 // The frame a masked bitmap shows.
 constexpr int kMaskedFrame = 1;
 
-// Binding 0's value, 0 without bindings.
-double ValueOf(const IControl& control)
-{
-    return control.Bindings().Count() > 0 ? control.Bindings().BindingValue(0) : 0.0;
-}
-
 // Binding 0 takes v; nothing without bindings.
 void SetValue(IControl& control, double v)
 {
@@ -63,10 +57,10 @@ void ISwitchControl::PressAction(int, int, const IMouseKeys& keys)
     }
     else
     {
-        SetValue(*this, ValueOf(*this) + SwitchStep(Image().frames));
+        SetValue(*this, FirstValue() + SwitchStep(Image().frames));
     }
     // Past the last frame, or no number at all: back to the first.
-    if (!(ValueOf(*this) <= kSwitchWrapAbove))
+    if (!(FirstValue() <= kSwitchWrapAbove))
         SetValue(*this, 0.0);
     MarkDirty(/*push=*/true);
 }
@@ -95,7 +89,7 @@ IBitmapOverlayControl::IBitmapOverlayControl(IPlugBase* plug, int x, int y, int 
 
 bool IBitmapOverlayControl::Paint(IEditorCanvas* canvas)
 {
-    if (ValueOf(*this) < kHalfway)
+    if (FirstValue() < kHalfway)
     {
         SetTargetBounds(mTargetArea);
         return true;
@@ -139,7 +133,7 @@ IBounds IMaskedVerticalBitmapControl::UncoveredBounds(double v) const
 
 bool IMaskedVerticalBitmapControl::Paint(IEditorCanvas* canvas)
 {
-    return canvas->DrawBitmapFrame(ImageForDrawing(), UncoveredBounds(ValueOf(*this)), kMaskedFrame, &BlendMode());
+    return canvas->DrawBitmapFrame(ImageForDrawing(), UncoveredBounds(FirstValue()), kMaskedFrame, &BlendMode());
 }
 
 // ---- invisible areas ----
@@ -157,7 +151,7 @@ bool IInvisibleSwitchControl::Paint(IEditorCanvas*)
 
 void IInvisibleSwitchControl::PressAction(int, int, const IMouseKeys&)
 {
-    SetValue(*this, ValueOf(*this) < kHalfway ? 1.0 : 0.0);
+    SetValue(*this, FirstValue() < kHalfway ? 1.0 : 0.0);
     MarkDirty(/*push=*/true);
 }
 
@@ -220,7 +214,7 @@ int IRadioButtonsControl::SelectedButton(double v) const
 
 bool IRadioButtonsControl::Paint(IEditorCanvas* canvas)
 {
-    const int selected = SelectedButton(ValueOf(*this));
+    const int selected = SelectedButton(FirstValue());
     for (int i = 0; i < ButtonCount(); ++i)
     {
         const int frame = i == selected ? kButtonOnFrame : kButtonOffFrame;

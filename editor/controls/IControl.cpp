@@ -373,8 +373,7 @@ int IBitmapControl::FrameFor(double value) const
 
 bool IBitmapControl::Paint(IEditorCanvas* canvas)
 {
-    const double value = Bindings().Count() > 0 ? Bindings().BindingValue(0) : 0.0;
-    canvas->DrawBitmapFrame(&mImage, DrawBounds(), FrameFor(value), &BlendMode());
+    canvas->DrawBitmapFrame(&mImage, DrawBounds(), FrameFor(FirstValue()), &BlendMode());
     return true;
 }
 

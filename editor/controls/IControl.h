@@ -147,6 +147,8 @@ public:
     // or TakeUserData. [editor]
     void OpenValuePrompt();
 
+    // Binding 0's value, 0 without bindings. [editor]
+    double FirstValue() const { return mBindings.Count() > 0 ? mBindings.BindingValue(0) : 0.0; }
     // [editor]
     const IBounds& DrawBounds() const { return mDrawBounds; }
     const IBounds& TargetBounds() const { return mTargetBounds; }

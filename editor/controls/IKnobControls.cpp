@@ -17,16 +17,10 @@ constexpr double kMeterGearing = 4.0;
 // Degrees in a radian, for the masked blit.
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
-// Binding 0's value, 0 without bindings.
-double ValueOf(const IControl& control)
-{
-    return control.Bindings().Count() > 0 ? control.Bindings().BindingValue(0) : 0.0;
-}
-
 // Draws image's frame for the control's value into its draw bounds.
 bool PaintFrameForValue(IControl& control, IEditorCanvas* canvas, IBitmapStrip* image, IBlendMode* blend)
 {
-    const int frame = FrameForValue(image->frames, ValueOf(control));
+    const int frame = FrameForValue(image->frames, control.FirstValue());
     return canvas->DrawBitmapFrame(image, control.DrawBounds(), frame, blend);
 }
 
@@ -157,7 +151,7 @@ IKnobRotaterControl::IKnobRotaterControl(IPlugBase* plug, int x, int y, int para
 bool IKnobRotaterControl::Paint(IEditorCanvas* canvas)
 {
     const IBounds& b = DrawBounds();
-    const double angle = mStartAngle + (mEndAngle - mStartAngle) * ValueOf(*this);
+    const double angle = mStartAngle + (mEndAngle - mStartAngle) * FirstValue();
     return canvas->BlitRotated(&mImage, (b.left + b.right) / 2, (b.top + b.bottom) / 2, angle, mYOffset, &BlendMode());
 }
 
@@ -173,7 +167,7 @@ IKnobRotatingMaskControl::IKnobRotatingMaskControl(IPlugBase* plug, int x, int y
 bool IKnobRotatingMaskControl::Paint(IEditorCanvas* canvas)
 {
     const IBounds& b = DrawBounds();
-    const double angle = mStartAngle + (mEndAngle - mStartAngle) * ValueOf(*this);
+    const double angle = mStartAngle + (mEndAngle - mStartAngle) * FirstValue();
     // The masked blit takes degrees.
     return canvas->BlitRotatedMask(&mBase, &mMask, &mTop, b.left, b.top, angle * kDegreesPerRadian, &BlendMode());
 }
@@ -193,7 +187,7 @@ IKnobLineControl::IKnobLineControl(IPlugBase* plug, const IBounds& bounds, int p
 bool IKnobLineControl::Paint(IEditorCanvas* canvas)
 {
     const IBounds& b = DrawBounds();
-    const float value = static_cast<float>(ValueOf(*this));
+    const float value = static_cast<float>(FirstValue());
     const float angle = mStartAngle + (mEndAngle - mStartAngle) * value;
     const float cx = (b.left + b.right) * 0.5f;
     const float cy = (b.top + b.bottom) * 0.5f;
