@@ -43,6 +43,8 @@ constexpr char kEditorWindowName[] = "IPlug";
 constexpr char kMessageWindowName[] = "IPlugMsg";
 constexpr char kInstall[] = ZENTRICE_TEST_OUTPUT_DIR "/editor-install";
 constexpr char kBrokenInstall[] = ZENTRICE_TEST_OUTPUT_DIR "/editor-install-broken";
+constexpr char kImagelessInstall[] = ZENTRICE_TEST_OUTPUT_DIR "/editor-install-without-images";
+constexpr char kResourceError[] = "There was an error loading a resource, please re-install this software";
 // One wheel notch, and what it adds to a knob's value.
 constexpr int kWheelNotch = 120;
 constexpr double kNotchStep = 0.01;
@@ -191,8 +193,9 @@ LayoutFrame ReadLayoutFrame(const std::string& xml)
 }
 
 // The layout with the "x" attribute of its first control removed.
-std::string WithoutFirstControlX(std::string xml)
+std::string WithoutFirstControlX(const std::string& layout)
 {
+    std::string xml = layout;
     const std::size_t control = xml.find("<control ", xml.find("<controls>"));
     const std::size_t end = xml.find('>', control);
     const std::size_t x = xml.find(" x=\"", control);
@@ -214,9 +217,14 @@ std::string WindowsPath(std::string path)
     return path;
 }
 
-// folder\Resources with the shipped layouts (each passed through edit) and
-// images.
-bool MakeInstall(const std::string& folder, const std::function<std::string(const std::string&)>& edit)
+std::string SameLayout(const std::string& xml)
+{
+    return xml;
+}
+
+// folder\Resources with the shipped layouts (each passed through edit) and,
+// unless told not to, the shipped images.
+bool MakeInstall(const std::string& folder, std::string (*edit)(const std::string&), bool withImages = true)
 {
     const std::string resources = folder + "/Resources";
     CreateDirectoryA(WindowsPath(folder).c_str(), nullptr);
@@ -224,6 +232,8 @@ bool MakeInstall(const std::string& folder, const std::function<std::string(cons
     bool complete = true;
     for (const char* pattern : {"*.xml", "*.png"})
     {
+        if (!withImages && std::strcmp(pattern, "*.png") == 0)
+            continue;
         WIN32_FIND_DATAA found = {};
         HANDLE search = FindFirstFileA(WindowsPath(ShippedFile(pattern)).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -266,8 +276,9 @@ class SuiteInstall : public ::testing::Environment
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(MakeInstall(kInstall, [](const std::string& xml) { return xml; }));
+        ASSERT_TRUE(MakeInstall(kInstall, SameLayout));
         ASSERT_TRUE(MakeInstall(kBrokenInstall, WithoutFirstControlX));
+        ASSERT_TRUE(MakeInstall(kImagelessInstall, SameLayout, /*withImages=*/false));
         ASSERT_TRUE(PointInstallDirAt(kInstall));
     }
     void TearDown() override { PointInstallDirAt(""); }
@@ -931,37 +942,53 @@ private:
 };
 } // namespace
 
-TEST(EditorWindowTest, BrokenLayoutFailsCreationAndLeavesNothingOnceUnloaded)
+TEST(EditorWindowTest, BrokenInstallFailsCreationAndLeavesNothingOnceUnloaded)
 {
-    ASSERT_TRUE(PointInstallDirAt(kBrokenInstall));
-    for (const EffectCase& c : kEffects)
+    const struct
     {
-        SCOPED_TRACE(c.name);
-        Library library(c.library);
-        ASSERT_NE(library.entry, nullptr);
-        const HMODULE module = library.module;
-        MessageBoxAnswerer answerer;
-        AEffect* effect = library.entry(AnswerPlugin);
-        answerer.Stop();
-        EXPECT_EQ(effect, nullptr);
+        const char* install;
+        const char* folder;  // "": no InstallDir value
+        std::size_t effects; // the first ones of kEffects
+        const char* message;
+    } cases[] = {
+        {"layout without x", kBrokenInstall, 4, "attribute x not found for element control"},
+        {"no images", kImagelessInstall, 1, kResourceError},
+        {"no install", "", 1, kResourceError},
+    };
+    for (const auto& broken : cases)
+    {
+        SCOPED_TRACE(broken.install);
+        ASSERT_TRUE(PointInstallDirAt(broken.folder));
+        for (std::size_t i = 0; i < broken.effects; ++i)
+        {
+            const EffectCase& c = kEffects[i];
+            SCOPED_TRACE(c.name);
+            Library library(c.library);
+            ASSERT_NE(library.entry, nullptr);
+            const HMODULE module = library.module;
+            MessageBoxAnswerer answerer;
+            AEffect* effect = library.entry(AnswerPlugin);
+            answerer.Stop();
+            EXPECT_EQ(effect, nullptr);
 
-        // One box, captioned with the maker and the effect, telling what
-        // is missing; meanwhile the editor's message window existed.
-        EXPECT_EQ(answerer.boxes, 1);
-        EXPECT_EQ(answerer.caption, c.caption);
-        EXPECT_NE(answerer.text.find("attribute x not found for element control"), std::string::npos) << answerer.text;
-        ASSERT_EQ(answerer.messageClasses.size(), 1u);
+            // One box, captioned with the maker and the effect, telling
+            // what is wrong; meanwhile the editor's message window existed.
+            EXPECT_EQ(answerer.boxes, 1);
+            EXPECT_EQ(answerer.caption, c.caption);
+            EXPECT_NE(answerer.text.find(broken.message), std::string::npos) << answerer.text;
+            ASSERT_EQ(answerer.messageClasses.size(), 1u);
 
-        // Nothing of the failed instance is left: no window, no class.
-        EXPECT_TRUE(MessageWindowClasses().empty());
-        EXPECT_FALSE(ClassRegistered(module, answerer.messageClasses[0].c_str()));
-        EXPECT_FALSE(ClassRegistered(module, kEditorClass));
+            // Nothing of the failed instance is left: no window, no class.
+            EXPECT_TRUE(MessageWindowClasses().empty());
+            EXPECT_FALSE(ClassRegistered(module, answerer.messageClasses[0].c_str()));
+            EXPECT_FALSE(ClassRegistered(module, kEditorClass));
 
-        // Unloaded, nothing runs on in the library's code.
-        library.Free();
-        char path[MAX_PATH] = {};
-        EXPECT_EQ(GetModuleFileNameA(module, path, sizeof path), 0u) << path;
-        Pump(300);
+            // Unloaded, nothing runs on in the library's code.
+            library.Free();
+            char path[MAX_PATH] = {};
+            EXPECT_EQ(GetModuleFileNameA(module, path, sizeof path), 0u) << path;
+            Pump(300);
+        }
     }
     ASSERT_TRUE(PointInstallDirAt(kInstall));
 }
