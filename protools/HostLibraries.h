@@ -1,0 +1,177 @@
+// The functions the module calls in the host's libraries: the audio engine
+// library (DAE.dll, by decorated name), the extension library (DigiExt.dll,
+// by ordinal), the DSP card driver (DSI.dll) and the DSP manager
+// (DSPManager.dll). All calls go through one table of function pointers:
+// the 32-bit Windows build binds the real imports into it; tests install a
+// fake of their own. The module's own platform needs (its path, the host
+// hook) sit in a second, smaller table beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protools/HostCall.h"
+
+// Host handle of relocatable memory (pointer to a master pointer).
+using HostHandle = void**;
+
+// Length-prefixed text as the host passes it: first byte the length.
+using PascalText = unsigned char*;
+
+// The host's file specification: volume, directory and the name as a
+// length-prefixed string.
+struct HostFileRecord
+{
+    std::int16_t volume;
+    std::int32_t directory;
+    unsigned char name[256];
+};
+
+// Byte-order callback handed with the module's resource file: (ignored,
+// resource type, ignored, resource bytes) -> 1 when it converted them.
+using SwapResourceProc = std::int32_t(PT_STDCALL*)(std::uint32_t, FourCharCode, std::uint32_t, void*);
+
+// The host's lock manager (gestalt 'pisi'): its first word points to its
+// functions, each taking the manager first.
+struct HostLockManager;
+using HostLockHandle = void*;
+struct HostLockManagerTable
+{
+    std::int32_t(PT_STDCALL* version)(HostLockManager*);
+    HostLockHandle(PT_STDCALL* newLock)(HostLockManager*);
+    void(PT_STDCALL* disposeLock)(HostLockManager*, HostLockHandle);
+    void(PT_STDCALL* lock)(HostLockManager*, HostLockHandle);
+    std::uint8_t(PT_STDCALL* tryLock)(HostLockManager*, HostLockHandle);
+    void(PT_STDCALL* unlock)(HostLockManager*, HostLockHandle);
+    HostLockHandle(PT_STDCALL* newNamedLock)(HostLockManager*, const char* name);
+};
+struct HostLockManager
+{
+    const HostLockManagerTable* functions;
+};
+
+struct HostLibraryTable
+{
+    // ---- DAE.dll
+    // (selector, out value) -> 16-bit code. The value is one 32-bit word in
+    // the host; a pointer-sized one here so that a native fake can answer
+    // with a pointer.
+    HostResult16(PT_STDCALL* FicGestalt)(FourCharCode selector, std::intptr_t* out);
+    // Looked up at run time: () -> the largest block in frames; may be null.
+    std::int32_t(PT_STDCALL* FicGetMaximumRTASQuantum)();
+    // Control-message server.
+    std::uint8_t(PT_STDCALL* FicIsAlive)();
+    void*(PT_STDCALL* FicNewServer)();
+    std::int32_t(PT_STDCALL* FicFindStandardType)(void* server, std::int32_t kind);
+    void*(PT_STDCALL* FicNewObject)(void* server, std::int32_t type);
+    HostResult16(PT_STDCALL* FicDelete)(void* object);
+    // Control names and messages.
+    HostResult16(PT_STDCALL* FicSDSReserveName)(std::int32_t parentId, const char* name, std::int32_t* outId);
+    HostResult16(PT_STDCALL* FicSDSGetNameId)(std::int32_t parentId, const char* name, std::int32_t* outId);
+    HostResult16(PT_STDCALL* FicSDSFreeName)(std::int32_t parentId, const char* name);
+    HostResult16(PT_STDCALL* FicSDSDispatchToken)(void* token);
+    HostResult16(PT_STDCALL* FicSDSGetTokenAndTaskVal)(void* object, void** outContext, void** outTaskValue,
+                                                       void** outToken);
+    HostResult16(PT_STDCALL* FicSDSDoneWithToken)(void* token);
+    HostResult16(PT_STDCALL* FicPersonalityDoIdle)();
+    // Connections.
+    HostResult16(PT_STDCALL* FicReactivateTalker)(void* conversant, std::int16_t channel);
+    HostResult16(PT_STDCALL* FicDeactivateTalker)(void* conversant, std::int16_t channel);
+    HostResult16(PT_STDCALL* FicReactivateListener)(void* conversant, std::int16_t channel);
+    HostResult16(PT_STDCALL* FicDeactivateListener)(void* conversant, std::int16_t channel);
+    HostResult16(PT_STDCALL* FicPrepareForConnections)(void* conversant, std::int16_t flag);
+    std::uint8_t(PT_STDCALL* FicPrepareForConnectionsStatus)(void* conversant);
+    HostResult16(PT_STDCALL* FicCreatePlugInSpec)(FourCharCode maker, FourCharCode product, FourCharCode type,
+                                                  void* outSpec);
+    // Direct MIDI.
+    HostResult16(PT_STDCALL* FicRegisterDirectMIDIClient)(std::int32_t kind, void* conversant, void* instance,
+                                                          void** outClient);
+    HostResult16(PT_STDCALL* FicUnRegisterDirectMIDIClient)(void* client);
+
+    // ---- DigiExt.dll (by ordinal)
+    // #7186 (text, same buffer): terminated text to length-prefixed, in place.
+    void(PT_STDCALL* CToPascalText)(char* text, unsigned char* out);
+    // #7187 (text, same buffer): the reverse.
+    void(PT_STDCALL* PascalToCText)(unsigned char* text, char* out);
+    // #389 (number, out): decimal text, length-prefixed.
+    void(PT_STDCALL* NumberToText)(std::int32_t number, unsigned char* out);
+    // #383 (size) -> handle or null; #5001 lock; #5002 unlock; #250 dispose;
+    // #301 size in bytes.
+    HostHandle(PT_STDCALL* NewHandle)(std::int32_t size);
+    void(PT_STDCALL* LockHandle)(HostHandle handle);
+    void(PT_STDCALL* UnlockHandle)(HostHandle handle);
+    void(PT_STDCALL* DisposeHandle)(HostHandle handle);
+    std::int32_t(PT_STDCALL* GetHandleSize)(HostHandle handle);
+    // #6562 (path, byte-order callback) registers the module's resource
+    // file; #6563 (path) unregisters it.
+    HostResult16(PT_STDCALL* RegisterResourceFile)(const char* path, SwapResourceProc swap);
+    HostResult16(PT_STDCALL* UnregisterResourceFile)(const char* path);
+    // #955 (volume, directory, path, out record); #961 (record, permission)
+    // -> file reference (<= 0 fails); #238 current file; #532 select;
+    // #229 close.
+    HostResult16(PT_STDCALL* MakeFileRecord)(std::int16_t volume, std::int32_t directory, const unsigned char* path,
+                                             HostFileRecord* out);
+    std::int16_t(PT_STDCALL* OpenResourceFile)(const HostFileRecord* record, std::int8_t permission);
+    std::int16_t(PT_STDCALL* CurrentResourceFile)();
+    void(PT_STDCALL* UseResourceFile)(std::int16_t reference);
+    void(PT_STDCALL* CloseResourceFile)(std::int16_t reference);
+    // Resources of the selected file: #289 named, #316 info, #235 count,
+    // #288 indexed, #455 release, #242 detach, #290 by id, #302 indexed
+    // string.
+    HostHandle(PT_STDCALL* GetNamedResource)(FourCharCode type, const unsigned char* name);
+    void(PT_STDCALL* GetResourceInfo)(HostHandle resource, std::int16_t* outId, FourCharCode* outType,
+                                      unsigned char* outName);
+    std::int16_t(PT_STDCALL* CountResources)(FourCharCode type);
+    HostHandle(PT_STDCALL* GetIndexedResource)(std::int16_t index, FourCharCode type);
+    void(PT_STDCALL* ReleaseResource)(HostHandle resource);
+    void(PT_STDCALL* DetachResource)(HostHandle resource);
+    HostHandle(PT_STDCALL* GetResource)(FourCharCode type, std::int16_t id);
+    void(PT_STDCALL* GetIndexedString)(unsigned char* out, std::int16_t listId, std::int16_t index);
+    // #521 rising tick count; #267 (0, scratch) wait while the group lock is
+    // released; #7 (port) -> window handle.
+    std::uint32_t(PT_STDCALL* TickCount)();
+    void(PT_STDCALL* WaitNextEvent)(std::int32_t zero, void* scratch);
+    void*(PT_STDCALL* PortWindow)(void* port);
+
+    // ---- DSI.dll
+    // () -> 0 when the driver is ready.
+    HostResult16(PT_STDCALL* InitSADriver)();
+    // (out head of the card list); (out head of the DSP list).
+    HostResult16(PT_STDCALL* GetCardList)(void** outHead);
+    HostResult16(PT_STDCALL* GetDSPList)(void** outHead);
+
+    // ---- DSPManager.dll
+    // () -> the DSP manager, a COM-style object, or null.
+    void*(PT_CDECL* GetDSPManager)();
+};
+
+// The host's hook that takes the open and close procedures (C calling
+// convention), and the procedures it takes.
+using OpenProc = HostResult16(PT_CDECL*)();
+using CloseProc = std::int32_t(PT_CDECL*)();
+using OpenCloseHook = void(PT_CDECL*)(OpenProc open, CloseProc close);
+
+struct ModulePlatformTable
+{
+    // Writes the module's file path (terminated, at most size - 1
+    // characters); answers its length, 0 when unknown.
+    std::uint32_t (*modulePath)(void* moduleHandle, char* out, std::uint32_t size);
+};
+
+// [any thread, lock-free] The table in force: the imports in the Windows
+// module, a table of absent functions (all null) until a test installs one.
+const HostLibraryTable& HostLibraries();
+const ModulePlatformTable& ModulePlatform();
+
+// [host] Installs tables (null: the built-in ones); for tests and for the
+// Windows binding at load. The tables must outlive their use.
+void SetHostLibraries(const HostLibraryTable* table);
+void SetModulePlatform(const ModulePlatformTable* table);
+
+#if PT_HOST_ABI
+// The lock manager's table: seven functions in this order.
+static_assert(sizeof(HostLockManagerTable) == 28, "seven function words");
+static_assert(offsetof(HostLockManagerTable, lock) == 12, "lock is function 3");
+static_assert(offsetof(HostLockManagerTable, newNamedLock) == 24, "new named lock is function 6");
+static_assert(sizeof(HostLockManager) == 4, "the manager's first word points to its functions");
+#endif

@@ -1,0 +1,237 @@
+#include "protools/ModuleLifetime.h"
+
+#include <cstring>
+#include <new>
+
+#include "protools/CDAEError.h"
+#include "protools/CProcessGroupInterface.h"
+#include "protools/StandInPlugInGroup.h"
+
+void* gModuleHandle = nullptr;
+OpenCloseHook gOpenCloseHook = nullptr;
+std::int32_t gOpenCount = 0;
+bool gOpenSucceeded = false;
+bool gOpenedByWinPlugInOpen = false;
+char gModulePath[256] = {};
+char gResourceFilePath[260] = {};
+CProcessGroupInterface* gPlugInGroup = nullptr;
+
+namespace
+{
+const char kResourceFileSuffix[] = ".rsr";
+
+struct ModuleFileRecord
+{
+    HostFileRecord record;
+    bool built;
+};
+ModuleFileRecord gModuleFileRecord = {};
+
+PlugInGroupCreator gGroupCreator = nullptr;
+
+// Resource types the byte-order callback converts.
+constexpr FourCharCode kCodeFragmentType = MakeFourCharCode("cfrg");
+constexpr FourCharCode kComponentType = MakeFourCharCode("thng");
+
+// Big-endian fields of a resource: offset and width in bytes.
+struct ResourceField
+{
+    int offset;
+    int width;
+};
+constexpr ResourceField kCodeFragmentFields[] = {{32, 4}};
+constexpr ResourceField kComponentFields[] = {{0, 4},  {4, 4},  {8, 4},  {12, 4}, {16, 4}, {20, 4}, {24, 2},
+                                              {26, 4}, {30, 2}, {32, 4}, {36, 2}, {38, 4}, {42, 2}};
+
+template <std::size_t N>
+void SwapFields(unsigned char* data, const ResourceField (&fields)[N])
+{
+    for (const ResourceField& field : fields)
+        ReverseByteRange(data + field.offset, data + field.offset + field.width);
+}
+
+void FillModulePaths()
+{
+    gModulePath[0] = '\0';
+    const ModulePlatformTable& platform = ModulePlatform();
+    if (platform.modulePath)
+        platform.modulePath(gModuleHandle, gModulePath, sizeof gModulePath);
+    gModulePath[sizeof gModulePath - 1] = '\0';
+    const std::size_t length = std::strlen(gModulePath);
+    std::memcpy(gResourceFilePath, gModulePath, length);
+    std::memcpy(gResourceFilePath + length, kResourceFileSuffix, sizeof kResourceFileSuffix);
+}
+
+void UnregisterResourceFile()
+{
+    if (HostLibraries().UnregisterResourceFile)
+        HostLibraries().UnregisterResourceFile(gResourceFilePath);
+}
+} // namespace
+
+HostResult16 PlugInOpenProc()
+{
+    ++gOpenCount;
+    if (gOpenCount != 1)
+        return kNoErr;
+    FillModulePaths();
+    if (HostLibraries().RegisterResourceFile)
+        HostLibraries().RegisterResourceFile(gResourceFilePath, &SwapResourceBytes);
+    const HostResult16 result = NewPlugIn(0);
+    gOpenSucceeded = result == kNoErr;
+    if (result != kNoErr)
+    {
+        DeletePlugInGroup();
+        UnregisterResourceFile();
+        // Closed again: the next open starts afresh.
+        gOpenCount = 0;
+    }
+    return result;
+}
+
+int WinPlugInOpen(int magic)
+{
+    gOpenedByWinPlugInOpen = false;
+    if (magic != kWinPlugInOpenMagic)
+        return kErrOpenRejected;
+    gOpenedByWinPlugInOpen = true;
+    return PlugInOpenProc();
+}
+
+int WinPlugInClose()
+{
+    if (gOpenCount <= 0)
+        return kNoErr;
+    --gOpenCount;
+    if (gOpenCount == 0 && gOpenSucceeded)
+    {
+        DeletePlugInGroup();
+        UnregisterResourceFile();
+    }
+    return kNoErr;
+}
+
+HostResult16 NewPlugIn(std::int32_t /*ignored*/)
+{
+    try
+    {
+        gPlugInGroup = CreatePlugInGroup();
+        if (!gPlugInGroup)
+            return kErrNoGroup;
+        gPlugInGroup->Initialize();
+        return kNoErr;
+    }
+    catch (...)
+    {
+        return NarrowResult(CurrentExceptionCode(OutOfMemoryAnswer::kUnknown));
+    }
+}
+
+std::int32_t SwapResourceBytes(std::uint32_t /*ignored1*/, FourCharCode type, std::uint32_t /*ignored2*/, void* data)
+{
+    if (!data)
+        return 0;
+    unsigned char* bytes = static_cast<unsigned char*>(data);
+    if (type == kCodeFragmentType)
+    {
+        SwapFields(bytes, kCodeFragmentFields);
+        return 1;
+    }
+    if (type == kComponentType)
+    {
+        SwapFields(bytes, kComponentFields);
+        return 1;
+    }
+    return 0;
+}
+
+bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook)
+{
+    gModuleHandle = moduleHandle;
+    gOpenCloseHook = hook;
+    if (hook)
+    {
+        hook(&PlugInOpenProc, &WinPlugInClose);
+        return true;
+    }
+    return PlugInOpenProc() == kNoErr;
+}
+
+void ModuleProcessDetach()
+{
+    if (!gOpenCloseHook)
+        WinPlugInClose();
+}
+
+CProcessGroupInterface* CreatePlugInGroup()
+{
+    if (gGroupCreator)
+        return gGroupCreator();
+    return new (std::nothrow) StandInPlugInGroup();
+}
+
+void DeletePlugInGroup()
+{
+    CProcessGroupInterface* group = gPlugInGroup;
+    gPlugInGroup = nullptr;
+    try
+    {
+        delete group;
+    }
+    catch (...)
+    {
+    }
+}
+
+void SetPlugInGroupCreator(PlugInGroupCreator creator)
+{
+    gGroupCreator = creator;
+}
+
+const HostFileRecord* GetModuleFileRecord()
+{
+    if (!gModuleFileRecord.built)
+    {
+        char path[256];
+        std::strncpy(path, gModulePath, 255);
+        path[255] = '\0';
+        const HostLibraryTable& host = HostLibraries();
+        unsigned char* text = reinterpret_cast<unsigned char*>(path);
+        if (host.CToPascalText)
+            host.CToPascalText(path, text);
+        if (host.MakeFileRecord)
+            host.MakeFileRecord(/*volume=*/0, /*directory=*/0, text, &gModuleFileRecord.record);
+        gModuleFileRecord.built = true;
+    }
+    return &gModuleFileRecord.record;
+}
+
+bool IsOpenedByWinPlugInOpen()
+{
+    return gOpenedByWinPlugInOpen;
+}
+
+void ReverseByteRange(unsigned char* first, unsigned char* pastEnd)
+{
+    while (first < pastEnd)
+    {
+        --pastEnd;
+        const unsigned char byte = *first;
+        *first = *pastEnd;
+        *pastEnd = byte;
+        ++first;
+    }
+}
+
+void ResetModuleState()
+{
+    DeletePlugInGroup();
+    gModuleHandle = nullptr;
+    gOpenCloseHook = nullptr;
+    gOpenCount = 0;
+    gOpenSucceeded = false;
+    gOpenedByWinPlugInOpen = false;
+    gModulePath[0] = '\0';
+    gResourceFilePath[0] = '\0';
+    gModuleFileRecord = {};
+}

@@ -1,0 +1,81 @@
+// How the module comes alive and goes away: the DLL entry's work, the open
+// and close procedures handed to the host's audio engine library (or run by
+// the module itself when that library does not ask for them), the exports
+// WinPlugInOpen, WinPlugInClose and NewPlugIn, the module's resource file
+// with its byte-order callback, and the module's one plug-in group.
+//
+// Every operation here runs on the host's loading thread [host]; none takes
+// a lock: the open and close procedures and WinPlugInOpen must not run at
+// the same time. No exception leaves any of them.
+#pragma once
+
+#include <cstdint>
+
+#include "protools/HostLibraries.h"
+
+class CProcessGroupInterface;
+
+// Module-wide state, from load to unload.
+extern void* gModuleHandle;
+extern OpenCloseHook gOpenCloseHook;
+extern std::int32_t gOpenCount;
+extern bool gOpenSucceeded;
+extern bool gOpenedByWinPlugInOpen;
+extern char gModulePath[256];
+extern char gResourceFilePath[260];
+extern CProcessGroupInterface* gPlugInGroup;
+
+// The magic argument of WinPlugInOpen.
+constexpr int kWinPlugInOpenMagic = 73;
+
+extern "C"
+{
+    // [host] The open procedure: only the first open works, later ones are
+    // counted. A failed first open leaves the module closed, so that a later
+    // open tries again.
+    HostResult16 PT_CDECL PlugInOpenProc();
+    // [host] Export 3: -1 unless magic is 73; otherwise marks the open as
+    // its own and runs the open procedure.
+    int PT_CDECL WinPlugInOpen(int magic);
+    // [host] Export 4 and the close procedure: the close that brings the
+    // count back to 0 deletes the group and unregisters the resource file;
+    // a close at count 0 does nothing. Answers 0.
+    int PT_CDECL WinPlugInClose();
+    // [host] Export 1: creates and initialises the group. 0, -7003 without a
+    // group, a host error's code, or -7401 for anything else.
+    HostResult16 PT_STDCALL NewPlugIn(std::int32_t ignored);
+}
+
+// [host] The byte-order callback of the module's resource file: reverses
+// the big-endian fields of 'cfrg' and 'thng' resources in place and answers
+// 1; answers 0 and leaves any other resource alone.
+std::int32_t PT_STDCALL SwapResourceBytes(std::uint32_t ignored1, FourCharCode type, std::uint32_t ignored2,
+                                          void* data);
+
+// [host] The DLL entry's work at process attach: stores the handle and the
+// host's hook; with the hook, hands it the open and close procedures;
+// without it, opens the module now. False when that open failed.
+bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook);
+// [host] At process detach: without the hook, closes what attach opened.
+void ModuleProcessDetach();
+
+// [host, allocates] A new group, or null; DeletePlugInGroup destroys the
+// one in gPlugInGroup and drops every exception on the way.
+CProcessGroupInterface* CreatePlugInGroup();
+void DeletePlugInGroup();
+
+// [host] Makes CreatePlugInGroup build groups with creator (null: the
+// module's own group). For tests.
+using PlugInGroupCreator = CProcessGroupInterface* (*)();
+void SetPlugInGroupCreator(PlugInGroupCreator creator);
+
+// [host] The host's file record of the module file, built on first use.
+const HostFileRecord* GetModuleFileRecord();
+// [host] True when the last WinPlugInOpen carried the magic argument.
+bool IsOpenedByWinPlugInOpen();
+// [any thread, lock-free] Reverses the bytes of [first, pastEnd) in place.
+void ReverseByteRange(unsigned char* first, unsigned char* pastEnd);
+
+// [host] Back to the state at load: no group, count 0, flags clear, file
+// record not built. For tests.
+void ResetModuleState();

@@ -1,0 +1,95 @@
+# The 32-bit Windows side of the Pro Tools module: the module DLL
+# ("Zentrice Plug-in Suite.dpm") bound to the host's libraries through
+# import libraries made from our .def files, its resource file, and the
+# road test: a stand-in host and stand-in host libraries that load, open,
+# drive and close the module under Wine.
+
+find_program(ZENTRICE_DLLTOOL NAMES ${ZENTRICE_TRIPLET}-dlltool REQUIRED)
+
+# Import libraries of the host's libraries.
+set(protools_import_libs)
+foreach(host_library DAE DigiExt DSI DSPManager)
+    set(def ${CMAKE_CURRENT_SOURCE_DIR}/windows/${host_library}.def)
+    set(lib ${CMAKE_CURRENT_BINARY_DIR}/imports/lib${host_library}.a)
+    add_custom_command(OUTPUT ${lib}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/imports
+        COMMAND ${ZENTRICE_DLLTOOL} -d ${def} -l ${lib}
+        DEPENDS ${def}
+        COMMENT "Import library of ${host_library}.dll")
+    list(APPEND protools_import_libs ${lib})
+endforeach()
+add_custom_target(protools_imports DEPENDS ${protools_import_libs})
+
+set(ZENTRICE_PROTOOLS_MODULE_DIR ${CMAKE_CURRENT_BINARY_DIR}/module)
+set(module_name "Zentrice Plug-in Suite")
+
+add_library(ZentricePlugInSuite MODULE
+    windows/HostImports.cpp
+    windows/ModuleEntry.cpp
+    windows/ZentricePlugInSuite.def)
+target_link_libraries(ZentricePlugInSuite PRIVATE zentrice_protools zentrice_options ${protools_import_libs})
+add_dependencies(ZentricePlugInSuite protools_imports)
+set_target_properties(ZentricePlugInSuite PROPERTIES
+    PREFIX "" OUTPUT_NAME "${module_name}" SUFFIX ".dpm"
+    LIBRARY_OUTPUT_DIRECTORY ${ZENTRICE_PROTOOLS_MODULE_DIR})
+
+# The resource file beside the module.
+set(resource_source ${CMAKE_CURRENT_SOURCE_DIR}/resources/ZentricePlugInSuite.rsrc.txt)
+set(resource_file "${ZENTRICE_PROTOOLS_MODULE_DIR}/${module_name}.dpm.rsr")
+add_custom_command(OUTPUT ${resource_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZENTRICE_PROTOOLS_MODULE_DIR}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_resource_file.py
+            ${resource_source} ${resource_file}
+    DEPENDS ${resource_source} ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_resource_file.py
+    COMMENT "The module's resource file")
+add_custom_target(ZentricePlugInSuiteResources ALL DEPENDS ${resource_file})
+add_dependencies(ZentricePlugInSuite ZentricePlugInSuiteResources)
+
+# ---- the road test
+
+set(road_dir ${CMAKE_CURRENT_BINARY_DIR}/road)
+
+# zentrice_protools_stand_in(target OUTPUT_NAME name DIRECTORY dir SOURCES ... DEF def)
+function(zentrice_protools_stand_in target)
+    cmake_parse_arguments(S "" "OUTPUT_NAME;DIRECTORY;DEF" "SOURCES" ${ARGN})
+    add_library(${target} MODULE ${S_SOURCES} ${S_DEF})
+    target_link_libraries(${target} PRIVATE zentrice_options)
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${S_OUTPUT_NAME} LIBRARY_OUTPUT_DIRECTORY ${S_DIRECTORY})
+endfunction()
+
+set(stand_in_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests/standin)
+# DAE.dll twice: one that takes the module's open and close procedures, one
+# without that hook, so that the module opens itself.
+file(READ ${stand_in_dir}/StandInDAE.def dae_exports)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/StandInDAEHook.def "${dae_exports}SetPlugInOpenAndCloseProcs\n")
+configure_file(${stand_in_dir}/StandInDAE.def ${CMAKE_CURRENT_BINARY_DIR}/StandInDAESelf.def COPYONLY)
+zentrice_protools_stand_in(StandInDAEHook OUTPUT_NAME DAE DIRECTORY ${road_dir}/hook
+    SOURCES ${stand_in_dir}/StandInDAE.cpp DEF ${CMAKE_CURRENT_BINARY_DIR}/StandInDAEHook.def)
+zentrice_protools_stand_in(StandInDAESelf OUTPUT_NAME DAE DIRECTORY ${road_dir}/self
+    SOURCES ${stand_in_dir}/StandInDAE.cpp DEF ${CMAKE_CURRENT_BINARY_DIR}/StandInDAESelf.def)
+zentrice_protools_stand_in(StandInDigiExt OUTPUT_NAME DigiExt DIRECTORY ${road_dir}
+    SOURCES ${stand_in_dir}/StandInDigiExt.cpp DEF ${stand_in_dir}/StandInDigiExt.def)
+zentrice_protools_stand_in(StandInDSI OUTPUT_NAME DSI DIRECTORY ${road_dir}
+    SOURCES ${stand_in_dir}/StandInDSI.cpp DEF ${stand_in_dir}/StandInDSI.def)
+zentrice_protools_stand_in(StandInDSPManager OUTPUT_NAME DSPManager DIRECTORY ${road_dir}
+    SOURCES ${stand_in_dir}/StandInDSPManager.cpp DEF ${stand_in_dir}/StandInDSPManager.def)
+
+add_executable(StandInHost ${stand_in_dir}/StandInHost.cpp)
+target_link_libraries(StandInHost PRIVATE zentrice_options)
+set_target_properties(StandInHost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
+add_dependencies(StandInHost ZentricePlugInSuite StandInDAEHook StandInDAESelf StandInDigiExt StandInDSI
+    StandInDSPManager)
+
+foreach(mode hook self)
+    add_test(NAME protools_road_${mode}
+        COMMAND StandInHost ${mode} "../module/${module_name}.dpm" ${mode})
+    set_tests_properties(protools_road_${mode} PROPERTIES
+        WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 120)
+endforeach()
+
+# The module's exports and its imports from the host's libraries, by name,
+# decoration and ordinal.
+add_test(NAME protools_module_binding
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_module_binding.py
+            ${CMAKE_OBJDUMP} $<TARGET_FILE:ZentricePlugInSuite>)

@@ -1,0 +1,292 @@
+// Stand-in of the host's extension library, DigiExt.dll, exported by
+// ordinal only: in-place text conversions, handles that are real
+// allocations, and the registration of the module's resource file, which
+// it reads in the classic resource-file layout and hands every 'thng' and
+// 'cfrg' resource to the module's byte-order callback, as the host does.
+// Written from the host's calls as the module makes them, not from the
+// module's headers.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#define STDCALL __attribute__((stdcall))
+
+namespace
+{
+using SwapProc = std::int32_t(STDCALL*)(std::uint32_t, std::uint32_t, std::uint32_t, void*);
+
+constexpr std::uint32_t kComponentType = 0x74686E67u;    // 'thng'
+constexpr std::uint32_t kCodeFragmentType = 0x63667267u; // 'cfrg'
+
+int gRegistrations = 0;
+int gUnregistrations = 0;
+int gLiveHandles = 0;
+char gLastPath[300] = "";
+// What the byte-order callback made of the resources: its answers, the
+// stack words it left behind (0 when it removed its four arguments), and
+// the first 'thng' resource after it.
+int gSwapCalls = 0;
+int gSwapAnswers = 0;
+int gSwapStackError = 0;
+unsigned char gComponent[64];
+std::uint32_t gComponentSize = 0;
+
+std::uint32_t BigEndian(const unsigned char* p, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// Calls the callback with four stack words and measures what it left on
+// the stack: 0 when it removed exactly its arguments.
+std::int32_t CallSwap(SwapProc swap, std::uint32_t type, void* data, int* stackError)
+{
+    std::int32_t answer;
+    int delta;
+    asm volatile("movl %%esp, %%esi\n\t"
+                 "pushl %[data]\n\t"
+                 "pushl $0\n\t"
+                 "pushl %[type]\n\t"
+                 "pushl $0\n\t"
+                 "call *%[swap]\n\t"
+                 "movl %%esp, %%edx\n\t"
+                 "subl %%esi, %%edx\n\t"
+                 "movl %%esi, %%esp\n\t"
+                 : "=a"(answer), "=d"(delta), [data] "+c"(data)
+                 : [swap] "b"(swap), [type] "D"(type)
+                 : "esi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+    *stackError = delta;
+    return answer;
+}
+
+std::vector<unsigned char> ReadFile(const char* path)
+{
+    std::vector<unsigned char> bytes;
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return bytes;
+    unsigned char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    std::fclose(file);
+    return bytes;
+}
+
+// Hands the 'thng' and 'cfrg' resources of a resource file to swap. Every
+// offset is checked against the file.
+void SwapResources(const std::vector<unsigned char>& file, SwapProc swap)
+{
+    const std::size_t size = file.size();
+    if (size < 16)
+        return;
+    const std::uint32_t dataOffset = BigEndian(&file[0], 4);
+    const std::uint32_t mapOffset = BigEndian(&file[4], 4);
+    if (mapOffset > size || size - mapOffset < 30)
+        return;
+    const unsigned char* map = &file[mapOffset];
+    const std::uint32_t typeListOffset = BigEndian(map + 24, 2);
+    if (typeListOffset + 2 > size - mapOffset)
+        return;
+    const unsigned char* typeList = map + typeListOffset;
+    const int typeCount = static_cast<int>((BigEndian(typeList, 2) + 1) & 0xFFFF);
+    for (int t = 0; t < typeCount; ++t)
+    {
+        if (mapOffset + typeListOffset + 2 + 8 * (t + 1) > size)
+            return;
+        const unsigned char* entry = typeList + 2 + 8 * t;
+        const std::uint32_t type = BigEndian(entry, 4);
+        const int count = static_cast<int>(BigEndian(entry + 4, 2)) + 1;
+        const std::uint32_t refList = BigEndian(entry + 6, 2);
+        for (int r = 0; r < count; ++r)
+        {
+            const std::size_t refAt = mapOffset + typeListOffset + refList + 12u * r;
+            if (refAt + 12 > size)
+                return;
+            const std::uint32_t at = dataOffset + BigEndian(&file[refAt + 5], 3);
+            if (at + 4 > size)
+                return;
+            const std::uint32_t length = BigEndian(&file[at], 4);
+            if (length > size - at - 4)
+                return;
+            if (type != kComponentType && type != kCodeFragmentType)
+                continue;
+            std::vector<unsigned char> data(&file[at + 4], &file[at + 4] + length);
+            data.resize(64);
+            int stackError = 0;
+            ++gSwapCalls;
+            gSwapAnswers += CallSwap(swap, type, data.data(), &stackError);
+            if (stackError != 0)
+                gSwapStackError = stackError;
+            if (type == kComponentType && gComponentSize == 0)
+            {
+                std::memcpy(gComponent, data.data(), sizeof gComponent);
+                gComponentSize = length;
+            }
+        }
+    }
+}
+} // namespace
+
+extern "C"
+{
+    // #7186, #7187: terminated text to length-prefixed and back, in place.
+    void STDCALL SxCToPascal(char* text, unsigned char* out)
+    {
+        std::size_t length = std::strlen(text);
+        if (length > 255)
+            length = 255;
+        std::memmove(out + 1, text, length);
+        out[0] = static_cast<unsigned char>(length);
+    }
+    void STDCALL SxPascalToC(unsigned char* text, char* out)
+    {
+        const std::size_t length = text[0];
+        std::memmove(out, text + 1, length);
+        out[length] = '\0';
+    }
+    void STDCALL SxNumberToText(std::int32_t number, unsigned char* out)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(number));
+        SxCToPascal(text, out);
+    }
+    // Handles: a master pointer to a block.
+    void** STDCALL SxNewHandle(std::int32_t size)
+    {
+        if (size < 0)
+            return nullptr;
+        void** handle = static_cast<void**>(std::malloc(sizeof(void*) + sizeof(std::int32_t)));
+        handle[0] = std::calloc(1, static_cast<std::size_t>(size) + 1);
+        std::memcpy(handle + 1, &size, sizeof size);
+        ++gLiveHandles;
+        return handle;
+    }
+    void STDCALL SxLockHandle(void**)
+    {
+    }
+    void STDCALL SxUnlockHandle(void**)
+    {
+    }
+    void STDCALL SxDisposeHandle(void** handle)
+    {
+        if (!handle)
+            return;
+        std::free(handle[0]);
+        std::free(handle);
+        --gLiveHandles;
+    }
+    std::int32_t STDCALL SxGetHandleSize(void** handle)
+    {
+        std::int32_t size = 0;
+        if (handle)
+            std::memcpy(&size, handle + 1, sizeof size);
+        return size;
+    }
+    // #6562, #6563: the module's resource file.
+    std::int16_t STDCALL SxRegisterResourceFile(const char* path, SwapProc swap)
+    {
+        ++gRegistrations;
+        lstrcpynA(gLastPath, path, sizeof gLastPath);
+        SwapResources(ReadFile(path), swap);
+        return 0;
+    }
+    std::int16_t STDCALL SxUnregisterResourceFile(const char* path)
+    {
+        ++gUnregistrations;
+        lstrcpynA(gLastPath, path, sizeof gLastPath);
+        return 0;
+    }
+    std::int16_t STDCALL SxMakeFileRecord(std::int16_t, std::int32_t, const unsigned char*, void*)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL SxOpenResourceFile(const void*, std::int32_t)
+    {
+        return -1;
+    }
+    std::int16_t STDCALL SxCurrentResourceFile()
+    {
+        return 0;
+    }
+    void STDCALL SxUseResourceFile(std::int32_t)
+    {
+    }
+    void STDCALL SxCloseResourceFile(std::int32_t)
+    {
+    }
+    void* STDCALL SxGetNamedResource(std::uint32_t, const unsigned char*)
+    {
+        return nullptr;
+    }
+    void STDCALL SxGetResourceInfo(void*, std::int16_t*, std::uint32_t*, unsigned char*)
+    {
+    }
+    std::int16_t STDCALL SxCountResources(std::uint32_t)
+    {
+        return 0;
+    }
+    void* STDCALL SxGetIndexedResource(std::int32_t, std::uint32_t)
+    {
+        return nullptr;
+    }
+    void STDCALL SxReleaseResource(void*)
+    {
+    }
+    void STDCALL SxDetachResource(void*)
+    {
+    }
+    void* STDCALL SxGetResource(std::uint32_t, std::int32_t)
+    {
+        return nullptr;
+    }
+    void STDCALL SxGetIndexedString(unsigned char* out, std::int32_t, std::int32_t)
+    {
+        if (out)
+            out[0] = 0;
+    }
+    std::uint32_t STDCALL SxTickCount()
+    {
+        return GetTickCount() / 16;
+    }
+    void STDCALL SxWaitNextEvent(std::int32_t, void*)
+    {
+        Sleep(0);
+    }
+    void* STDCALL SxPortWindow(void*)
+    {
+        return nullptr;
+    }
+
+    // ---- for the stand-in host
+    struct StandInResourceState
+    {
+        int registrations;
+        int unregistrations;
+        int liveHandles;
+        int swapCalls;
+        int swapAnswers;
+        int swapStackError;
+        std::uint32_t componentSize;
+        unsigned char component[64];
+        char lastPath[300];
+    };
+    void StandInResources(StandInResourceState* state)
+    {
+        state->registrations = gRegistrations;
+        state->unregistrations = gUnregistrations;
+        state->liveHandles = gLiveHandles;
+        state->swapCalls = gSwapCalls;
+        state->swapAnswers = gSwapAnswers;
+        state->swapStackError = gSwapStackError;
+        state->componentSize = gComponentSize;
+        std::memcpy(state->component, gComponent, sizeof gComponent);
+        lstrcpynA(state->lastPath, gLastPath, sizeof state->lastPath);
+    }
+}

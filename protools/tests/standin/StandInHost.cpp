@@ -1,0 +1,350 @@
+// The stand-in host: drives the Pro Tools module as the host does, under
+// 32-bit Wine, with the stand-in host libraries beside it. It loads the
+// module, opens it (through the procedures handed to DAE.dll, or the module
+// opens itself when DAE.dll has no hook), fetches every routine selector,
+// calls each with harmless arguments while checking that the routine
+// removed exactly its arguments from the stack and left the group lock
+// free, closes and unloads.
+//
+// Usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY
+// The directory holds the DAE.dll of the mode; DigiExt.dll, DSI.dll and
+// DSPManager.dll lie beside this program.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+int gPassed = 0;
+int gFailed = 0;
+
+void Check(bool ok, const char* what, long a = 0, long b = 0)
+{
+    if (ok)
+    {
+        ++gPassed;
+        return;
+    }
+    ++gFailed;
+    std::printf("FAILED: %s (%ld, %ld)\n", what, a, b);
+}
+
+// Pushes count words (the first argument last, so that it ends on top),
+// calls function and answers its result; *stackWords is how many words the
+// call left on the stack (0 for a standard call that removed its
+// arguments, count for a C call).
+std::int32_t CallWords(void* function, const std::uint32_t* words, int count, int* stackWords)
+{
+    std::int32_t result;
+    int delta;
+    asm volatile("movl %%esp, %%esi\n\t"
+                 "movl %[count], %%ecx\n\t"
+                 "1:\n\t"
+                 "testl %%ecx, %%ecx\n\t"
+                 "jz 2f\n\t"
+                 "pushl -4(%[words],%%ecx,4)\n\t"
+                 "decl %%ecx\n\t"
+                 "jmp 1b\n\t"
+                 "2:\n\t"
+                 "call *%[function]\n\t"
+                 "movl %%esi, %%edx\n\t"
+                 "subl %%esp, %%edx\n\t"
+                 "movl %%esi, %%esp\n\t"
+                 : "=a"(result), "=d"(delta)
+                 : [function] "b"(function), [words] "D"(words), [count] "m"(count)
+                 : "ecx", "esi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+    *stackWords = delta / 4;
+    return result;
+}
+
+// Argument words of every routine selector as the host passes them; -1
+// for the ten selectors the module does not serve.
+const int kArgumentWords[176] = {
+    3,  3,  4, 3,  3,  3, 4,  1,  2, 2, // 0-9
+    3,  -1, 2, -1, 1,  3, 0,  3,  0, 2, // 10-19
+    2,  -1, 1, 3,  3,  2, -1, 4,  4, 4, // 20-29
+    4,  4,  3, 3,  -1, 2, 5,  5,  1, 4, // 30-39
+    3,  4,  4, 4,  4,  4, 4,  3,  3, 4, // 40-49
+    4,  4,  4, 3,  4,  4, 1,  1,  1, 5, // 50-59
+    -1, -1, 3, 4,  4,  4, 4,  4,  3, 1, // 60-69
+    1,  4,  1, 3,  3,  0, 2,  1,  2, 2, // 70-79
+    3,  4,  4, 1,  2,  3, 4,  4,  4, 4, // 80-89
+    6,  1,  2, 3,  5,  5, 6,  7,  5, 4, // 90-99
+    4,  2,  4, 5,  3,  3, -1, -1, 4, 4, // 100-109
+    3,  1,  3, 4,  4,  3, 4,  4,  3, 3, // 110-119
+    4,  6,  2, 4,  4,  1, 5,  5,  4, 4, // 120-129
+    3,  7,  3, 5,  3,  4, 4,  3,  6, 3, // 130-139
+    3,  5,  5, 4,  2,  3, 4,  4,  5, 3, // 140-149
+    2,  4,  4, 3,  4,  4, 6,  4,  3, 4, // 150-159
+    5,  3,  5, 2,  4,  3, 4,  3,  3, 4, // 160-169
+    5,  3,  3, 2,  -1, 5,               // 170-175
+};
+
+// Zeroed memory every pointer argument points into.
+unsigned char gScratch[8][1024];
+
+struct ResourceState
+{
+    int registrations;
+    int unregistrations;
+    int liveHandles;
+    int swapCalls;
+    int swapAnswers;
+    int swapStackError;
+    std::uint32_t componentSize;
+    unsigned char component[64];
+    char lastPath[300];
+};
+
+struct StandIns
+{
+    void (*handedProcs)(void**, void**);
+    int (*lockDepth)();
+    void (*locks)(int*, int*, char*, int);
+    void (*resources)(ResourceState*);
+
+    ResourceState Resources() const
+    {
+        ResourceState state;
+        resources(&state);
+        return state;
+    }
+    int LiveLocks() const
+    {
+        int made = 0, live = 0;
+        char name[128];
+        locks(&made, &live, name, sizeof name);
+        return live;
+    }
+};
+
+struct Module
+{
+    HMODULE library;
+    void* getRoutine;
+    void* winOpen;
+    void* winClose;
+
+    void* Routine(std::uint32_t selector, std::int32_t* answer) const
+    {
+        void* routine = reinterpret_cast<void*>(1);
+        const std::uint32_t words[2] = {selector,
+                                        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&routine))};
+        int stackWords = -1;
+        *answer = CallWords(getRoutine, words, 2, &stackWords);
+        Check(stackWords == 0, "_PI_GetRoutineDescriptor removes its two arguments", selector, stackWords);
+        return routine;
+    }
+
+    std::int32_t CountListedTypes() const
+    {
+        std::int32_t answer = 0;
+        void* routine = Routine(22, &answer);
+        std::int16_t count = 0;
+        const std::uint32_t word = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count));
+        int stackWords = -1;
+        return CallWords(routine, &word, 1, &stackWords);
+    }
+};
+
+std::uint32_t Word(const void* pointer)
+{
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+// Every selector: fetched, and when served called with harmless arguments.
+void CallEveryRoutine(const Module& module, const StandIns& standIns)
+{
+    int served = 0;
+    for (std::uint32_t selector = 0; selector < 200; ++selector)
+    {
+        std::int32_t answer = 0;
+        void* routine = module.Routine(selector, &answer);
+        const int words = selector < 176 ? kArgumentWords[selector] : -1;
+        if (words < 0)
+        {
+            Check(answer == -9007 && routine == nullptr, "an unserved selector answers -9007 and null", selector,
+                  answer);
+            continue;
+        }
+        Check(answer == 0 && routine != nullptr, "a served selector answers its routine", selector, answer);
+        if (!routine)
+            continue;
+        ++served;
+        std::memset(gScratch, 0, sizeof gScratch);
+        std::uint32_t arguments[8];
+        for (int i = 0; i < 8; ++i)
+            arguments[i] = Word(gScratch[i]);
+        if (selector == 14)
+            arguments[0] = 0; // no host callback
+        if (selector == 12)
+            arguments[0] = 31; // maximum name length
+        gScratch[3][0] = 0x5A;
+        int stackWords = -1;
+        const std::int32_t result = CallWords(routine, arguments, words, &stackWords);
+        Check(stackWords == 0, "a routine removes exactly its arguments", selector, stackWords);
+        Check(standIns.lockDepth() == 0, "the group lock is free after a routine", selector, standIns.lockDepth());
+
+        struct Expected
+        {
+            std::uint32_t selector;
+            std::int32_t result;
+        };
+        const Expected expected[] = {{6, -7125},   {12, 0},      {43, 0},      {68, -7055},  {98, 0},
+                                     {128, -9007}, {137, -7110}, {156, -7304}, {166, -7000}, {175, -9007}};
+        for (const Expected& e : expected)
+        {
+            if (e.selector == selector)
+                Check(result == e.result, "a routine's answer", selector, result);
+        }
+        if (selector == 12)
+            Check(std::memcmp(gScratch[1], "\x05Other", 6) == 0, "the maker name is \"Other\"", selector);
+        if (selector == 98)
+            Check(gScratch[3][0] == 0, "routine 98 clears its flag", selector);
+    }
+    Check(served == 166, "166 selectors are served", served);
+}
+
+bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
+{
+    const bool hook = std::strcmp(mode, "hook") == 0;
+    char directory[MAX_PATH];
+    GetFullPathNameA(standInDirectory, sizeof directory, directory, nullptr);
+    SetDllDirectoryA(directory);
+    // The stand-ins stay loaded for the checks after the module is gone.
+    HMODULE engine = LoadLibraryA("DAE.dll");
+    HMODULE extension = LoadLibraryA("DigiExt.dll");
+    if (!engine || !extension)
+    {
+        std::printf("FAILED: the stand-in libraries do not load\n");
+        return false;
+    }
+    StandIns standIns;
+    standIns.handedProcs = reinterpret_cast<void (*)(void**, void**)>(
+        reinterpret_cast<void*>(GetProcAddress(engine, "StandInHandedProcs")));
+    standIns.lockDepth =
+        reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(engine, "StandInLockDepth")));
+    standIns.locks = reinterpret_cast<void (*)(int*, int*, char*, int)>(
+        reinterpret_cast<void*>(GetProcAddress(engine, "StandInLocks")));
+    standIns.resources = reinterpret_cast<void (*)(ResourceState*)>(
+        reinterpret_cast<void*>(GetProcAddress(extension, MAKEINTRESOURCEA(1))));
+    if (!standIns.handedProcs || !standIns.lockDepth || !standIns.locks || !standIns.resources)
+    {
+        std::printf("FAILED: the stand-in libraries lack their test exports\n");
+        return false;
+    }
+
+    Module module;
+    char moduleFullPath[MAX_PATH];
+    GetFullPathNameA(modulePath, sizeof moduleFullPath, moduleFullPath, nullptr);
+    module.library = LoadLibraryA(moduleFullPath);
+    Check(module.library != nullptr, "the module loads", static_cast<long>(GetLastError()));
+    if (!module.library)
+        return false;
+    char fullPath[MAX_PATH];
+    GetModuleFileNameA(module.library, fullPath, sizeof fullPath);
+    const std::string resourcePath = std::string(fullPath) + ".rsr";
+
+    // The four exports, by name and by ordinal.
+    const char* const names[4] = {"NewPlugIn", "_PI_GetRoutineDescriptor", "WinPlugInOpen", "WinPlugInClose"};
+    void* exports[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        exports[i] = reinterpret_cast<void*>(GetProcAddress(module.library, names[i]));
+        void* byOrdinal = reinterpret_cast<void*>(GetProcAddress(module.library, MAKEINTRESOURCEA(i + 1)));
+        Check(exports[i] != nullptr && exports[i] == byOrdinal, names[i], i + 1);
+    }
+    module.getRoutine = exports[1];
+    module.winOpen = exports[2];
+    module.winClose = exports[3];
+    if (!module.getRoutine || !module.winOpen || !module.winClose)
+        return false;
+
+    void* open = nullptr;
+    void* close = nullptr;
+    standIns.handedProcs(&open, &close);
+    int stackWords = -1;
+    if (hook)
+    {
+        Check(open != nullptr && close == module.winClose, "DAE.dll received the open and close procedures");
+        if (!open)
+            return false;
+        Check(standIns.Resources().registrations == 0, "nothing opens before the host calls");
+        Check(module.CountListedTypes() == -7026, "a routine before the open answers -7026");
+        Check(CallWords(open, nullptr, 0, &stackWords) == 0, "the open procedure answers 0");
+        Check(stackWords == 0, "the open procedure takes no argument", stackWords);
+        Check(CallWords(open, nullptr, 0, &stackWords) == 0, "a second open answers 0");
+    }
+    else
+    {
+        Check(open == nullptr, "without the hook no procedure is handed over");
+    }
+
+    ResourceState resources = standIns.Resources();
+    Check(resources.registrations == 1, "the resource file is registered once", resources.registrations);
+    Check(resourcePath == resources.lastPath, "the resource file is the module's path with .rsr appended");
+    Check(resources.swapCalls == 2 && resources.swapAnswers == 2, "the byte-order callback converts 'thng' and 'cfrg'",
+          resources.swapCalls, resources.swapAnswers);
+    Check(resources.swapStackError == 0, "the byte-order callback removes its four arguments",
+          resources.swapStackError);
+    std::uint32_t componentType = 0;
+    std::uint16_t nameId = 0;
+    std::memcpy(&componentType, resources.component, 4);
+    std::memcpy(&nameId, resources.component + 24, 2);
+    Check(componentType == 0x5A545049u && nameId == 1000, "the 'thng' fields read in the machine's order",
+          static_cast<long>(componentType), nameId);
+    char lockName[128];
+    int made = 0, live = 0;
+    standIns.locks(&made, &live, lockName, sizeof lockName);
+    Check(made == 1 && live == 1, "the group made one lock", made, live);
+    Check(std::strcmp(lockName, "CProcessGroup<Zentrice Plug-in Suite>") == 0, "the group lock's name");
+
+    CallEveryRoutine(module, standIns);
+
+    if (hook)
+    {
+        Check(CallWords(close, nullptr, 0, &stackWords) == 0 && stackWords == 0, "the first close answers 0");
+        Check(standIns.LiveLocks() == 1, "the group lives until the last close");
+        Check(CallWords(close, nullptr, 0, &stackWords) == 0, "the last close answers 0");
+        Check(standIns.LiveLocks() == 0, "the last close deletes the group");
+        Check(standIns.Resources().unregistrations == 1, "the last close unregisters the resource file");
+        Check(module.CountListedTypes() == -7026, "a routine after the last close answers -7026");
+        Check(CallWords(close, nullptr, 0, &stackWords) == 0, "an extra close answers 0");
+        Check(standIns.Resources().unregistrations == 1, "an extra close does nothing");
+
+        const std::uint32_t wrong = 72;
+        const std::uint32_t magic = 73;
+        Check(CallWords(module.winOpen, &wrong, 1, &stackWords) == -1, "WinPlugInOpen(72) answers -1");
+        Check(stackWords == 1, "WinPlugInOpen leaves its argument to the caller", stackWords);
+        Check(standIns.Resources().registrations == 1, "WinPlugInOpen(72) opens nothing");
+        Check(CallWords(module.winOpen, &magic, 1, &stackWords) == 0, "WinPlugInOpen(73) opens");
+        Check(standIns.Resources().registrations == 2, "WinPlugInOpen(73) registers the resource file");
+        Check(module.CountListedTypes() == 0, "routines reach the group again");
+        Check(CallWords(module.winClose, nullptr, 0, &stackWords) == 0, "WinPlugInClose answers 0");
+        Check(standIns.Resources().unregistrations == 2, "WinPlugInClose closes");
+    }
+
+    FreeLibrary(module.library);
+    resources = standIns.Resources();
+    Check(resources.registrations == resources.unregistrations, "every registration is undone at unload",
+          resources.registrations, resources.unregistrations);
+    Check(standIns.LiveLocks() == 0, "no lock is left at unload");
+    Check(resources.liveHandles == 0, "no handle is left at unload", resources.liveHandles);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || (std::strcmp(argv[1], "hook") != 0 && std::strcmp(argv[1], "self") != 0))
+    {
+        std::printf("usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY\n");
+        return 2;
+    }
+    const bool ran = Road(argv[1], argv[2], argv[3]);
+    std::printf("%s: %d passed, %d failed\n", argv[1], gPassed, gFailed);
+    return ran && gFailed == 0 ? 0 : 1;
+}
