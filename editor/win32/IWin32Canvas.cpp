@@ -246,6 +246,9 @@ struct IWin32Canvas::WindowProcs
         if (message == WM_NCDESTROY)
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         IWin32Canvas* canvas = CanvasOf(window);
+        // Destroyed while still the canvas's: with the host's window.
+        if (message == WM_DESTROY && canvas && canvas->mWindow == window)
+            canvas->EditorWindowLost();
         if (canvas && canvas->mWindow == window && canvas->HandleEditorMessage(message, wparam, lparam))
             return 0;
         return DefWindowProcA(window, message, wparam, lparam);
@@ -378,6 +381,8 @@ void* IWin32Canvas::OpenEditorWindow(void* parentWindow)
         place = {old.left - parentRect.left, old.top - parentRect.top, old.right - old.left, old.bottom - old.top};
         CloseEditorWindow();
     }
+    else if (mWindowLost)
+        DestroyEditorWindow();
     HINSTANCE instance = static_cast<HINSTANCE>(mInstance);
     if (gOpenEditorWindows++ == 0)
         WindowProcs::RegisterWindowClass(instance, kEditorWindowClass, WindowProcs::Editor, CS_DBLCLKS,
@@ -422,14 +427,29 @@ void IWin32Canvas::DestroyEditorWindow()
         DestroyWindow(Hwnd(mTooltip));
     mTooltip = nullptr;
     HWND window = Hwnd(mWindow);
-    if (!window)
+    if (!window && !mWindowLost)
         return;
     // Forgotten first: messages sent while it goes reach no canvas.
     mWindow = nullptr;
-    KillTimer(window, kTimerId);
-    DestroyWindow(window);
+    mWindowLost = false;
+    if (window)
+    {
+        KillTimer(window, kTimerId);
+        DestroyWindow(window);
+    }
     if (--gOpenEditorWindows == 0)
         UnregisterClassA(kEditorWindowClass, static_cast<HINSTANCE>(mInstance));
+}
+
+void IWin32Canvas::EditorWindowLost()
+{
+    FinishPress();
+    CloseTextEntry();
+    if (mTooltip)
+        DestroyWindow(Hwnd(mTooltip));
+    mTooltip = nullptr;
+    mWindow = nullptr;
+    mWindowLost = true;
 }
 
 void IWin32Canvas::ResizeEditor(int width, int height)

@@ -168,8 +168,13 @@ private:
     void DispatchMouse(Handler handler);
     // Ends the captured press at the cursor and releases the capture.
     void FinishPress();
-    // The window operations without gestures (destructor).
+    // The window operations without gestures (destructor); also settles a
+    // window lost to the host.
     void DestroyEditorWindow();
+    // The host destroyed the editor window (with its own): the press ends
+    // and the window is forgotten; it stays counted as a user of the class
+    // until it is gone (DestroyEditorWindow).
+    void EditorWindowLost();
     void DestroyMessageWindowNow();
 
     void PromptWithMenu(IControl* control, IPlugParam* param);
@@ -186,6 +191,7 @@ private:
     IColour mTextColour = {255, 0, 0, 0}; // last given to the surface's device context
     void* mInstance = nullptr;            // HINSTANCE of this module
     void* mWindow = nullptr;              // the editor window
+    bool mWindowLost = false;             // destroyed by the host, still counted
     void* mTextEntry = nullptr;           // the open text box
     IControl* mTextEntryControl = nullptr;
     IPlugParam* mTextEntryParam = nullptr;

@@ -807,6 +807,48 @@ TEST(EditorWindowTest, ReopenedEditorKeepsItsPlaceSizeAndLook)
     EXPECT_TRUE(EqualRect(&moved, &expected));
 }
 
+TEST(EditorWindowTest, HostDestroyingTheEditorsWindowFirst)
+{
+    EffectUnderTest e(kGate);
+    Instance plug(e.library);
+    ASSERT_NE(plug.effect, nullptr);
+    const std::pair<int, int> size = plug.EditorSize();
+    HWND host = HostWindow(0, size);
+    auto frame = [&] {
+        return CreateWindowExA(0, "ZentriceEditorHost", "frame", WS_CHILD | WS_VISIBLE, 0, 0, size.first, size.second,
+                               host, nullptr, GetModuleHandleA(nullptr), nullptr);
+    };
+
+    // The host destroys its window, the editor's with it, in the middle of
+    // a drag: the edit ends.
+    HWND first = frame();
+    HWND editor = plug.OpenEditor(first);
+    ASSERT_NE(editor, nullptr);
+    plug.Set(e.knob.param, 0.3f);
+    gHeard.clear();
+    DragUp(editor, e.knob, /*release=*/false);
+    DestroyWindow(first);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_TRUE(HeardOneEdit(plug.effect, e.knob.param));
+
+    // Opened again without a close between: a whole editor.
+    HWND second = frame();
+    editor = plug.OpenEditor(second);
+    ASSERT_NE(editor, nullptr);
+    const RECT place = PlaceInParent(editor);
+    const RECT whole = {0, 0, size.first, size.second};
+    EXPECT_TRUE(EqualRect(&place, &whole));
+    plug.CloseEditor();
+    EXPECT_FALSE(ClassRegistered(e.library.module, kEditorClass));
+
+    // Lost again, then the instance closed without the editor's close: the
+    // class goes with it.
+    plug.OpenEditor(second);
+    DestroyWindow(second);
+    plug.CloseNow();
+    EXPECT_FALSE(ClassRegistered(e.library.module, kEditorClass));
+}
+
 TEST(EditorWindowTest, EditorsOfALibraryShareItsClassUntilTheLastCloses)
 {
     EffectUnderTest gate(kGate);

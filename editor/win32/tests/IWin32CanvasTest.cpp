@@ -522,6 +522,7 @@ TEST(IWin32CanvasTest, LostPressEndsItsGesture)
         {"editor closed", [](Editor& e, HWND) { e.canvas->CloseEditorWindow(); }},
         {"mode cancelled", [](Editor& e, HWND) { SendMessageA(e.window, WM_CANCELMODE, 0, 0); }},
         {"capture taken", [](Editor&, HWND host) { SetCapture(host); }},
+        {"host window destroyed", [](Editor&, HWND host) { DestroyWindow(host); }},
     };
     for (const auto& c : cases)
     {
@@ -585,6 +586,29 @@ TEST(IWin32CanvasTest, EditorClassLivesWhileAnyEditorIsOpen)
     EXPECT_EQ(rect.top, 25);
     EXPECT_EQ(rect.right - rect.left, 100);
     EXPECT_EQ(rect.bottom - rect.top, 90);
+}
+
+TEST(IWin32CanvasTest, EditorDestroyedWithTheHostWindowOpensWholeAgain)
+{
+    Editor editor;
+    HINSTANCE module = static_cast<HINSTANCE>(editor.canvas->ModuleInstance());
+    {
+        HostWindow gone;
+        ASSERT_NE(editor.Open(gone.hwnd), nullptr);
+    }
+    EXPECT_FALSE(IsWindow(editor.window));
+    EXPECT_FALSE(editor.canvas->HasWindow());
+
+    // Opened again without a close between: at the corner, at full size.
+    HostWindow host;
+    ASSERT_NE(editor.Open(host.hwnd), nullptr);
+    RECT rect = {};
+    GetWindowRect(editor.window, &rect);
+    MapWindowPoints(nullptr, host.hwnd, reinterpret_cast<POINT*>(&rect), 2);
+    const RECT whole = {0, 0, kEditorWidth, kEditorHeight};
+    EXPECT_TRUE(EqualRect(&rect, &whole));
+    editor.canvas->CloseEditorWindow();
+    EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
 }
 
 TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)
