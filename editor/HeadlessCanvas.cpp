@@ -126,18 +126,28 @@ bool HeadlessCanvas::OpenWebPage(const char*, const char*, const char*, const ch
     return false;
 }
 
-void* HeadlessCanvas::OpenEditorWindow(void*)
+void* HeadlessCanvas::OpenEditorWindow(void* parentWindow)
 {
-    return nullptr;
+    mWindow = nullptr;
+    const char* path = static_cast<const char*>(parentWindow);
+    if (!path || !DrawSurface())
+        return nullptr;
+    MarkAllControlsDirty();
+    RedrawRect({0, 0, Width(), Height()}, /*deviceContext=*/nullptr);
+    if (!SavePng(path))
+        return nullptr;
+    mWindow = parentWindow;
+    return mWindow;
 }
 
 void HeadlessCanvas::CloseEditorWindow()
 {
+    mWindow = nullptr;
 }
 
 void* HeadlessCanvas::WindowHandle()
 {
-    return nullptr;
+    return mWindow;
 }
 
 void HeadlessCanvas::HideCursor()

@@ -1,8 +1,13 @@
 // A canvas without a window: the drawing layer with image readers that read
-// from the suite's Resources folder through the drawing kit, and window,
-// text and dialog operations that do nothing (presents are counted). With
-// it a whole editor is painted into the memory surface and written to a PNG
-// file, natively and in tests.
+// from the suite's Resources folder through the drawing kit, and text and
+// dialog operations that do nothing (presents are counted). With it a whole
+// editor is painted into the memory surface and written to a PNG file,
+// natively and in tests.
+//
+// Natively the editor's window is a PNG file: the "parent window" a host
+// hands to the editor's open request is the path of that file (a
+// const char*). Opening paints the whole editor and writes it there; the
+// path then stands as the window's handle until the editor is closed.
 //
 // Calling contexts as defined in core/IPlugBase.h.
 #pragma once
@@ -44,17 +49,23 @@ public:
     void AskForSaveFile(TextBuffer* result, const char* initialFolder, const char* extensions) override; // [editor]
     bool AskForColour(IColour* colour, const char* title) override;                                      // [editor]
     bool OpenWebPage(const char* url, const char* caption, const char* confirmText,
-                     const char* errorText) override;    // [editor]
-    void* OpenEditorWindow(void* parentWindow) override; // [host]
-    void CloseEditorWindow() override;                   // [host]
-    void* WindowHandle() override;                       // [host, editor]
-    void HideCursor() override;                          // [editor]
-    void RestoreCursor() override;                       // [editor]
-    IEditorMenu* NewMenu() override;                     // [editor]
+                     const char* errorText) override; // [editor]
+    // parentWindow is the path (const char*) of a PNG file: paints the whole
+    // editor and writes it there. Returns parentWindow, or null (and no
+    // file) when it is null or the file cannot be written. [host]
+    void* OpenEditorWindow(void* parentWindow) override;
+    // Forgets the file. [host]
+    void CloseEditorWindow() override;
+    // The open file's path, or null. [host, editor]
+    void* WindowHandle() override;
+    void HideCursor() override;      // [editor]
+    void RestoreCursor() override;   // [editor]
+    IEditorMenu* NewMenu() override; // [editor]
     // The installed hook answers; without one the message goes to stderr.
     int MessageDialog(const TextBuffer& caption, const TextBuffer& text, int boxType) override; // [editor]
 
 private:
     std::string mFolder;
     int mPresents = 0;
+    void* mWindow = nullptr; // the open editor's PNG path, not owned
 };

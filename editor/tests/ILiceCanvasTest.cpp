@@ -718,4 +718,64 @@ TEST_F(LiceCanvas, HeadlessEditorPaintsFromResourceFilesAndSavesPng)
     std::remove(shot.c_str());
 }
 
+// Natively the editor's window is a PNG file: opening paints the whole
+// editor (whether or not anything was dirty) into the file named by the
+// parent, which then stands as the window until closed; no parent, or a
+// file that cannot be written, opens nothing and leaves no file.
+TEST_F(LiceCanvas, HeadlessEditorWindowIsThePngFileItsParentNames)
+{
+    const std::string folder = ::testing::TempDir();
+    const std::string background = folder + "zentrice_window_background.png";
+    const std::string knob = folder + "zentrice_window_knob.png";
+    std::unique_ptr<LICE_IBitmap> backgroundImage(FrameStrip(kWidth, kHeight, /*frames=*/1, /*sideBySide=*/false));
+    std::unique_ptr<LICE_IBitmap> knobImage(FrameStrip(10, 10, /*frames=*/4, /*sideBySide=*/false));
+    ASSERT_TRUE(DrawSavePng(backgroundImage.get(), background.c_str()));
+    ASSERT_TRUE(DrawSavePng(knobImage.get(), knob.c_str()));
+    HeadlessCanvas canvas(nullptr, kWidth, kHeight, folder.c_str());
+    canvas.AddBackground(IPlugXML::ImageId("zentrice_window_background.png"), "zentrice_window_background.png",
+                         /*paramIndex=*/-1, /*frames=*/1, /*wheelOverride=*/false);
+    const IBitmapStrip strip = canvas.LoadBitmapStrip(IPlugXML::ImageId("zentrice_window_knob.png"),
+                                                      "zentrice_window_knob.png", 4, false, /*useCache=*/false);
+    auto* control = new IBitmapControl(nullptr, 20, 30, ParamBindingSet(nullptr, -1, ParamBindingOptions()), strip,
+                                       IBlendMode{kBlendCopy, 1});
+    canvas.AddControl(control);
+    canvas.CreateDrawSurface();
+
+    const std::string missingFolder = folder + "zentrice_no_such_folder/editor.png";
+    EXPECT_EQ(nullptr, canvas.OpenEditorWindow(nullptr));
+    EXPECT_EQ(nullptr, canvas.OpenEditorWindow(const_cast<char*>(missingFolder.c_str())));
+    EXPECT_EQ(nullptr, canvas.WindowHandle());
+    EXPECT_FALSE(canvas.HasWindow());
+    EXPECT_EQ(nullptr, std::fopen(missingFolder.c_str(), "rb"));
+
+    const std::string shot = folder + "zentrice_window_editor.png";
+    const struct
+    {
+        double value;
+        std::uint32_t knob; // the frame painted at (20, 30)
+    } opens[] = {{1.0 / 3.0, FrameColour(2)}, {1.0, FrameColour(4)}};
+    for (const auto& open : opens)
+    {
+        control->TakePlugValue(open.value, /*binding=*/0);
+        // Painted once already: nothing is dirty before the second open.
+        canvas.RedrawRect({0, 0, kWidth, kHeight}, /*deviceContext=*/nullptr);
+        std::remove(shot.c_str());
+        char* parent = const_cast<char*>(shot.c_str());
+        EXPECT_EQ(parent, canvas.OpenEditorWindow(parent));
+        EXPECT_EQ(parent, canvas.WindowHandle());
+        EXPECT_TRUE(canvas.HasWindow());
+        std::unique_ptr<LICE_IBitmap> saved(DrawLoadPng(shot.c_str()));
+        ASSERT_NE(nullptr, saved);
+        EXPECT_EQ(kWidth, saved->Width());
+        EXPECT_EQ(kHeight, saved->Height());
+        EXPECT_EQ(FrameColour(1), PixelOf(saved.get(), 0, 0));
+        EXPECT_EQ(open.knob, PixelOf(saved.get(), 20, 30));
+        canvas.CloseEditorWindow();
+        EXPECT_EQ(nullptr, canvas.WindowHandle());
+    }
+    std::remove(background.c_str());
+    std::remove(knob.c_str());
+    std::remove(shot.c_str());
+}
+
 } // namespace

@@ -70,6 +70,8 @@ bool Accepts(HostCommand command, const std::string& option)
         return option == "--only";
     if (command == HostCommand::Info)
         return false;
+    if (command == HostCommand::Editor)
+        return option == "--png" || option == "--set";
     if (option == "--rate" || option == "--block" || option == "--set")
         return true;
     if (command == HostCommand::Render)
@@ -85,10 +87,11 @@ struct CommandEntry
     std::size_t operands;
 };
 constexpr CommandEntry kCommands[] = {
-    {"info", HostCommand::Info, 1},
-    {"render", HostCommand::Render, 3},
-    {"bench", HostCommand::Bench, 1},
-    {"validate", HostCommand::Validate, 1},
+    {"info", HostCommand::Info, 1},         // PLUGIN
+    {"render", HostCommand::Render, 3},     // PLUGIN IN OUT
+    {"bench", HostCommand::Bench, 1},       // PLUGIN
+    {"validate", HostCommand::Validate, 1}, // PLUGIN
+    {"editor", HostCommand::Editor, 1},     // PLUGIN
 };
 
 // One option that takes a value.
@@ -112,6 +115,16 @@ bool ParseValueOption(const std::string& argument, const char* value, HostOption
             return false;
         }
         options.onlyChecks.push_back(value);
+        return true;
+    }
+    if (argument == "--png")
+    {
+        if (!*value)
+        {
+            error = "--png wants a file name";
+            return false;
+        }
+        options.png = value;
         return true;
     }
     if (argument == "--rate")
@@ -155,11 +168,15 @@ const char* HostUsage()
            "                    [--double] [--entry main|VSTPluginMain] [--chunk-roundtrip] [--announce-block M]\n"
            "       zentrice-host bench PLUGIN [--seconds S] [--block N] [--rate R] [--set INDEX=VALUE]...\n"
            "       zentrice-host validate PLUGIN [--entry main|VSTPluginMain] [--only \"CHECK NAME\"]...\n"
+           "       zentrice-host editor PLUGIN [--png FILE] [--set INDEX=VALUE]... [--entry main|VSTPluginMain]\n"
            "Without --entry the plug-in is entered through VSTPluginMain, or through main when it\n"
            "exports only that (as hosts do); --entry uses the one named and no other.\n"
            "--announce-block tells the plug-in a block size of M frames while blocks of N are sent\n"
            "(for testing plug-ins against hosts that send more than they announced).\n"
            "--only runs just the named checks (names as validate prints them).\n"
+           "editor opens the plug-in's editor in a window of its own until the window is closed;\n"
+           "--png writes a picture of it to FILE and closes it. The Linux build has no windows:\n"
+           "there editor wants --png.\n"
            "VALUE is normalised (0..1). Audio files: .f32 (raw little-endian float32, interleaved\n"
            "stereo) everywhere, WAV and other libsndfile formats in the Linux build.\n";
 }
@@ -168,7 +185,7 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
 {
     if (argc < 2 || !argv[1])
     {
-        error = "no command given (info, render, bench or validate)";
+        error = "no command given (info, render, bench, validate or editor)";
         return false;
     }
     const std::string command = argv[1];
@@ -178,7 +195,7 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
             entry = &candidate;
     if (!entry)
     {
-        error = "unknown command \"" + command + "\" (info, render, bench or validate)";
+        error = "unknown command \"" + command + "\" (info, render, bench, validate or editor)";
         return false;
     }
     options.command = entry->command;
@@ -223,5 +240,12 @@ bool ParseHostArguments(int argc, const char* const* argv, HostOptions& options,
         options.input = operands[1];
         options.output = operands[2];
     }
+#ifndef _WIN32
+    if (options.command == HostCommand::Editor && options.png.empty())
+    {
+        error = "editor wants --png FILE here: this build has no window system";
+        return false;
+    }
+#endif
     return true;
 }

@@ -9,7 +9,8 @@ enum class HostCommand
     Info,
     Render,
     Bench,
-    Validate
+    Validate,
+    Editor
 };
 
 // One --set INDEX=VALUE: a parameter and its normalised value.
@@ -25,6 +26,7 @@ struct HostOptions
     std::string plugin;
     std::string input;
     std::string output;
+    std::string png;   // editor --png: the file the editor's picture is written to; empty: none
     std::string entry; // --entry: the entry point forced; empty: VSTPluginMain, else main
     double rate = 0.0; // 0: the input file's rate, else 44100
     int block = 512;

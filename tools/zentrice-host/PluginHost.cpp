@@ -14,6 +14,8 @@ const std::intptr_t kVstVersion = 2400;
 const std::int32_t kMaxChannels = 64;
 const std::int32_t kMaxParams = 100000;
 const std::intptr_t kMaxChunkBytes = std::intptr_t(64) << 20;
+// Largest editor side we open a window or a picture for.
+const int kMaxEditorSide = 16384;
 // The entry points a host looks up when none is forced, in this order:
 // plug-ins made for older hosts export only "main".
 const char* const kEntryNames[] = {"VSTPluginMain", "main"};
@@ -213,6 +215,7 @@ void PluginHost::Close()
 {
     if (!mEffect)
         return;
+    CloseEditor();
     if (mOpen)
     {
         Dispatch(VstOpcode::StopProcess);
@@ -298,4 +301,49 @@ void PluginHost::ProcessDouble(double** inputs, double** outputs, int frames)
 {
     mEffect->processDoubleReplacing(mEffect, inputs, outputs, frames);
     State().samplePosition += frames;
+}
+
+bool PluginHost::EditorSize(int& width, int& height, std::string& error)
+{
+    if (!(mEffect->flags & VstEffectFlags::HasEditor))
+    {
+        error = "the plug-in has no editor";
+        return false;
+    }
+    VstRect* rect = nullptr;
+    if (Dispatch(VstOpcode::EditGetRect, 0, 0, &rect) == 0 || !rect)
+    {
+        error = "the plug-in gives no editor rectangle";
+        return false;
+    }
+    // Copied at once: the plug-in owns the rectangle.
+    const VstRect copy = *rect;
+    width = copy.right - copy.left;
+    height = copy.bottom - copy.top;
+    if (width < 1 || height < 1 || width > kMaxEditorSide || height > kMaxEditorSide)
+    {
+        error = "implausible editor rectangle (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+        return false;
+    }
+    return true;
+}
+
+void PluginHost::OpenEditor(void* parentWindow)
+{
+    Dispatch(VstOpcode::EditOpen, 0, 0, parentWindow);
+    mEditorOpen = true;
+}
+
+void PluginHost::IdleEditor()
+{
+    if (mEditorOpen)
+        Dispatch(VstOpcode::EditIdle);
+}
+
+void PluginHost::CloseEditor()
+{
+    if (!mEditorOpen)
+        return;
+    mEditorOpen = false;
+    Dispatch(VstOpcode::EditClose);
 }

@@ -32,7 +32,8 @@ public:
     // Open, sample rate, block size, processing on.
     void Open(double rate, int block);
 
-    // Processing off, then the close request; the record is gone afterwards.
+    // Processing off, then the close request (after closing an open
+    // editor); the record is gone afterwards.
     void Close();
 
     const AEffect& Record() const { return *mEffect; }
@@ -55,9 +56,19 @@ public:
     void ProcessFloat(float** inputs, float** outputs, int frames);
     void ProcessDouble(double** inputs, double** outputs, int frames);
 
+    // The editor's size from its rectangle request; false with a message
+    // when the plug-in has no editor or gives no plausible rectangle.
+    bool EditorSize(int& width, int& height, std::string& error);
+    // The editor opened in parentWindow (natively the path of the PNG file
+    // the editor paints into), its idle call, and its close.
+    void OpenEditor(void* parentWindow);
+    void IdleEditor();
+    void CloseEditor();
+
     static const HostRequestCounts& Counts();
 
 private:
     AEffect* mEffect = nullptr;
     bool mOpen = false;
+    bool mEditorOpen = false;
 };

@@ -2,7 +2,8 @@
 //   info   - what the plug-in says about itself and its parameters;
 //   render - an audio file through the plug-in into another;
 //   bench  - processing time of a fixed noise signal;
-//   validate - the checks a careful host makes, one line each.
+//   validate - the checks a careful host makes, one line each;
+//   editor - the plug-in's editor in a window, or its picture in a PNG file.
 // Every failure ends with one line on stderr and a non-zero exit.
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "tools/zentrice-host/Arguments.h"
 #include "tools/zentrice-host/AudioFile.h"
+#include "tools/zentrice-host/EditorSession.h"
 #include "tools/zentrice-host/PluginHost.h"
 #include "tools/zentrice-host/Validate.h"
 
@@ -319,6 +321,28 @@ int RunBench(const HostOptions& options)
     return 0;
 }
 
+// The editor opened after the --set values, as a user sees it in a host.
+int RunEditor(const HostOptions& options)
+{
+    PluginHost host;
+    LoadAndOpen(host, options, kDefaultRate);
+    ApplySettings(host, options);
+    std::string error;
+    int width = 0;
+    int height = 0;
+    if (!host.EditorSize(width, height, error))
+        Fail(options.plugin + ": " + error);
+    std::string title = host.Text(VstOpcode::GetEffectName);
+    if (title.empty())
+        title = host.Text(VstOpcode::GetProductString);
+    if (!ShowEditor(host, width, height, title, options.png, error))
+        Fail(error);
+    host.Close();
+    if (!options.png.empty())
+        std::printf("wrote the editor (%d x %d) to %s\n", width, height, options.png.c_str());
+    return 0;
+}
+
 // One line, whatever the message holds.
 void PrintError(std::string message)
 {
@@ -354,6 +378,8 @@ int main(int argc, char** argv)
             return RunBench(options);
         case HostCommand::Validate:
             return RunValidate(options.plugin, options.entry, options.onlyChecks);
+        case HostCommand::Editor:
+            return RunEditor(options);
         }
     }
     catch (const HostError& failure)

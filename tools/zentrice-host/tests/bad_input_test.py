@@ -78,6 +78,11 @@ def main():
         ("bench parameter index out of range", ["bench", good, "--set", "99=0.5", "--seconds", "0.01"]),
         ("output format not supported", ["render", good, inp, path("out.mp3")]),
         ("output folder missing", ["render", good, inp, path("nowhere/out.f32")]),
+        ("editor without --png (no window system here)", ["editor", good]),
+        ("editor of a plug-in without one", ["editor", good, "--png", path("editor.png")]),
+        ("editor with a render-only option", ["editor", good, "--png", path("editor.png"), "--double"]),
+        ("editor --png without a file name", ["editor", good, "--png", ""]),
+        ("editor parameter index out of range", ["editor", good, "--png", path("editor.png"), "--set", "99=0.5"]),
     ]
 
     passed = failed = 0
