@@ -5,7 +5,11 @@
 # and the reverb the way users do, and renders a generated test signal, and
 # every WAV file given as an argument, through each of them at a few
 # settings: natively, and through the Windows DLLs under Wine. Results go to
-# demo-output/ as WAV files.
+# demo-output/ as WAV files. Then it opens each plug-in's editor and keeps a
+# picture of it in demo-output/editors/: the Windows DLLs' editors in real
+# windows under Wine on a virtual X server (Xvfb), captured from the screen
+# (<effect>.png), and the native builds' headless paintings
+# (<effect>-headless.png).
 #
 # usage: ./tools/demo.sh [FILE.wav ...]
 # Environment: ZENTRICE_BUILD_ROOT (default build/) and ZENTRICE_DEMO_OUTPUT
@@ -164,4 +168,25 @@ for name, path, rate, x in sources:
                   % (name, effect, setting, level, difference))
     os.remove(raw)
 PY
-echo "=== results in $out (native/ and win64/ hold one WAV per input, plug-in and setting)"
+echo "=== editors"
+rm -rf "$out/editors"
+mkdir -p "$out/editors"
+# The renders' wineserver saves the prefix's registry (InstallDir) and ends:
+# each window session boots the prefix anew on an X server of its own.
+"$build/win64/wine-stop"
+for effect in equaliser compressor gate reverb; do
+    case $effect in
+    equaliser) native=ZentriceEQ64.so windows="Zentrice EQ 64.dll" ;;
+    compressor) native=ZentriceCompressor64.so windows="Zentrice Compressor 64.dll" ;;
+    gate) native=ZentriceGate64.so windows="Zentrice Gate 64.dll" ;;
+    reverb) native=ZentriceReverb64.so windows="Zentrice Reverb 64.dll" ;;
+    esac
+    "$native_host" editor "$out/install-native/$native" --png "$out/editors/$effect-headless.png" >/dev/null
+    sh editor/win32/tests/xvfb-wine.sh "$build/win64/wineprefix" /usr/lib/wine/wine64 \
+        "$windows_host" editor "$out/install-win64/$windows" --png "$out/editors/$effect.png" >/dev/null ||
+        { echo "demo.sh: the $effect editor did not open under Wine" >&2; exit 1; }
+    echo "$effect: editors/$effect.png (Windows, under Wine), editors/$effect-headless.png (native)"
+done
+
+echo "=== results in $out (native/ and win64/ hold one WAV per input, plug-in and setting;"
+echo "    editors/ a picture of each plug-in's editor)"

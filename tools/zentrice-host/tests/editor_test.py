@@ -4,7 +4,8 @@ with --png has the size of the layout's editor ("w", "h") and shows the
 editor.
 
 Natively the picture is the headless painting, so it must be the effect's
-reference image (tests/reference/editors/<effect>.png) within 2 a channel.
+reference image (tests/reference/editors/<effect>.png) within 2 a channel,
+and a parameter set with --set must show in it (its knob turned).
 Under Wine (--wine LOADER --xvfb SCRIPT) the Windows host opens a real window
 on an X server of its own and captures the editor from the screen: the
 picture must not be blank (many colours, the header's orange title present)
@@ -141,10 +142,14 @@ def main():
         host = args.host
     subprocess.run(command + [args.plugin, install], check=True, stdout=subprocess.DEVNULL, timeout=300)
 
-    run = subprocess.run(host + ["editor", plugin, "--png", picture], env=env, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
-    if run.returncode != 0:
-        print("FAILED zentrice-host editor exited %d: %s" % (run.returncode, run.stderr.strip()))
+    def editor(png, settings):
+        run = subprocess.run(host + ["editor", plugin, "--png", png] + settings, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        if run.returncode != 0:
+            print("FAILED zentrice-host editor exited %d: %s" % (run.returncode, run.stderr.strip()))
+        return run.returncode == 0
+
+    if not editor(picture, []):
         print("0 passed, 1 failed")
         return 1
 
@@ -171,6 +176,15 @@ def main():
         checks.append(("%.1f %% of the pixels as the reference (at least 97 %%)" % (100 * share), share >= 0.97))
     else:
         checks.append(("%.2f %% of the pixels as the reference within %d" % (100 * share, TOLERANCE), share == 1.0))
+        # A parameter set before the editor opens shows: its knob turns, the rest stays.
+        moved = os.path.join(args.work, "editor-set.png")
+        changed = 1.0
+        if editor(moved, ["--set", "1=0.3"]):
+            after = read_png(moved)
+            if after.shape == shot.shape:
+                changed = float(np.mean(np.any(after != shot, axis=2)))
+        checks.append(("--set 1=0.3 changes %.2f %% of the pixels (some, under 5 %%)" % (100 * changed),
+                       0.0 < changed < 0.05))
 
     failed = 0
     for text, ok in checks:
