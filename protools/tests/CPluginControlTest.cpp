@@ -1,0 +1,472 @@
+#include "protools/CPluginControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "protools/CDAEError.h"
+
+namespace
+{
+constexpr std::int32_t kMin = INT32_MIN;
+constexpr std::int32_t kMax = INT32_MAX;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr FourCharCode kBypassID = MakeFourCharCode("bypa");
+constexpr FourCharCode kFirstParameterID = 0x206C6420;
+constexpr const char* kBypassNames = "Master Bypass\nMastrByp\nMByp\nByp";
+
+// A continuous control as the suite builds one per parameter: no prefix up
+// to exa, 1 digit, no unit.
+CPluginControl_Linear SuiteControl(double minimum, double maximum, double step = 0.1, double defaultValue = 0.0)
+{
+    return CPluginControl_Linear(kFirstParameterID, "Frequency\nFreq", minimum, maximum, step, defaultValue,
+                                 /*automatable=*/true, kPrefixUnit, kPrefixExa);
+}
+
+// A continuous control with a unit.
+class UnitControl : public CPluginControl_Linear
+{
+public:
+    UnitControl(double minimum, double maximum, const char* unit)
+        : CPluginControl_Linear(kFirstParameterID, "Frequency", minimum, maximum, /*step=*/1.0, minimum,
+                                /*automatable=*/true, kPrefixUnit, kPrefixExa)
+    {
+        SetUnit(unit);
+    }
+};
+
+// The text of a control's value for a given length, in a buffer whose
+// bytes past length + 1 must stay untouched.
+template <typename Control>
+std::string ValueText(const Control& control, std::int32_t length, std::int32_t value)
+{
+    char buffer[600];
+    std::memset(buffer, 'x', sizeof buffer);
+    control.GetValueString(buffer, length, value);
+    EXPECT_EQ(buffer[length + 1], 'x') << "written past length + 1";
+    return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(length) + 1));
+}
+
+template <typename Control>
+std::string FittingName(const Control& control, std::int32_t length)
+{
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    control.NameFitting(buffer, length, 0);
+    EXPECT_EQ(buffer[length + 1], 'x') << "written past length + 1";
+    return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(length) + 1));
+}
+
+std::int32_t ParseCode(const CPluginControl& control, const char* text)
+{
+    try
+    {
+        control.ControlValueFromString(text);
+    }
+    catch (const CDAEError& error)
+    {
+        return error.Code();
+    }
+    return 0;
+}
+} // namespace
+
+TEST(ControlValueMapping, EndsOfTheSpanAreTheEndsOfTheRange)
+{
+    struct Range
+    {
+        double minimum;
+        double maximum;
+    };
+    for (const Range r : {Range{0.0, 1.0}, Range{-24.0, 24.0}, Range{20.0, 20000.0}, Range{-60.0, 0.0}})
+    {
+        EXPECT_EQ(ControlValueToRange(kMin, r.minimum, r.maximum), r.minimum);
+        EXPECT_EQ(ControlValueToRange(kMax, r.minimum, r.maximum), r.maximum);
+        EXPECT_EQ(RangeToControlValue(r.minimum, r.minimum, r.maximum), kMin);
+        EXPECT_EQ(RangeToControlValue(r.maximum, r.minimum, r.maximum), kMax);
+    }
+    EXPECT_EQ(ControlValueToNormalized(kMin), 0.0);
+    EXPECT_EQ(ControlValueToNormalized(kMax), 1.0);
+    EXPECT_EQ(NormalizedToControlValue(0.0), kMin);
+    EXPECT_EQ(NormalizedToControlValue(1.0), kMax);
+    EXPECT_EQ(NormalizedToControlValue(0.5), 0);
+}
+
+TEST(ControlValueMapping, MiddleOfTheSpan)
+{
+    // Value 0 is 2^31 / (2^32 - 1) of the way: just above the middle.
+    EXPECT_NEAR(ControlValueToRange(0, -24.0, 24.0), 48.0 * 0.5 / 4294967295.0, 1e-15);
+    EXPECT_GT(ControlValueToRange(0, -24.0, 24.0), 0.0);
+    EXPECT_EQ(RangeToControlValue(0.0, -24.0, 24.0), 0);
+    // 0.6 of 0..20000: floor(0.6 * (2^32 - 1) + 0.5) - 2^31.
+    EXPECT_EQ(RangeToControlValue(12000.0, 0.0, 20000.0), 2576980377LL - 2147483648LL);
+
+    // Integers: 1 of 0..2 is -0.5 truncated; value 0 rounds back to 1.
+    EXPECT_EQ(IntToControlValue(1, 0, 2), 0);
+    EXPECT_EQ(ControlValueToInt(0, 0, 2), 1);
+    EXPECT_EQ(IntToControlValue(0, 0, 2), kMin);
+    EXPECT_EQ(IntToControlValue(2, 0, 2), kMax);
+    EXPECT_EQ(IntToControlValue(0, 0, 1), kMin);
+    EXPECT_EQ(IntToControlValue(1, 0, 1), kMax);
+    EXPECT_EQ(ControlValueToInt(kMin, 0, 1), 0);
+    EXPECT_EQ(ControlValueToInt(kMax, 0, 1), 1);
+}
+
+TEST(ControlValueMapping, ValuesOutsideTheRangeAndNoNumbersAreClamped)
+{
+    struct Case
+    {
+        const char* what;
+        double x;
+        double minimum;
+        double maximum;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"below", -100.0, -24.0, 24.0, kMin},
+        {"above", 100.0, -24.0, 24.0, kMax},
+        {"minus infinity", -kInf, -24.0, 24.0, kMin},
+        {"infinity", kInf, -24.0, 24.0, kMax},
+        {"not a number", kNaN, -24.0, 24.0, kMin},
+        {"a range of one value", 3.0, 3.0, 3.0, kMin},
+        {"a range of one value, another x", 7.0, 3.0, 3.0, kMin},
+        {"backwards range, its minimum", 24.0, 24.0, -24.0, kMin},
+        {"backwards range, its maximum", -24.0, 24.0, -24.0, kMax},
+        {"backwards range, beyond", -30.0, 24.0, -24.0, kMax},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RangeToControlValue(c.x, c.minimum, c.maximum), c.expected) << c.what;
+
+    EXPECT_EQ(IntToControlValue(5, 3, 3), kMin);
+    EXPECT_EQ(IntToControlValue(-9, 0, 2), kMin);
+    EXPECT_EQ(IntToControlValue(9, 0, 2), kMax);
+    EXPECT_EQ(IntToControlValue(kMax, kMin, kMax), kMax);
+    EXPECT_EQ(IntToControlValue(kMin, kMin, kMax), kMin);
+
+    EXPECT_EQ(NormalizedToControlValue(kNaN), kMin);
+    EXPECT_EQ(NormalizedToControlValue(-1.0), kMin);
+    EXPECT_EQ(NormalizedToControlValue(2.0), kMax);
+    EXPECT_EQ(NormalizedToControlValue(kInf), kMax);
+}
+
+TEST(ControlValueMapping, RoundTripsUnderEachLaw)
+{
+    const std::int32_t values[] = {kMin, kMin + 1, -1000000007, -65536, -1, 0, 1, 12345, 1999999999, kMax - 1, kMax};
+    struct Range
+    {
+        double minimum;
+        double maximum;
+    };
+    for (const Range r : {Range{0.0, 1.0}, Range{-24.0, 24.0}, Range{20.0, 20000.0}})
+        for (const std::int32_t v : values)
+        {
+            EXPECT_EQ(RangeToControlValue(ControlValueToRange(v, r.minimum, r.maximum), r.minimum, r.maximum), v)
+                << v << " over " << r.minimum << ".." << r.maximum;
+            const double t = ControlValueToNormalized(v);
+            EXPECT_NEAR(t, (static_cast<double>(v) + 2147483648.0) / 4294967295.0, 1e-16);
+            EXPECT_EQ(NormalizedToControlValue(t), v) << v;
+        }
+
+    struct IntRange
+    {
+        std::int32_t minimum;
+        std::int32_t maximum;
+    };
+    for (const IntRange r : {IntRange{0, 1}, IntRange{0, 2}, IntRange{0, 4}, IntRange{-12, 12}, IntRange{1, 100}})
+        for (std::int32_t i = r.minimum; i <= r.maximum; ++i)
+            EXPECT_EQ(ControlValueToInt(IntToControlValue(i, r.minimum, r.maximum), r.minimum, r.maximum), i)
+                << i << " of " << r.minimum << ".." << r.maximum;
+}
+
+TEST(LinearControl, StepCounts)
+{
+    struct Case
+    {
+        const char* what;
+        double minimum;
+        double maximum;
+        double step;
+        std::int32_t steps;
+    };
+    const Case cases[] = {
+        {"hundredths of 0..1", 0.0, 1.0, 0.01, 101},
+        {"the ends of 0..1", 0.0, 1.0, 1.0, 2},
+        {"halves of 0..10", 0.0, 10.0, 0.5, 21},
+        {"hertz", 20.0, 20000.0, 1.0, 19981},
+        {"one value", 5.0, 5.0, 1.0, 1},
+        {"step 0", 0.0, 1.0, 0.0, CPluginControl_Linear::kFallbackStepCount},
+        {"negative step", 0.0, 1.0, -0.1, CPluginControl_Linear::kFallbackStepCount},
+        {"step not a number", 0.0, 1.0, kNaN, CPluginControl_Linear::kFallbackStepCount},
+        {"too many steps to count", 0.0, 1.0, 1e-300, CPluginControl_Linear::kFallbackStepCount},
+        {"backwards range", 10.0, 0.0, 1.0, CPluginControl_Linear::kFallbackStepCount},
+        {"range not a number", kNaN, 1.0, 0.1, CPluginControl_Linear::kFallbackStepCount},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SuiteControl(c.minimum, c.maximum, c.step).GetNumSteps(), c.steps) << c.what;
+
+    EXPECT_EQ(CPluginControl_Discrete(kBypassID, "", 0, 2, 0, true).GetNumSteps(), 3);
+    EXPECT_EQ(CPluginControl_OnOff(kBypassID, kBypassNames, 0, true, nullptr, nullptr).GetNumSteps(), 2);
+    EXPECT_EQ(CPluginControl_Discrete(kBypassID, "", kMin, kMax, 0, true).GetNumSteps(), kMax);
+}
+
+TEST(Controls, DefaultsAndCurrentValues)
+{
+    CPluginControl_Linear gain = SuiteControl(-24.0, 24.0, 0.1, /*defaultValue=*/0.0);
+    EXPECT_EQ(gain.GetControlID(), kFirstParameterID);
+    EXPECT_TRUE(gain.IsContinuous());
+    EXPECT_TRUE(gain.IsAutomatable());
+    EXPECT_EQ(gain.Routine82(), 0);
+    EXPECT_EQ(gain.Routine89(), 0);
+    EXPECT_EQ(gain.GetDigits(), 1);
+    EXPECT_EQ(gain.GetDefaultControlValue(), 0);
+    EXPECT_EQ(gain.GetCurrentValue(), 0); // the default's value
+    gain.SetCurrentValue(kMax);
+    EXPECT_EQ(gain.GetCurrentReal(), 24.0);
+    gain.DefaultFromControlValue(kMin);
+    EXPECT_EQ(gain.GetDefault(), -24.0);
+    EXPECT_EQ(gain.GetDefaultControlValue(), kMin);
+
+    CPluginControl_Discrete mode(MakeFourCharCode("mode"), "Mode", 0, 4, /*defaultValue=*/2, /*automatable=*/false);
+    EXPECT_FALSE(mode.IsContinuous());
+    EXPECT_FALSE(mode.IsAutomatable());
+    EXPECT_EQ(mode.GetCurrentValue(), IntToControlValue(2, 0, 4));
+    EXPECT_EQ(mode.GetCurrentInt(), 2);
+    mode.DefaultFromControlValue(kMax);
+    EXPECT_EQ(mode.GetDefault(), 4);
+    EXPECT_EQ(mode.GetDefaultControlValue(), kMax);
+
+    CPluginControl_OnOff bypass(kBypassID, kBypassNames, /*defaultValue=*/0, /*automatable=*/true, nullptr, nullptr);
+    EXPECT_EQ(bypass.GetControlID(), kBypassID);
+    EXPECT_EQ(bypass.GetCurrentValue(), kMin);
+    EXPECT_EQ(bypass.GetCurrentInt(), 0);
+    bypass.SetCurrentValue(kMax);
+    EXPECT_EQ(bypass.GetCurrentInt(), 1);
+}
+
+TEST(Controls, NameFitting)
+{
+    CPluginControl_OnOff bypass(kBypassID, kBypassNames, 0, true, nullptr, nullptr);
+    struct Case
+    {
+        std::int32_t length;
+        const char* name;
+    };
+    const Case cases[] = {{31, "Master Bypass"},
+                          {13, "Master Bypass"},
+                          {12, "MastrByp"},
+                          {8, "MastrByp"},
+                          {7, "MByp"},
+                          {4, "MByp"},
+                          {3, "Byp"},
+                          {2, "By"},
+                          {0, ""}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(FittingName(bypass, c.length), c.name) << c.length;
+        EXPECT_EQ(FittingName(SuiteControl(0.0, 1.0), c.length),
+                  c.length >= 9 ? "Frequency" : std::string("Freq").substr(0, c.length))
+            << c.length;
+    }
+
+    CPluginControl_Discrete unnamed(kBypassID, nullptr, 0, 1, 0, true);
+    EXPECT_EQ(FittingName(unnamed, 31), "");
+
+    char untouched[4] = {'x', 'x', 'x', 'x'};
+    bypass.NameFitting(untouched, -1, 0);
+    EXPECT_EQ(std::string(untouched, 4), "xxxx");
+}
+
+TEST(ContinuousControl, ValueTexts)
+{
+    const CPluginControl_Linear frequency = SuiteControl(20.0, 20000.0);
+    const CPluginControl_Linear gain = SuiteControl(-24.0, 24.0);
+    const UnitControl hertz(20.0, 20000.0, "Hz");
+    struct Case
+    {
+        const CPluginControl_Continuous* control;
+        double real;
+        std::int32_t length;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&frequency, 440.0, 31, "440.0"}, {&frequency, 12000.0, 31, "12.0k"}, {&frequency, 440.0, 4, "440"},
+        {&frequency, 12000.0, 4, "12k"},  {&frequency, 440.0, 2, "*"},        {&frequency, 12000.0, 2, "*k"},
+        {&frequency, 12000.0, 1, "*"},    {&frequency, 12000.0, 0, ""},       {&gain, -6.0, 31, "-6.0"},
+        {&gain, 0.0, 31, "0.0"},          {&gain, -0.04, 31, "0.0"}, // no negative zero
+        {&gain, 0.5, 31, "0.5"},          {&hertz, 440.0, 31, "440.0 Hz"},    {&hertz, 12000.0, 31, "12.0 kHz"},
+        {&hertz, 12000.0, 7, "12.0kHz"},  {&hertz, 12000.0, 6, "12.0k"},      {&hertz, 12000.0, 4, "12k"},
+        {&hertz, 12000.0, 2, "*k"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueText(*c.control, c.length, c.control->RealToControlValue(c.real)), c.text)
+            << c.real << " in " << c.length;
+
+    // Without a prefix range the number is never scaled.
+    const CPluginControl_Linear plain(kFirstParameterID, "F", 20.0, 20000.0, 1.0, 20.0, true, kNoPrefixRange,
+                                      kNoPrefixRange);
+    EXPECT_EQ(ValueText(plain, 31, plain.RealToControlValue(12000.0)), "12000.0");
+    const CPluginControl_Linear outsideTable(kFirstParameterID, "F", 20.0, 20000.0, 1.0, 20.0, true, 0, 13);
+    EXPECT_EQ(ValueText(outsideTable, 31, outsideTable.RealToControlValue(12000.0)), "12000.0");
+
+    // Digits are 0 to 17.
+    CPluginControl_Linear digits = SuiteControl(0.0, 1.0);
+    digits.SetDigits(3);
+    EXPECT_EQ(ValueText(digits, 31, kMax), "1.000");
+    digits.SetDigits(-4);
+    EXPECT_EQ(digits.GetDigits(), 0);
+    EXPECT_EQ(ValueText(digits, 31, kMax), "1");
+    digits.SetDigits(1000);
+    EXPECT_EQ(digits.GetDigits(), CPluginControl_Continuous::kMaxDigits);
+
+    // A number too long for any length still gives a bounded text.
+    const CPluginControl_Linear huge(kFirstParameterID, "H", 0.0, 1e300, 1.0, 0.0, true, kPrefixUnit, kPrefixExa);
+    EXPECT_EQ(ValueText(huge, 255, kMax), "*E");
+
+    char untouched[4] = {'x', 'x', 'x', 'x'};
+    frequency.GetValueString(untouched, -1, kMax);
+    EXPECT_EQ(std::string(untouched, 4), "xxxx");
+}
+
+TEST(ContinuousControl, TypedValues)
+{
+    const CPluginControl_Linear frequency = SuiteControl(0.0, 20000.0);
+    const UnitControl hertz(0.0, 20000.0, "Hz");
+    // 12000 of 0..20000, as RangeToControlValue's formula gives it.
+    const std::int32_t twelveThousand = static_cast<std::int32_t>(2576980377LL - 2147483648LL);
+    struct Case
+    {
+        const CPluginControl_Continuous* control;
+        const char* text;
+        std::int32_t value;
+    };
+    const Case accepted[] = {
+        {&frequency, "12k", twelveThousand},
+        {&frequency, "12 k", twelveThousand},
+        {&frequency, "12000", twelveThousand},
+        {&frequency, " 12000 ", twelveThousand},
+        {&frequency, "0", kMin},
+        {&frequency, "1M", kMax}, // clamped
+        {&frequency, "-5", kMin},
+        {&hertz, "12kHz", twelveThousand},
+        {&hertz, "12 kHz", twelveThousand},
+        {&hertz, "12000Hz", twelveThousand},
+        {&hertz, "12000", twelveThousand},
+    };
+    for (const Case& c : accepted)
+    {
+        ASSERT_EQ(ParseCode(*c.control, c.text), 0) << c.text;
+        EXPECT_EQ(c.control->ControlValueFromString(c.text), c.value) << c.text;
+    }
+
+    const Case refused[] = {
+        {&frequency, "12x", 0}, {&frequency, "12m", 0}, // milli is not in the range
+        {&frequency, "kHz", 0}, {&frequency, "", 0},    {&frequency, "12 k z", 0}, {&frequency, "nan", 0},
+        {&frequency, "inf", 0}, {&hertz, "12Hzk", 0},   {&hertz, "12 Hz Hz", 0},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(ParseCode(*c.control, c.text), -7401) << c.text;
+    EXPECT_EQ(ParseCode(frequency, nullptr), -7401);
+
+    const CPluginControl_Linear plain(kFirstParameterID, "F", 0.0, 20000.0, 1.0, 0.0, true, kNoPrefixRange,
+                                      kNoPrefixRange);
+    EXPECT_EQ(plain.ControlValueFromString("12000"), twelveThousand);
+    EXPECT_EQ(ParseCode(plain, "12k"), -7401);
+}
+
+TEST(Controls, ValidKeys)
+{
+    const CPluginControl_Linear frequency = SuiteControl(0.0, 20000.0);
+    const UnitControl hertz(0.0, 20000.0, "Hz");
+    const CPluginControl_Discrete mode(kBypassID, "Mode", 0, 4, 0, true);
+    const CPluginControl_OnOff bypass(kBypassID, kBypassNames, 0, true, nullptr, nullptr);
+    struct Case
+    {
+        std::int16_t key;
+        bool continuous;
+        bool withUnit;
+        bool discrete;
+        bool onOff;
+    };
+    const Case cases[] = {
+        {'0', true, true, true, true},    {'9', true, true, true, true},     {'.', true, true, true, true},
+        {'+', true, true, true, true},    {'-', true, true, true, true},     {8, true, true, true, true},
+        {28, true, true, true, true},     {29, true, true, true, true},      {'k', true, true, false, false},
+        {'M', true, true, false, false},  {'E', true, true, false, false},   {'m', false, false, false, false},
+        {'H', false, true, false, false}, {'z', false, true, false, false},  {':', false, false, true, true},
+        {'|', false, false, true, true},  {'O', false, false, false, true},  {'o', false, false, false, true},
+        {'n', false, false, false, true}, {'f', false, false, false, false}, {' ', false, false, false, false},
+        {0, false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(frequency.IsValidKey(c.key), c.continuous) << c.key;
+        EXPECT_EQ(hertz.IsValidKey(c.key), c.withUnit || c.continuous) << c.key;
+        EXPECT_EQ(mode.IsValidKey(c.key), c.discrete) << c.key;
+        EXPECT_EQ(bypass.IsValidKey(c.key), c.onOff) << c.key;
+    }
+}
+
+TEST(DiscreteControl, TextsBothWays)
+{
+    const CPluginControl_Discrete semitones(kBypassID, "Semitones", -12, 12, 0, true);
+    struct Case
+    {
+        std::int32_t i;
+        std::int32_t length;
+        const char* text;
+    };
+    for (const Case& c : {Case{-3, 31, "-3"}, Case{12, 31, "12"}, Case{12, 2, "12"}, Case{-12, 2, "*"}, Case{5, 1, "5"},
+                          Case{5, 0, ""}})
+        EXPECT_EQ(ValueText(semitones, c.length, IntToControlValue(c.i, -12, 12)), c.text) << c.i << " " << c.length;
+
+    struct Parse
+    {
+        const char* text;
+        std::int32_t i;
+    };
+    for (const Parse& p : {Parse{"7", 7}, Parse{"-3", -3}, Parse{"+4x", 4}, Parse{"abc", 0}, Parse{"", 0},
+                           Parse{"99", 12}, Parse{"-99999999999999", -12}, Parse{"99999999999999", 12}})
+        EXPECT_EQ(semitones.ControlValueFromString(p.text), IntToControlValue(p.i, -12, 12)) << p.text;
+    EXPECT_EQ(semitones.ControlValueFromString(nullptr), IntToControlValue(0, -12, 12));
+}
+
+TEST(OnOffControl, TextsBothWays)
+{
+    const CPluginControl_OnOff bypass(kBypassID, kBypassNames, 0, true, nullptr, nullptr);
+    EXPECT_EQ(ValueText(bypass, 31, kMax), "On");
+    EXPECT_EQ(ValueText(bypass, 31, kMin), "Off");
+    EXPECT_EQ(ValueText(bypass, 2, kMin), "Of");
+    EXPECT_EQ(ValueText(bypass, 1, kMax), "1");
+    EXPECT_EQ(ValueText(bypass, 1, kMin), "0");
+    EXPECT_EQ(ValueText(bypass, 0, kMax), "");
+
+    struct Parse
+    {
+        const char* text;
+        std::int32_t value;
+    };
+    for (const Parse& p : {Parse{"On", kMax}, Parse{"oN", kMax}, Parse{"OFF", kMin}, Parse{"off", kMin},
+                           Parse{"1", kMin}, Parse{"Onx", kMin}, Parse{"", kMin}})
+        EXPECT_EQ(bypass.ControlValueFromString(p.text), p.value) << p.text;
+    EXPECT_EQ(bypass.ControlValueFromString(nullptr), kMin);
+
+    const CPluginControl_OnOff named(kBypassID, kBypassNames, 1, true, "Active", "Bypassed");
+    EXPECT_EQ(named.GetCurrentValue(), kMax);
+    EXPECT_EQ(ValueText(named, 31, kMax), "Active");
+    EXPECT_EQ(ValueText(named, 31, kMin), "Bypassed");
+    EXPECT_EQ(named.ControlValueFromString("bypassed"), kMin);
+    EXPECT_EQ(named.ControlValueFromString("ACTIVE"), kMax);
+
+    // Both texts or neither.
+    const CPluginControl_OnOff half(kBypassID, kBypassNames, 0, true, "Active", nullptr);
+    EXPECT_EQ(ValueText(half, 31, kMax), "On");
+
+    // A text longer than its field is cut.
+    const std::string longText(300, 'a');
+    const CPluginControl_OnOff cut(kBypassID, kBypassNames, 0, true, longText.c_str(), "b");
+    EXPECT_EQ(ValueText(cut, 400, kMax), std::string(kOnOffTextLength, 'a'));
+}
