@@ -46,6 +46,13 @@ double ControlValueToNormalized(std::int32_t value);
 // into 0..1 (NaN reads as 0): 0.0 -> 0x80000000, 0.5 -> 0, 1.0 -> 0x7FFFFFFF.
 std::int32_t NormalizedToControlValue(double x);
 
+// [any thread, lock-free] The on/off reading of a control value, the one
+// rule for the bypass: on from 0 up, as ControlValueToInt over 0..1 reads it.
+inline bool ControlValueIsOn(std::int32_t value)
+{
+    return value >= 0;
+}
+
 // ---- unit prefixes of continuous controls
 
 // Entries of the prefix table, 1 to 12: femto to exa. A continuous control

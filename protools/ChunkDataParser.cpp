@@ -184,29 +184,31 @@ bool ChunkDataParser::FindLong(const char* name, std::int32_t* out)
     return true;
 }
 
-std::int32_t ChunkDataParser::ChunkDataSize() const
+std::int64_t ChunkDataParser::DataSize() const
 {
     std::int64_t size = kMarkerBytes;
     for (const Entry& entry : mEntries)
-    {
         size += EntryBytes(static_cast<std::int64_t>(entry.name.size()), FormatOf(entry.type));
-        if (size > kMaxDataSize)
-            return static_cast<std::int32_t>(kMaxDataSize);
-    }
-    return static_cast<std::int32_t>(size);
+    return size;
+}
+
+std::int32_t ChunkDataParser::ChunkDataSize() const
+{
+    const std::int64_t size = DataSize();
+    return static_cast<std::int32_t>(size < kMaxDataSize ? size : kMaxDataSize);
 }
 
 std::int16_t ChunkDataParser::WriteChunkData(SFicPlugInChunk* record, std::int32_t capacity)
 {
     if (!record)
         return kErrMissingObject;
-    const std::int32_t size = ChunkDataSize();
-    if (static_cast<std::int64_t>(size) + kChunkHeaderSize > capacity)
+    const std::int64_t size = DataSize();
+    if (size + kChunkHeaderSize > capacity)
         return kErrChunkWriteFailed;
-    record->totalSize = size + kChunkHeaderSize;
+    record->totalSize = static_cast<std::int32_t>(size + kChunkHeaderSize);
     try
     {
-        WriteEntries(ChunkRecordData(record), size);
+        WriteEntries(ChunkRecordData(record), static_cast<std::int32_t>(size));
     }
     catch (...)
     {

@@ -134,6 +134,8 @@ private:
         std::int32_t whole; // kLong, kShort
     };
 
+    // The data size of the entries, however large.
+    std::int64_t DataSize() const;
     // Index of the entry with this name, searched from after the cursor
     // round to it; the cursor moves to a hit. -1 when none.
     int FindEntry(const char* name);

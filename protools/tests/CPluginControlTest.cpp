@@ -182,6 +182,23 @@ TEST(ControlValueMapping, RoundTripsUnderEachLaw)
                 << i << " of " << r.minimum << ".." << r.maximum;
 }
 
+TEST(ControlValueMapping, OnFromZeroUp)
+{
+    const CPluginControl_OnOff bypass(kBypassID, kBypassNames, 0, true, nullptr, nullptr);
+    struct Case
+    {
+        std::int32_t value;
+        bool on;
+    };
+    for (const Case c :
+         {Case{kMin, false}, Case{-1000, false}, Case{-1, false}, Case{0, true}, Case{1, true}, Case{kMax, true}})
+    {
+        EXPECT_EQ(ControlValueIsOn(c.value), c.on) << c.value;
+        EXPECT_EQ(ControlValueToInt(c.value, 0, 1), c.on ? 1 : 0) << c.value;
+        EXPECT_EQ(ValueText(bypass, 31, c.value), c.on ? "On" : "Off") << c.value;
+    }
+}
+
 TEST(LinearControl, StepCounts)
 {
     struct Case
