@@ -38,12 +38,12 @@ std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::in
 // zero; a range of one value gives position 0.
 std::int32_t IntToControlValue(std::int32_t i, std::int32_t minimum, std::int32_t maximum);
 
-// The road between a control value and a parameter's normalised value:
-// [any thread, lock-free] t = (value + 2^31) / (2^32 - 1), 0x80000000 -> 0.0,
-// 0x7FFFFFFF -> 1.0.
+// [any thread, lock-free] A control value as a parameter's normalised
+// value: t = (value + 2^31) / (2^32 - 1); 0x80000000 -> 0.0, 0x7FFFFFFF -> 1.0.
 double ControlValueToNormalized(std::int32_t value);
-// [any thread, lock-free] floor(x * (2^32 - 1) + 0.5) - 2^31 with x clamped
-// into 0..1 (NaN reads as 0): 0.0 -> 0x80000000, 0.5 -> 0, 1.0 -> 0x7FFFFFFF.
+// [any thread, lock-free] A parameter's normalised value x as a control
+// value: floor(x * (2^32 - 1) + 0.5) - 2^31 with x clamped into 0..1 (NaN
+// reads as 0); 0.0 -> 0x80000000, 0.5 -> 0, 1.0 -> 0x7FFFFFFF.
 std::int32_t NormalizedToControlValue(double x);
 
 // [any thread, lock-free] The on/off reading of a control value, the one

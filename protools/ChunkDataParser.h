@@ -122,7 +122,7 @@ public:
     // found past its real end.
     void ReadChunkData(const SFicPlugInChunk* record);
 
-    // [host] The entries in their order.
+    // [host] The number of entries.
     int EntryCount() const { return static_cast<int>(mEntries.size()); }
 
 private:
