@@ -143,8 +143,14 @@ def main():
     subprocess.run(command + [args.plugin, install], check=True, stdout=subprocess.DEVNULL, timeout=300)
 
     def editor(png, settings):
-        run = subprocess.run(host + ["editor", plugin, "--png", png] + settings, env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+        # Two X servers started at once may pick the same free display:
+        # the one that loses is started again.
+        for _ in range(3):
+            run = subprocess.run(host + ["editor", plugin, "--png", png] + settings, env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                 timeout=300)
+            if "Xvfb failed to start" not in run.stderr:
+                break
         if run.returncode != 0:
             print("FAILED zentrice-host editor exited %d: %s" % (run.returncode, run.stderr.strip()))
         return run.returncode == 0
