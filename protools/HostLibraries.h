@@ -156,6 +156,12 @@ struct ModulePlatformTable
     // Writes the module's file path (terminated, at most size - 1
     // characters); answers its length, 0 when unknown.
     std::uint32_t (*modulePath)(void* moduleHandle, char* out, std::uint32_t size);
+    // A library loaded by name, or null; a function of it by name, or null;
+    // the library let go. The DSP card driver's optional functions are
+    // bound through these.
+    void* (*loadLibrary)(const char* name);
+    void* (*findFunction)(void* library, const char* name);
+    void (*freeLibrary)(void* library);
 };
 
 // [any thread, lock-free] The table in force: the imports in the Windows

@@ -6,6 +6,7 @@
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/StandInPlugInGroup.h"
+#include "protools/SuiteFactories.h"
 
 void* gModuleHandle = nullptr;
 OpenCloseHook gOpenCloseHook = nullptr;
@@ -77,6 +78,8 @@ HostResult16 PlugInOpenProc()
     FillModulePaths();
     if (HostLibraries().RegisterResourceFile)
         HostLibraries().RegisterResourceFile(gResourceFilePath, &SwapResourceBytes);
+    // The group walks the factories: they are there before it exists.
+    RegisterModuleFactories();
     const HostResult16 result = NewPlugIn(0);
     gOpenSucceeded = result == kNoErr;
     if (result != kNoErr)

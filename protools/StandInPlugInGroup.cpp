@@ -1,40 +1,109 @@
 #include "protools/StandInPlugInGroup.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "protools/CDAEError.h"
+#include "protools/CProcess.h"
+#include "protools/SuiteFactories.h"
 
 namespace
 {
-// The product name, length-prefixed.
-const unsigned char kProductName[] = "\x16Zentrice Plug-in Suite";
+const char kProductName[] = "Zentrice Plug-in Suite";
+// The kind of every effect type.
+constexpr std::int32_t kEffectKind = 3;
+
+// An instance that does nothing yet.
+class StandInProcess : public CProcess
+{
+};
+
+// One variant of a registered plug-in.
+class StandInEffectType : public CDSPProcessType
+{
+public:
+    StandInEffectType(TypeID typeID, TypeID productID, const char* name, std::int16_t channels)
+        : mTypeID(typeID), mProductID(productID), mName(name), mChannels(channels)
+    {
+        SetKind(kEffectKind);
+    }
+
+    TypeID ProductID() const { return mProductID; }
+
+    std::int32_t GetTypeID(TypeID* out) override
+    {
+        if (out)
+            *out = mTypeID;
+        return kNoErr;
+    }
+    std::int32_t GetTypeName(std::int32_t maxLength, unsigned char* out) override
+    {
+        if (!out)
+            return kNoErr;
+        const std::size_t room = static_cast<std::size_t>(std::clamp<std::int32_t>(maxLength, 0, 255));
+        const std::size_t length = std::min(mName.size(), room);
+        out[0] = static_cast<unsigned char>(length);
+        std::memcpy(out + 1, mName.data(), length);
+        return kNoErr;
+    }
+    std::int32_t GetInputChannelCount(std::int16_t* out) override
+    {
+        if (out)
+            *out = mChannels;
+        return kNoErr;
+    }
+    std::int32_t GetOutputChannelCount(std::int16_t* out) override { return GetInputChannelCount(out); }
+    // Native instances: no DSP manager is asked.
+    std::int32_t CreateProcess(std::int32_t* outInstance) override { return CProcessType::CreateProcess(outInstance); }
+    CProcess* NewProcessObject() override { return new StandInProcess(); }
+
+private:
+    TypeID mTypeID;
+    TypeID mProductID;
+    std::string mName;
+    std::int16_t mChannels;
+};
+
+constexpr std::int16_t kMonoChannels = 1;
+constexpr std::int16_t kStereoChannels = 2;
 } // namespace
 
 StandInPlugInGroup::~StandInPlugInGroup() = default;
 
-std::int32_t StandInPlugInGroup::Initialize()
+void StandInPlugInGroup::CreateTypes()
 {
-    CProcessGroupInterface::Initialize();
-    // A group without a lock still works: it only counts.
-    mLock.Create(kProductName);
+    for (const RegisteredEffect& effect : RegisteredEffects())
+    {
+        AddProcessType(new StandInEffectType(effect.id + 1, effect.id, effect.name.c_str(), kMonoChannels));
+        AddProcessType(new StandInEffectType(effect.id, effect.id, effect.name.c_str(), kStereoChannels));
+    }
+}
+
+std::int32_t StandInPlugInGroup::GroupProductName(unsigned char* out, std::int32_t maxLength)
+{
+    if (!out)
+        return kNoErr;
+    const std::size_t room = static_cast<std::size_t>(std::clamp<std::int32_t>(maxLength, 0, 255));
+    const std::size_t length = std::min(std::strlen(kProductName), room);
+    out[0] = static_cast<unsigned char>(length);
+    std::memcpy(out + 1, kProductName, length);
     return kNoErr;
 }
 
-std::int32_t StandInPlugInGroup::GetTypeInfoByIndex(std::int32_t /*index*/, std::uint32_t* /*outMaker*/,
-                                                    std::uint32_t* /*outProduct*/, std::uint32_t* /*outType*/)
+std::int32_t StandInPlugInGroup::GetTypeInfoByIndex(std::int32_t index, std::uint32_t* outMaker,
+                                                    std::uint32_t* outProduct, std::uint32_t* outType)
 {
-    throw CDAEError(kErrNoSuchType);
-}
-
-std::int32_t StandInPlugInGroup::AcquireGroupLock()
-{
-    return mLock.Acquire();
-}
-
-std::int32_t StandInPlugInGroup::TryAcquireGroupLock()
-{
-    return mLock.TryAcquire();
-}
-
-std::int32_t StandInPlugInGroup::ReleaseGroupLock()
-{
-    return mLock.Release();
+    CProcessType& type = GetTypeByPosition(index);
+    StandInEffectType* effectType = dynamic_cast<StandInEffectType*>(&type);
+    if (!effectType)
+        throw CDAEError(kErrNoSuchType);
+    const std::int32_t answer = effectType->GetTypeID(outType);
+    if (answer != kNoErr)
+        return answer;
+    if (outProduct)
+        *outProduct = effectType->ProductID();
+    if (outMaker)
+        *outMaker = kMakerID;
+    return kNoErr;
 }

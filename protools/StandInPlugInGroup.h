@@ -1,33 +1,28 @@
-// The module's group until the suite's own group exists: the interface's
-// defaults, no types, and the host's group lock, so that every routine can
-// be reached end to end.
+// The module's group until the suite's own effect group exists: the DSP
+// process group with a mono and a stereo type for every registered
+// factory (type ID = the plug-in code + 1 for mono, the code for stereo),
+// named after the factory, whose instances do nothing yet. It lets the
+// host list, create and delete the suite's eight types end to end.
 #pragma once
 
-#include "protools/CProcessGroupInterface.h"
-#include "protools/GroupLock.h"
+#include "protools/CDSPProcessGroup.h"
 
-class StandInPlugInGroup : public CProcessGroupInterface
+class StandInPlugInGroup : public CDSPProcessGroup
 {
 public:
+    // The maker the group answers for every type.
+    static constexpr FourCharCode kMakerID = MakeFourCharCode("MRVT");
+
     // [host, allocates]
     StandInPlugInGroup() = default;
-    // [host] Disposes the group lock.
     ~StandInPlugInGroup() override;
 
-    // [host] Makes the group lock, named after the product.
-    std::int32_t Initialize() override;
-    // [host, caller locks] No type has any position: -7125.
+    // [host, allocates] Two types per registered factory, mono first.
+    void CreateTypes() override;
+    // [host] "Zentrice Plug-in Suite", cut to maxLength.
+    std::int32_t GroupProductName(unsigned char* out, std::int32_t maxLength) override;
+    // [host, caller locks] The maker, product and type IDs of the type at
+    // that 1-based position; -7125 when there is none.
     std::int32_t GetTypeInfoByIndex(std::int32_t index, std::uint32_t* outMaker, std::uint32_t* outProduct,
                                     std::uint32_t* outType) override;
-
-    // [host] The group lock and its nesting.
-    std::int32_t AcquireGroupLock() override;
-    std::int32_t TryAcquireGroupLock() override;
-    std::int32_t ReleaseGroupLock() override;
-
-    // [host] The lock, for tests.
-    const GroupLock& Lock() const { return mLock; }
-
-private:
-    GroupLock mLock;
 };

@@ -56,6 +56,8 @@ HostResult16 PT_STDCALL Gestalt(FourCharCode selector, std::intptr_t* out)
         *out = reinterpret_cast<std::intptr_t>(&gCurrent->manager);
         return 0;
     }
+    if (selector == MakeFourCharCode("hsds"))
+        return gCurrent->offersControlMessages ? 0 : -1;
     if (selector == MakeFourCharCode("fshw"))
     {
         *out = gCurrent->takesRequest17;
@@ -67,10 +69,16 @@ HostResult16 PT_STDCALL Gestalt(FourCharCode selector, std::intptr_t* out)
 HostHandle PT_STDCALL NewHandle(std::int32_t size)
 {
     void** handle = static_cast<void**>(std::malloc(sizeof(void*)));
-    *handle = std::calloc(1, static_cast<std::size_t>(size));
+    *handle = std::calloc(1, static_cast<std::size_t>(size) + 1);
     ++gCurrent->liveHandles;
     gCurrent->lastHandleSize = size;
+    gCurrent->handleSizes[handle] = size;
     return handle;
+}
+std::int32_t PT_STDCALL HandleSize(HostHandle handle)
+{
+    auto found = gCurrent->handleSizes.find(handle);
+    return found == gCurrent->handleSizes.end() ? 0 : found->second;
 }
 void PT_STDCALL LockHandle(HostHandle)
 {
@@ -82,9 +90,117 @@ void PT_STDCALL UnlockHandle(HostHandle)
 }
 void PT_STDCALL DisposeHandle(HostHandle handle)
 {
+    gCurrent->handleSizes.erase(handle);
+    gCurrent->resourceNames.erase(handle);
     std::free(*handle);
     std::free(handle);
     --gCurrent->liveHandles;
+}
+
+// ---- the module's resource file and its resources
+std::int16_t PT_STDCALL OpenResourceFile(const HostFileRecord*, std::int8_t)
+{
+    ++gCurrent->resourceFileOpens;
+    return gCurrent->resourceFileReference;
+}
+std::int16_t PT_STDCALL CurrentResourceFile()
+{
+    return gCurrent->currentResourceFile;
+}
+void PT_STDCALL UseResourceFile(std::int16_t reference)
+{
+    gCurrent->currentResourceFile = reference;
+}
+void PT_STDCALL CloseResourceFile(std::int16_t)
+{
+    ++gCurrent->resourceFileCloses;
+}
+HostHandle PT_STDCALL GetNamedResource(FourCharCode type, const unsigned char* name)
+{
+    const std::string key(reinterpret_cast<const char*>(name + 1), name[0]);
+    auto found = gCurrent->resources.find({type, key});
+    if (found == gCurrent->resources.end() || gCurrent->currentResourceFile != gCurrent->resourceFileReference)
+        return nullptr;
+    ++gCurrent->resourceReads[type];
+    const std::string& bytes = found->second;
+    HostHandle handle = NewHandle(static_cast<std::int32_t>(bytes.size()));
+    std::memcpy(*handle, bytes.data(), bytes.size());
+    gCurrent->resourceNames[handle] = key;
+    return handle;
+}
+void PT_STDCALL GetResourceInfo(HostHandle handle, std::int16_t* id, FourCharCode*, unsigned char* name)
+{
+    *id = 128;
+    const std::string& text = gCurrent->resourceNames[handle];
+    name[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(name + 1, text.data(), text.size());
+}
+void PT_STDCALL ReleaseResource(HostHandle handle)
+{
+    DisposeHandle(handle);
+}
+void PT_STDCALL DetachResource(HostHandle)
+{
+}
+std::uint32_t PT_STDCALL TickCount()
+{
+    const std::uint32_t now = gCurrent->ticks;
+    gCurrent->ticks += gCurrent->tickStep;
+    return now;
+}
+
+// ---- the DSP card driver
+HostResult16 PT_STDCALL InitSADriver()
+{
+    return gCurrent->driverStartAnswer;
+}
+HostResult16 PT_STDCALL EmptyList(void** head)
+{
+    *head = nullptr;
+    return 0;
+}
+HostResult16 PT_STDCALL OptionalFunction(void*, std::int32_t)
+{
+    return 0;
+}
+void* LoadLibrary(const char* name)
+{
+    if (!gCurrent->driverLibraryLoads || std::strcmp(name, "DSI.dll") != 0)
+        return nullptr;
+    ++gCurrent->librariesLoaded;
+    return &gCurrent->librariesLoaded;
+}
+void* FindFunction(void*, const char*)
+{
+    return gCurrent->driverHasOptionalFunctions ? reinterpret_cast<void*>(&OptionalFunction) : nullptr;
+}
+void FreeLibrary(void*)
+{
+    ++gCurrent->librariesFreed;
+}
+
+// ---- the control-message service
+std::uint8_t PT_STDCALL IsAlive()
+{
+    return 1;
+}
+void* PT_STDCALL NewServer()
+{
+    ++gCurrent->liveServers;
+    return &gCurrent->liveServers;
+}
+void* PT_STDCALL NewObject(void*, std::int32_t)
+{
+    ++gCurrent->liveObjects;
+    return &gCurrent->liveObjects;
+}
+HostResult16 PT_STDCALL DeleteObject(void* object)
+{
+    if (object == &gCurrent->liveServers)
+        --gCurrent->liveServers;
+    else
+        --gCurrent->liveObjects;
+    return 0;
 }
 
 HostResult16 PT_STDCALL RegisterResourceFile(const char* path, SwapResourceProc swap)
@@ -151,10 +267,27 @@ HostLibraryTable MakeTable()
     table.CToPascalText = &CToPascal;
     table.MakeFileRecord = &MakeFileRecord;
     table.WaitNextEvent = &Wait;
+    table.GetHandleSize = &HandleSize;
+    table.OpenResourceFile = &OpenResourceFile;
+    table.CurrentResourceFile = &CurrentResourceFile;
+    table.UseResourceFile = &UseResourceFile;
+    table.CloseResourceFile = &CloseResourceFile;
+    table.GetNamedResource = &GetNamedResource;
+    table.GetResourceInfo = &GetResourceInfo;
+    table.ReleaseResource = &ReleaseResource;
+    table.DetachResource = &DetachResource;
+    table.TickCount = &TickCount;
+    table.InitSADriver = &InitSADriver;
+    table.GetCardList = &EmptyList;
+    table.GetDSPList = &EmptyList;
+    table.FicIsAlive = &IsAlive;
+    table.FicNewServer = &NewServer;
+    table.FicNewObject = &NewObject;
+    table.FicDelete = &DeleteObject;
     return table;
 }
 const HostLibraryTable kTable = MakeTable();
-const ModulePlatformTable kPlatform = {&ModulePath};
+const ModulePlatformTable kPlatform = {&ModulePath, &LoadLibrary, &FindFunction, &FreeLibrary};
 } // namespace
 
 FakeHost::FakeHost() : manager{&kLockFunctions}

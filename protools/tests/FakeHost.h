@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protools/HostLibraries.h"
@@ -49,6 +51,37 @@ public:
 
     // The module's path as the platform table reports it.
     std::string modulePath = "C:\\Plug-Ins\\Zentrice Plug-in Suite.dpm";
+
+    // The DSP card driver: its start's answer; whether "DSI.dll" loads and
+    // whether it has every optional function; libraries loaded and let go.
+    std::int16_t driverStartAnswer = 0;
+    bool driverLibraryLoads = true;
+    bool driverHasOptionalFunctions = true;
+    int librariesLoaded = 0;
+    int librariesFreed = 0;
+
+    // The control-message service ('hsds'): offered or not; servers and
+    // objects made and not yet deleted.
+    bool offersControlMessages = false;
+    int liveServers = 0;
+    int liveObjects = 0;
+
+    // The tick count, rising by tickStep at every call.
+    std::uint32_t ticks = 100;
+    std::uint32_t tickStep = 1;
+
+    // The module's resource file: the reference its open answers (0 or
+    // less: it cannot be opened), opens and closes, the current file.
+    std::int16_t resourceFileReference = 7;
+    int resourceFileOpens = 0;
+    int resourceFileCloses = 0;
+    std::int16_t currentResourceFile = 1;
+    // Resources of the module's file by (type, name); reads of each type.
+    std::map<std::pair<FourCharCode, std::string>, std::string> resources;
+    std::map<FourCharCode, int> resourceReads;
+    // Sizes of the live handles, and the names of those that are resources.
+    std::map<HostHandle, std::int32_t> handleSizes;
+    std::map<HostHandle, std::string> resourceNames;
 
     // The lock manager 'pisi' answers.
     HostLockManager manager;

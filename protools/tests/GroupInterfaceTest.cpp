@@ -9,13 +9,31 @@
 
 #include "protools/CDAEError.h"
 #include "protools/GroupLock.h"
-#include "protools/StandInPlugInGroup.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
 {
-class Group : public StandInPlugInGroup
+// The interface's defaults, with the host's group lock around them.
+class Group : public CProcessGroupInterface
 {
+public:
+    std::int32_t Initialize() override
+    {
+        CProcessGroupInterface::Initialize();
+        mLock.Create(reinterpret_cast<const unsigned char*>("\x05Suite"));
+        return kNoErr;
+    }
+    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
+    {
+        throw CDAEError(kErrNoSuchType);
+    }
+    std::int32_t AcquireGroupLock() override { return mLock.Acquire(); }
+    std::int32_t TryAcquireGroupLock() override { return mLock.TryAcquire(); }
+    std::int32_t ReleaseGroupLock() override { return mLock.Release(); }
+    const GroupLock& Lock() const { return mLock; }
+
+private:
+    GroupLock mLock;
 };
 
 std::string Pascal(const unsigned char* text)

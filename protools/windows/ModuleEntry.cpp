@@ -20,7 +20,22 @@ std::uint32_t ModuleFilePath(void* moduleHandle, char* out, std::uint32_t size)
     return length;
 }
 
-const ModulePlatformTable kPlatform = {&ModuleFilePath};
+void* LoadNamedLibrary(const char* name)
+{
+    return reinterpret_cast<void*>(LoadLibraryA(name));
+}
+
+void* FindLibraryFunction(void* library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void FreeNamedLibrary(void* library)
+{
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+
+const ModulePlatformTable kPlatform = {&ModuleFilePath, &LoadNamedLibrary, &FindLibraryFunction, &FreeNamedLibrary};
 
 // A look-up in the module already loaded, never a load.
 OpenCloseHook FindOpenCloseHook()

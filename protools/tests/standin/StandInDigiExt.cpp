@@ -2,7 +2,8 @@
 // ordinal only: in-place text conversions, handles that are real
 // allocations, and the registration of the module's resource file, which
 // it reads in the classic resource-file layout and hands every 'thng' and
-// 'cfrg' resource to the module's byte-order callback, as the host does.
+// 'cfrg' resource to the module's byte-order callback, as the host does;
+// opened, that file serves its resources by type and name or index.
 // Written from the host's calls as the module makes them, not from the
 // module's headers.
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #define STDCALL __attribute__((stdcall))
@@ -77,6 +80,80 @@ std::vector<unsigned char> ReadFile(const char* path)
         bytes.insert(bytes.end(), buffer, buffer + count);
     std::fclose(file);
     return bytes;
+}
+
+// One resource of the registered file.
+struct Resource
+{
+    std::uint32_t type;
+    std::int16_t id;
+    std::string name;
+    std::vector<unsigned char> data;
+};
+std::vector<Resource> gResources;
+// The registered file's reference while it is open, the current file, and
+// the opens, closes and resource reads the module made.
+constexpr std::int16_t kModuleFileReference = 9;
+constexpr std::int16_t kHostFileReference = 1;
+std::int16_t gCurrentFile = kHostFileReference;
+int gFileOpens = 0;
+int gFileCloses = 0;
+int gResourceReads = 0;
+// The resource each handle the module holds stands for.
+std::map<void**, const Resource*> gResourceHandles;
+
+// Every resource of a resource file; every offset is checked against the
+// file, and a damaged map ends the list.
+std::vector<Resource> ReadResources(const std::vector<unsigned char>& file)
+{
+    std::vector<Resource> resources;
+    const std::size_t size = file.size();
+    if (size < 16)
+        return resources;
+    const std::uint32_t dataOffset = BigEndian(&file[0], 4);
+    const std::uint32_t mapOffset = BigEndian(&file[4], 4);
+    if (mapOffset > size || size - mapOffset < 30)
+        return resources;
+    const std::uint32_t typeListAt = mapOffset + BigEndian(&file[mapOffset + 24], 2);
+    const std::uint32_t nameListAt = mapOffset + BigEndian(&file[mapOffset + 26], 2);
+    if (typeListAt + 2 > size)
+        return resources;
+    const int typeCount = static_cast<int>((BigEndian(&file[typeListAt], 2) + 1) & 0xFFFF);
+    for (int t = 0; t < typeCount; ++t)
+    {
+        const std::size_t entryAt = typeListAt + 2 + 8u * t;
+        if (entryAt + 8 > size)
+            return resources;
+        const std::uint32_t type = BigEndian(&file[entryAt], 4);
+        const int count = static_cast<int>(BigEndian(&file[entryAt + 4], 2)) + 1;
+        const std::uint32_t refList = BigEndian(&file[entryAt + 6], 2);
+        for (int r = 0; r < count; ++r)
+        {
+            const std::size_t refAt = typeListAt + refList + 12u * r;
+            if (refAt + 12 > size)
+                return resources;
+            Resource resource;
+            resource.type = type;
+            resource.id = static_cast<std::int16_t>(BigEndian(&file[refAt], 2));
+            const std::uint32_t nameOffset = BigEndian(&file[refAt + 2], 2);
+            if (nameOffset != 0xFFFF)
+            {
+                const std::size_t nameAt = nameListAt + nameOffset;
+                if (nameAt >= size || file[nameAt] > size - nameAt - 1)
+                    return resources;
+                resource.name.assign(reinterpret_cast<const char*>(&file[nameAt + 1]), file[nameAt]);
+            }
+            const std::uint32_t at = dataOffset + BigEndian(&file[refAt + 5], 3);
+            if (at + 4 > size)
+                return resources;
+            const std::uint32_t length = BigEndian(&file[at], 4);
+            if (length > size - at - 4)
+                return resources;
+            resource.data.assign(&file[at + 4], &file[at + 4] + length);
+            resources.push_back(resource);
+        }
+    }
+    return resources;
 }
 
 // Hands the 'thng' and 'cfrg' resources of a resource file to swap. Every
@@ -194,7 +271,9 @@ extern "C"
     {
         ++gRegistrations;
         lstrcpynA(gLastPath, path, sizeof gLastPath);
-        SwapResources(ReadFile(path), swap);
+        const std::vector<unsigned char> file = ReadFile(path);
+        SwapResources(file, swap);
+        gResources = ReadResources(file);
         return 0;
     }
     std::int16_t STDCALL SxUnregisterResourceFile(const char* path)
@@ -207,40 +286,58 @@ extern "C"
     {
         return 0;
     }
+    // #961, #238, #532, #229: the registered file is the module's.
     std::int16_t STDCALL SxOpenResourceFile(const void*, std::int32_t)
     {
-        return -1;
+        if (gResources.empty())
+            return -1;
+        ++gFileOpens;
+        return kModuleFileReference;
     }
     std::int16_t STDCALL SxCurrentResourceFile()
     {
-        return 0;
+        return gCurrentFile;
     }
-    void STDCALL SxUseResourceFile(std::int32_t)
+    void STDCALL SxUseResourceFile(std::int32_t reference)
     {
+        gCurrentFile = static_cast<std::int16_t>(reference);
     }
-    void STDCALL SxCloseResourceFile(std::int32_t)
+    void STDCALL SxCloseResourceFile(std::int32_t reference)
     {
+        if (reference == kModuleFileReference)
+            ++gFileCloses;
+        if (gCurrentFile == reference)
+            gCurrentFile = kHostFileReference;
     }
-    void* STDCALL SxGetNamedResource(std::uint32_t, const unsigned char*)
+    // #289, #316, #235, #288, #455, #242: resources of the current file,
+    // each handed out in a handle of its own.
+    void** STDCALL SxGetNamedResource(std::uint32_t type, const unsigned char* name);
+    void* STDCALL SxGetIndexedResource(std::int32_t index, std::uint32_t type);
+    void STDCALL SxGetResourceInfo(void** handle, std::int16_t* id, std::uint32_t* type, unsigned char* name)
     {
-        return nullptr;
+        auto found = gResourceHandles.find(handle);
+        if (found == gResourceHandles.end())
+            return;
+        *id = found->second->id;
+        *type = found->second->type;
+        name[0] = static_cast<unsigned char>(found->second->name.size());
+        std::memcpy(name + 1, found->second->name.data(), name[0]);
     }
-    void STDCALL SxGetResourceInfo(void*, std::int16_t*, std::uint32_t*, unsigned char*)
+    std::int16_t STDCALL SxCountResources(std::uint32_t type)
     {
+        std::int16_t count = 0;
+        for (const Resource& resource : gResources)
+            count = static_cast<std::int16_t>(count + (resource.type == type ? 1 : 0));
+        return gCurrentFile == kModuleFileReference ? count : 0;
     }
-    std::int16_t STDCALL SxCountResources(std::uint32_t)
+    void STDCALL SxReleaseResource(void** handle)
     {
-        return 0;
+        if (gResourceHandles.erase(handle))
+            SxDisposeHandle(handle);
     }
-    void* STDCALL SxGetIndexedResource(std::int32_t, std::uint32_t)
+    void STDCALL SxDetachResource(void** handle)
     {
-        return nullptr;
-    }
-    void STDCALL SxReleaseResource(void*)
-    {
-    }
-    void STDCALL SxDetachResource(void*)
-    {
+        gResourceHandles.erase(handle);
     }
     void* STDCALL SxGetResource(std::uint32_t, std::int32_t)
     {
@@ -264,6 +361,38 @@ extern "C"
         return nullptr;
     }
 
+    static void** HandOut(const Resource& resource)
+    {
+        void** handle = SxNewHandle(static_cast<std::int32_t>(resource.data.size()));
+        std::memcpy(handle[0], resource.data.data(), resource.data.size());
+        gResourceHandles[handle] = &resource;
+        ++gResourceReads;
+        return handle;
+    }
+    void** STDCALL SxGetNamedResource(std::uint32_t type, const unsigned char* name)
+    {
+        if (gCurrentFile != kModuleFileReference)
+            return nullptr;
+        const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+        for (const Resource& resource : gResources)
+        {
+            if (resource.type == type && resource.name == wanted)
+                return HandOut(resource);
+        }
+        return nullptr;
+    }
+    void* STDCALL SxGetIndexedResource(std::int32_t index, std::uint32_t type)
+    {
+        if (gCurrentFile != kModuleFileReference)
+            return nullptr;
+        for (const Resource& resource : gResources)
+        {
+            if (resource.type == type && --index == 0)
+                return HandOut(resource);
+        }
+        return nullptr;
+    }
+
     // ---- for the stand-in host
     struct StandInResourceState
     {
@@ -276,9 +405,17 @@ extern "C"
         std::uint32_t componentSize;
         unsigned char component[64];
         char lastPath[300];
+        int fileOpens;
+        int fileCloses;
+        int resourceReads;
+        int currentFile;
     };
     void StandInResources(StandInResourceState* state)
     {
+        state->fileOpens = gFileOpens;
+        state->fileCloses = gFileCloses;
+        state->resourceReads = gResourceReads;
+        state->currentFile = gCurrentFile;
         state->registrations = gRegistrations;
         state->unregistrations = gUnregistrations;
         state->liveHandles = gLiveHandles;

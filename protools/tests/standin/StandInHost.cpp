@@ -97,6 +97,10 @@ struct ResourceState
     std::uint32_t componentSize;
     unsigned char component[64];
     char lastPath[300];
+    int fileOpens;
+    int fileCloses;
+    int resourceReads;
+    int currentFile;
 };
 
 struct StandIns
@@ -139,6 +143,19 @@ struct Module
         return routine;
     }
 
+    // Calls selector with the argument words; the routine must remove them.
+    std::int32_t Call(std::uint32_t selector, std::initializer_list<std::uint32_t> words) const
+    {
+        std::int32_t answer = 0;
+        void* routine = Routine(selector, &answer);
+        if (!routine)
+            return answer;
+        int stackWords = -1;
+        const std::int32_t result = CallWords(routine, words.begin(), static_cast<int>(words.size()), &stackWords);
+        Check(stackWords == 0, "a routine removes exactly its arguments", selector, stackWords);
+        return result;
+    }
+
     std::int32_t CountListedTypes() const
     {
         std::int32_t answer = 0;
@@ -153,6 +170,85 @@ struct Module
 std::uint32_t Word(const void* pointer)
 {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::uint32_t Code(const char* text)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
+}
+
+// The eight types as the host lists them, their names, channels and the
+// page count each reads from the module's resource file; an instance of
+// each made and deleted, the resource file held from the first to the last.
+void CheckTypes(const Module& module, const StandIns& standIns)
+{
+    struct Expected
+    {
+        const char* type;
+        const char* product;
+        const char* name;
+        std::int16_t channels;
+    };
+    // Compressor, equaliser, gate, reverb; the mono type (code + 1) first.
+    const Expected expected[8] = {
+        {"mzcq", "mzcp", "Zentrice Compressor", 1}, {"mzcp", "mzcp", "Zentrice Compressor", 2},
+        {"mzer", "mzeq", "Zentrice Equaliser", 1},  {"mzeq", "mzeq", "Zentrice Equaliser", 2},
+        {"mzgu", "mzgt", "Zentrice Gate", 1},       {"mzgt", "mzgt", "Zentrice Gate", 2},
+        {"mzvs", "mzvr", "Zentrice Reverb", 1},     {"mzvr", "mzvr", "Zentrice Reverb", 2},
+    };
+    Check(module.CountListedTypes() == 0, "no type is listed before the host asks for kind 3");
+    Check(module.Call(91, {3}) == 0, "routine 91 lists the types of kind 3");
+    std::int16_t count = 0;
+    Check(module.Call(22, {Word(&count)}) == 0 && count == 8, "eight types are listed", count);
+
+    const ResourceState before = standIns.Resources();
+    std::int32_t instances[8] = {};
+    for (int index = 1; index <= 8; ++index)
+    {
+        const Expected& e = expected[index - 1];
+        std::uint32_t maker = 0, product = 0, type = 0;
+        Check(module.Call(6, {static_cast<std::uint32_t>(index), Word(&maker), Word(&product), Word(&type)}) == 0,
+              "routine 6 answers each position", index);
+        Check(maker == Code("MRVT") && product == Code(e.product) && type == Code(e.type),
+              "a type's maker, product and type IDs", index, static_cast<long>(type));
+        unsigned char name[64] = {};
+        Check(module.Call(5, {type, 31, Word(name)}) == 0, "routine 5 names the type", index);
+        Check(name[0] == std::strlen(e.name) && std::memcmp(name + 1, e.name, name[0]) == 0, "the type's name", index);
+        std::int16_t inputs = 0, outputs = 0;
+        module.Call(10, {type, 0, Word(&inputs)});
+        module.Call(17, {type, 0, Word(&outputs)});
+        Check(inputs == e.channels && outputs == e.channels, "the type's channels", index, inputs);
+        Check(module.Call(19, {type, Word(&instances[index - 1])}) == 0 && instances[index - 1] == 1,
+              "routine 19 makes instance 1 of the type", index, instances[index - 1]);
+        Check(module.Call(120, {type, static_cast<std::uint32_t>(instances[index - 1]), Code("PgTL"), 0xFFFFu}) ==
+                  e.channels,
+              "the instance reads its type's page table", index);
+    }
+    ResourceState held = standIns.Resources();
+    Check(held.fileOpens == before.fileOpens + 1, "the resource file is opened once for all instances",
+          held.fileOpens - before.fileOpens);
+    Check(held.resourceReads == before.resourceReads + 8, "each type reads its page table once",
+          held.resourceReads - before.resourceReads);
+    // A second instance of a type rereads nothing.
+    std::int32_t second = 0;
+    Check(module.Call(19, {Code("mzeq"), Word(&second)}) == 0 && second == 2, "a second instance is number 2", second);
+    Check(standIns.Resources().resourceReads == held.resourceReads, "a cached type reads nothing again");
+    Check(module.Call(20, {Code("mzeq"), 2}) == 0, "routine 20 deletes the second instance");
+    Check(module.Call(20, {Code("mzeq"), 2}) == -7126, "deleting it again answers -7126");
+    Check(module.Call(19, {Code("none"), Word(&second)}) == -7125, "an unknown type answers -7125");
+
+    for (int index = 1; index <= 8; ++index)
+    {
+        Check(standIns.Resources().fileCloses == before.fileCloses, "the file stays open while instances live", index);
+        Check(module.Call(20, {Code(expected[index - 1].type), 1}) == 0, "routine 20 deletes instance 1", index);
+    }
+    held = standIns.Resources();
+    Check(held.fileCloses == before.fileCloses + 1, "the last deletion closes the resource file");
+    Check(held.currentFile == before.currentFile, "the host's current file is current again");
+    Check(held.liveHandles == before.liveHandles, "no handle is left behind", held.liveHandles);
 }
 
 // Every selector: fetched, and when served called with harmless arguments.
@@ -193,8 +289,9 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
             std::uint32_t selector;
             std::int32_t result;
         };
+        // Type IDs here are addresses: no such type.
         const Expected expected[] = {{6, -7125},   {12, 0},      {43, 0},      {68, -7055},  {98, 0},
-                                     {128, -9007}, {137, -7110}, {156, -7304}, {166, -7000}, {175, -9007}};
+                                     {128, -9007}, {137, -7125}, {156, -7304}, {166, -7125}, {175, -9007}};
         for (const Expected& e : expected)
         {
             if (e.selector == selector)
@@ -302,6 +399,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     Check(made == 1 && live == 1, "the group made one lock", made, live);
     Check(std::strcmp(lockName, "CProcessGroup<Zentrice Plug-in Suite>") == 0, "the group lock's name");
 
+    CheckTypes(module, standIns);
     CallEveryRoutine(module, standIns);
 
     if (hook)

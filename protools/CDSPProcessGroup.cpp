@@ -1,0 +1,130 @@
+#include "protools/CDSPProcessGroup.h"
+
+#include <algorithm>
+#include <new>
+
+#include "protools/CDAEError.h"
+#include "protools/DSIDriver.h"
+
+namespace
+{
+template <typename T>
+std::unique_ptr<T> MakeList()
+{
+    std::unique_ptr<T> list(new (std::nothrow) T());
+    if (!list)
+        throw CDAEError(kErrMissingObject);
+    return list;
+}
+} // namespace
+
+CDSPProcessGroup::CDSPProcessGroup() = default;
+
+CDSPProcessGroup::~CDSPProcessGroup()
+{
+    ReleaseDSPResources();
+}
+
+std::int32_t CDSPProcessGroup::Initialize()
+{
+    try
+    {
+        mDSPs = MakeList<std::vector<CProcessDSP*>>();
+        mUsedDSPs = MakeList<CDSPProcessType::DSPList>();
+        mResources = MakeList<CDSPProcessType::DSPList>();
+        const std::int16_t started = StartCardDriver();
+        if (started != kNoErr)
+            throw CDAEError(started);
+        CProcessGroup::Initialize();
+        for (CProcessType* type : Types())
+        {
+            if (CDSPProcessType* dspType = dynamic_cast<CDSPProcessType*>(type))
+            {
+                dspType->SetUsedDSPs(mUsedDSPs.get());
+                dspType->SetDSPResources(mResources.get());
+                dspType->SetDSPObjects(mDSPs.get());
+                dspType->SetDSPGroup(this);
+            }
+        }
+    }
+    catch (...)
+    {
+        ReleaseDSPResources();
+        throw;
+    }
+    return kNoErr;
+}
+
+std::int32_t CDSPProcessGroup::DeleteProcess(TypeID type, InstanceID instance)
+{
+    const std::int32_t answer = CProcessGroup::DeleteProcess(type, instance);
+    if (answer != kNoErr)
+        return answer;
+    return ReleaseUnusedDSPs();
+}
+
+std::int32_t CDSPProcessGroup::ReleaseUnusedDSPs()
+{
+    if (!mDSPs)
+        return kNoErr;
+    std::vector<CProcessDSP*> unused;
+    for (CProcessDSP* dsp : *mDSPs)
+    {
+        if (dsp->GetDSPUsageCount() < 0)
+            return kErrDSPFailure;
+        if (dsp->GetDSPUsageCount() == 0)
+            unused.push_back(dsp);
+    }
+    std::int32_t answer = kNoErr;
+    for (CProcessDSP* dsp : unused)
+    {
+        mDSPs->erase(std::find(mDSPs->begin(), mDSPs->end(), dsp));
+        dsp->ReleaseSelf();
+        answer = ReleaseProcessDSP(dsp);
+        delete dsp;
+    }
+    return answer;
+}
+
+void CDSPProcessGroup::ReleaseDSPResources()
+{
+    if (mDSPs)
+    {
+        for (CProcessDSP* dsp : *mDSPs)
+        {
+            dsp->ReleaseSelf();
+            delete dsp;
+        }
+    }
+    mDSPs.reset();
+    mUsedDSPs.reset();
+    mResources.reset();
+    // The types keep no pointer into the freed lists.
+    for (CProcessType* type : Types())
+    {
+        if (CDSPProcessType* dspType = dynamic_cast<CDSPProcessType*>(type))
+        {
+            dspType->SetUsedDSPs(nullptr);
+            dspType->SetDSPResources(nullptr);
+            dspType->SetDSPObjects(nullptr);
+            dspType->SetDSPGroup(nullptr);
+        }
+    }
+}
+
+void CDSPProcessGroup::AdoptProcessDSP(CProcessDSP* dsp)
+{
+    if (!dsp)
+        return;
+    if (!mDSPs)
+    {
+        delete dsp;
+        throw CDAEError(kErrMissingObject);
+    }
+    mDSPs->push_back(dsp);
+}
+
+std::int32_t CDSPProcessGroup::ReleaseProcessDSP(CProcessDSP* /*dsp*/)
+{
+    return kNoErr;
+}

@@ -1,0 +1,159 @@
+// The working core of the module's plug-in group: the list of registered
+// process types, finding a type by its four-character type ID, passing
+// every routine that names a type on to that type, broadcasting group-wide
+// settings to all types, creating and deleting instances together with the
+// resources that live while any instance exists (the host's
+// control-message server and the module's resource file), ordering and
+// numbering the types, and the group lock the dispatcher holds around host
+// calls.
+//
+// Every operation runs on [host] calls under the group lock the dispatcher
+// holds ([caller locks]), except the lock operations themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "protools/CProcessGroupInterface.h"
+#include "protools/GroupLock.h"
+
+class CProcessType;
+
+class CProcessGroup : public CProcessGroupInterface
+{
+public:
+    // Thrown by AddProcessType for a missing type or type list.
+    struct AddProcessTypeEx
+    {
+    };
+
+    // [host, allocates] No types, no lock, no control-message server.
+    CProcessGroup();
+    // [host] Deletes the types with their instances, the control-message
+    // server, the lock, and lets the card driver library go.
+    ~CProcessGroup() override;
+
+    // [host, allocates] Binds the card driver's optional functions, makes
+    // the type list and the types, orders and numbers them, makes the lock.
+    std::int32_t Initialize() override;
+
+    // ---- type list
+    // [host, allocates] Registers the types; nothing here.
+    virtual void CreateTypes();
+    // [host, allocates] InitializeType, then appended; throws
+    // AddProcessTypeEx for a null type or before the list exists. The list
+    // owns the type from here on (also when this throws).
+    void AddProcessType(CProcessType* type);
+    // [host] Listed types first, each part in its order; then numbered.
+    virtual void SortTypes();
+    // [host] Every type: owner := this group, position from 1.
+    virtual void NumberTypes();
+    // [host] Every type's instances, then the type, then the list.
+    virtual void DeleteTypes();
+    // [host] The type with that ID: FindTypeByID, or throws -7125.
+    virtual CProcessType& GetTypeByID(TypeID type);
+    // [host] The first type whose GetTypeID answers type, or null.
+    virtual CProcessType* FindTypeByID(TypeID type);
+    // [host] The type at that 1-based position, compared at the host's
+    // full 32-bit width, or throws -7125.
+    CProcessType& GetTypeByPosition(std::int32_t position);
+    // [host] The product name as a length-prefixed text of at most
+    // maxLength characters.
+    virtual std::int32_t GroupProductName(unsigned char* out, std::int32_t maxLength) = 0;
+    // [host] The types in list order; empty before Initialize.
+    const std::vector<CProcessType*>& Types() const;
+
+    // ---- group-level routines
+    std::int32_t GetTypeName(TypeID type, std::int32_t maxLength, char* out) override;
+    std::int32_t SetSampleRate(std::int32_t rate) override;
+    std::int32_t SetTimeCode(SFicTimeCodeInfo* info) override;
+    std::int32_t HostRoutine125(std::int32_t value) override;
+    std::int32_t HostRoutine16() override;
+    std::int32_t HostRoutine18() override;
+    std::int32_t HostRoutine69(std::uint8_t flag) override;
+    std::int32_t HostRoutine72(std::uint8_t flag) override;
+    std::int32_t HostRoutine122(std::int32_t a, std::int32_t b) override;
+    std::int32_t GetNumListedTypes(std::int16_t* out) override;
+    std::int32_t ListTypesOfKind(std::int32_t kind) override;
+    std::int32_t GetTypeKind(TypeID type, std::int32_t* out) override;
+    std::int32_t GetGestalt(TypeID type, std::int32_t code, std::int32_t* inOut) override;
+    std::int32_t GetProcessModeText(TypeID type, InstanceID instance, std::int32_t selector,
+                                    std::uint8_t* out) override;
+    std::int32_t CreateProcess(TypeID type, std::int32_t* outInstance) override;
+    std::int32_t DeleteProcess(TypeID type, InstanceID instance) override;
+
+    // ---- routines passed on to the type
+    std::int32_t HandleNullEvent(TypeID type, InstanceID instance, EventRecord* event) override;
+    std::int32_t GetViewRect(TypeID type, InstanceID instance, Rect* out) override;
+    std::int32_t SetViewPort(TypeID type, InstanceID instance, OpaqueGrafPtr* port) override;
+    std::int32_t SetViewOrigin(TypeID type, InstanceID instance, Point origin) override;
+    std::int32_t HostRoutine25(TypeID type, std::int32_t* out) override;
+    std::int32_t GetTypeInputCount(TypeID type, InstanceID instance, std::int16_t* out) override;
+    std::int32_t GetTypeOutputCount(TypeID type, InstanceID instance, std::int16_t* out) override;
+    std::int32_t GetStemFormats(TypeID type, InstanceID instance, SFicPlugInStemFormats* out) override;
+    std::int32_t HostRoutine144(TypeID type, InstanceID instance) override;
+    std::int32_t HostRoutine79(TypeID type, std::int16_t* out) override;
+    std::int32_t GetNumControls(TypeID type, InstanceID instance, std::int16_t* out) override;
+    std::int32_t HostRoutine120(TypeID type, InstanceID instance, std::uint32_t value, std::int16_t small) override;
+    std::int32_t HostRoutine129(TypeID type, InstanceID instance, std::uint32_t value, std::int16_t small) override;
+    std::int32_t HostRoutine166(TypeID type, InstanceID instance, char* text, std::int32_t* out) override;
+    std::int32_t HostRoutine167(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t HostRoutine133(TypeID type, InstanceID instance, std::uint32_t a, std::uint32_t b,
+                                std::int32_t* out) override;
+    std::int32_t GetTypeCategory(TypeID type, InstanceID instance, std::uint32_t* out) override;
+
+    // ---- the group lock ([host], outside the lock)
+    std::int32_t AcquireGroupLock() override;
+    std::int32_t TryAcquireGroupLock() override;
+    std::int32_t ReleaseGroupLock() override;
+    // [host] Nesting := 0 and a lock from the host's manager, named after
+    // GroupProductName. -7060 for a manager too old, -7075 without a lock.
+    virtual std::int32_t CreateGroupLock();
+    virtual void DisposeGroupLock();
+    // [host] The lock, for tests.
+    const GroupLock& Lock() const { return mLock; }
+
+    // ---- control-message server and DSP resources
+    // [host] A server and its standard object when the host offers them.
+    virtual std::int32_t ConnectSDSServer();
+    virtual std::int32_t DisconnectSDSServer();
+    // [host] The types go.
+    virtual void ReleaseDSPResources();
+
+    // [host] Instances created by this group and not yet deleted.
+    std::int32_t LiveInstanceCount() const { return mLiveCount; }
+
+    // ---- module-wide
+    // [host] The module's resource file, opened by count and made current;
+    // answers the file that was current before, to hand back at close.
+    // Throws -7400 when the host cannot open the file.
+    static std::int16_t OpenModuleResourceFile();
+    // [host] Count - 1, the file closed at 0; previous made current.
+    static void CloseModuleResourceFile(std::int16_t previous);
+    // [host] Opens of the module's resource file not yet closed.
+    static std::int16_t ModuleResourceFileOpenCount();
+    // [host] Raised by every successful CreateProcess, never lowered.
+    static std::int16_t RunningInstanceNumber();
+    // [host] The host's control-message server and object, 0 when absent.
+    static void* ControlMessageServer();
+    static void* ControlMessageObject();
+    // [host] Back to the state at load. For tests.
+    static void ResetModuleWideState();
+
+private:
+    // Calls operation on every type; the first non-zero answer.
+    template <typename Operation>
+    std::int32_t EachType(Operation operation);
+    // Gives back what the first live instance took.
+    void ReleaseInstanceResources();
+
+    std::unique_ptr<std::vector<CProcessType*>> mTypes;
+    std::int32_t mLiveCount = 0;
+    std::int32_t mReserved = 0;
+    GroupLock mLock;
+    // The file current before the group opened the module's resource file,
+    // and whether the group holds that open.
+    std::int16_t mSavedResourceFile = 0;
+    bool mHoldsResourceFile = false;
+};

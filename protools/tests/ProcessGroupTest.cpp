@@ -1,0 +1,527 @@
+#include "protools/CProcessGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "protools/CDAEError.h"
+#include "protools/CDSPProcessGroup.h"
+#include "protools/CDSPProcessType.h"
+#include "protools/CProcess.h"
+#include "protools/DSIDriver.h"
+#include "protools/ModuleLifetime.h"
+#include "protools/StandInPlugInGroup.h"
+#include "protools/SuiteFactories.h"
+#include "protools/tests/FakeHost.h"
+
+namespace
+{
+constexpr std::int32_t kEffectKind = 3;
+
+// What the instances of one test saw.
+struct ProcessLog
+{
+    int terminations = 0;
+    int routine144 = 0;
+    int deleted = 0;
+    std::vector<std::int32_t> rates;
+};
+
+class TestProcess : public CProcess
+{
+public:
+    TestProcess(ProcessLog& log, std::int32_t rateAnswer, bool failInitialize)
+        : mLog(log), mRateAnswer(rateAnswer), mFailInitialize(failInitialize)
+    {
+    }
+    ~TestProcess() override { ++mLog.deleted; }
+    void InitializeProcess() override
+    {
+        if (mFailInitialize)
+            throw CDAEError(-4321);
+    }
+    void Terminate() override { ++mLog.terminations; }
+    std::int32_t Routine144() override
+    {
+        ++mLog.routine144;
+        return kNoErr;
+    }
+    std::int32_t SetSampleRate(std::int32_t rate) override
+    {
+        CProcess::SetSampleRate(rate);
+        mLog.rates.push_back(rate);
+        return mRateAnswer;
+    }
+
+private:
+    ProcessLog& mLog;
+    std::int32_t mRateAnswer;
+    bool mFailInitialize;
+};
+
+// A native type whose instances are TestProcess objects.
+class TestType : public CDSPProcessType
+{
+public:
+    TestType(TypeID id, std::int32_t kind, std::int16_t channels, ProcessLog& log)
+        : mID(id), mChannels(channels), mLog(log)
+    {
+        SetKind(kind);
+    }
+    std::int32_t GetTypeID(TypeID* out) override
+    {
+        *out = mID;
+        return kNoErr;
+    }
+    std::int32_t GetInputChannelCount(std::int16_t* out) override
+    {
+        *out = mChannels;
+        return kNoErr;
+    }
+    std::int32_t GetOutputChannelCount(std::int16_t* out) override { return GetInputChannelCount(out); }
+    std::int32_t CreateProcess(std::int32_t* out) override { return CProcessType::CreateProcess(out); }
+    CProcess* NewProcessObject() override
+    {
+        if (!makesProcesses)
+            return nullptr;
+        const std::int32_t answer = rateAnswers.empty() ? 0 : rateAnswers[made % rateAnswers.size()];
+        ++made;
+        return new TestProcess(mLog, answer, failInitialize);
+    }
+
+    bool makesProcesses = true;
+    bool failInitialize = false;
+    std::vector<std::int32_t> rateAnswers;
+    std::size_t made = 0;
+
+private:
+    TypeID mID;
+    std::int16_t mChannels;
+    ProcessLog& mLog;
+};
+
+struct TypeSpec
+{
+    const char* id;
+    std::int32_t kind;
+    std::int16_t channels;
+};
+
+class TestGroup : public CDSPProcessGroup
+{
+public:
+    TestGroup(std::vector<TypeSpec> specs, ProcessLog& log) : mSpecs(std::move(specs)), mLog(log) {}
+    void CreateTypes() override
+    {
+        for (const TypeSpec& spec : mSpecs)
+        {
+            const char* c = spec.id;
+            const TypeID id = (TypeID(std::uint8_t(c[0])) << 24) | (TypeID(std::uint8_t(c[1])) << 16) |
+                              (TypeID(std::uint8_t(c[2])) << 8) | TypeID(std::uint8_t(c[3]));
+            AddProcessType(new TestType(id, spec.kind, spec.channels, mLog));
+        }
+    }
+    std::int32_t GroupProductName(unsigned char* out, std::int32_t maxLength) override
+    {
+        const std::string name = "Test Suite";
+        const std::size_t length = std::min<std::size_t>(name.size(), static_cast<std::size_t>(maxLength));
+        out[0] = static_cast<unsigned char>(length);
+        std::copy(name.begin(), name.begin() + length, out + 1);
+        return kNoErr;
+    }
+    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
+    {
+        return kErrNoSuchType;
+    }
+    TestType& Type(const char* id) { return dynamic_cast<TestType&>(GetTypeByID(MakeId(id))); }
+    static TypeID MakeId(const char* c)
+    {
+        return (TypeID(std::uint8_t(c[0])) << 24) | (TypeID(std::uint8_t(c[1])) << 16) |
+               (TypeID(std::uint8_t(c[2])) << 8) | TypeID(std::uint8_t(c[3]));
+    }
+
+private:
+    std::vector<TypeSpec> mSpecs;
+    ProcessLog& mLog;
+};
+
+std::string IdText(TypeID id)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += static_cast<char>(id >> shift);
+    return text;
+}
+
+std::vector<std::string> Order(const CProcessGroup& group)
+{
+    std::vector<std::string> ids;
+    for (CProcessType* type : group.Types())
+    {
+        TypeID id = 0;
+        type->GetTypeID(&id);
+        ids.push_back(IdText(id) + "@" + std::to_string(type->TypeIndex()));
+    }
+    return ids;
+}
+
+class ProcessGroupTest : public testing::Test
+{
+protected:
+    ProcessGroupTest() { CProcessGroup::ResetModuleWideState(); }
+    ~ProcessGroupTest() override
+    {
+        ResetModuleState();
+        CProcessGroup::ResetModuleWideState();
+    }
+
+    FakeHost host;
+    ProcessLog log;
+};
+
+// Three types: two effect types around one of kind 0 (always listed).
+std::vector<TypeSpec> ThreeTypes()
+{
+    return {{"effA", kEffectKind, 1}, {"othr", 0, 1}, {"effB", kEffectKind, 2}};
+}
+
+TEST_F(ProcessGroupTest, ListedTypesComeFirstAndAreNumberedFromOne)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    EXPECT_EQ(Order(group), (std::vector<std::string>{"othr@1", "effA@2", "effB@3"}));
+    std::int16_t listed = -1;
+    EXPECT_EQ(group.GetNumListedTypes(&listed), 0);
+    EXPECT_EQ(listed, 1);
+
+    // A kind no type has changes nothing.
+    EXPECT_EQ(group.ListTypesOfKind(7), 0);
+    EXPECT_EQ(Order(group), (std::vector<std::string>{"othr@1", "effA@2", "effB@3"}));
+
+    EXPECT_EQ(group.ListTypesOfKind(kEffectKind), 0);
+    group.GetNumListedTypes(&listed);
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(Order(group), (std::vector<std::string>{"othr@1", "effA@2", "effB@3"}));
+    EXPECT_EQ(&group.GetTypeByPosition(2), &group.Type("effA"));
+    EXPECT_EQ(group.Type("effA").OwnerGroup(), &group);
+}
+
+TEST_F(ProcessGroupTest, TypesAreFoundByTheirFullID)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    EXPECT_NE(group.FindTypeByID(TestGroup::MakeId("effB")), nullptr);
+    EXPECT_EQ(group.FindTypeByID(TestGroup::MakeId("effC")), nullptr);
+    EXPECT_EQ(group.FindTypeByID(0), nullptr);
+    try
+    {
+        group.GetTypeByID(TestGroup::MakeId("none"));
+        ADD_FAILURE() << "an unregistered type was found";
+    }
+    catch (const CDAEError& error)
+    {
+        EXPECT_EQ(error.Code(), -7125);
+    }
+    // Positions are compared at full width: 65538 is not position 2.
+    EXPECT_THROW(group.GetTypeByPosition(65538), CDAEError);
+    EXPECT_THROW(group.GetTypeByPosition(0), CDAEError);
+
+    // Forwarded routines reach the named type, and only it.
+    std::int16_t channels = 0;
+    EXPECT_EQ(group.GetTypeOutputCount(TestGroup::MakeId("effB"), 0, &channels), 0);
+    EXPECT_EQ(channels, 2);
+    EXPECT_THROW(group.GetTypeOutputCount(TestGroup::MakeId("effC"), 0, &channels), CDAEError);
+    EXPECT_EQ(group.GetGestalt(TestGroup::MakeId("effC"), 21, nullptr), -7125);
+}
+
+TEST_F(ProcessGroupTest, TheSuitesEightTypesComeMonoFirstWithTheirCodes)
+{
+    RegisterModuleFactories();
+    StandInPlugInGroup group;
+    group.Initialize();
+    std::int16_t listed = -1;
+    group.GetNumListedTypes(&listed);
+    EXPECT_EQ(listed, 0);
+    group.ListTypesOfKind(kEffectKind);
+    group.GetNumListedTypes(&listed);
+    ASSERT_EQ(listed, 8);
+
+    struct Expected
+    {
+        const char* type;
+        const char* product;
+        const char* name;
+        std::int16_t channels;
+    };
+    // Mono type ID = the plug-in code + 1.
+    const Expected expected[] = {
+        {"mzcq", "mzcp", "Zentrice Compressor", 1}, {"mzcp", "mzcp", "Zentrice Compressor", 2},
+        {"mzer", "mzeq", "Zentrice Equaliser", 1},  {"mzeq", "mzeq", "Zentrice Equaliser", 2},
+        {"mzgu", "mzgt", "Zentrice Gate", 1},       {"mzgt", "mzgt", "Zentrice Gate", 2},
+        {"mzvs", "mzvr", "Zentrice Reverb", 1},     {"mzvr", "mzvr", "Zentrice Reverb", 2},
+    };
+    for (int index = 1; index <= 8; ++index)
+    {
+        const Expected& e = expected[index - 1];
+        std::uint32_t maker = 0, product = 0, type = 0;
+        EXPECT_EQ(group.GetTypeInfoByIndex(index, &maker, &product, &type), 0) << index;
+        EXPECT_EQ(IdText(maker), "MRVT");
+        EXPECT_EQ(IdText(product), e.product) << index;
+        EXPECT_EQ(IdText(type), e.type) << index;
+        unsigned char name[64] = {};
+        EXPECT_EQ(group.GetTypeName(type, 31, reinterpret_cast<char*>(name)), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), e.name);
+        std::int16_t inputs = 0;
+        group.GetTypeInputCount(type, 0, &inputs);
+        EXPECT_EQ(inputs, e.channels) << index;
+    }
+    EXPECT_THROW(group.GetTypeInfoByIndex(9, nullptr, nullptr, nullptr), CDAEError);
+
+    unsigned char product[64] = {};
+    group.GetTypeName(TestGroup::MakeId("????"), 8, reinterpret_cast<char*>(product));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(product + 1), product[0]), "Zentrice");
+}
+
+TEST_F(ProcessGroupTest, ResourceFileAndServerLiveFromTheFirstInstanceToTheLast)
+{
+    host.offersControlMessages = true;
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    const TypeID a = TestGroup::MakeId("effA");
+    const TypeID b = TestGroup::MakeId("effB");
+    std::int32_t first = 0, second = 0, third = 0;
+    ASSERT_EQ(group.CreateProcess(a, &first), 0);
+    ASSERT_EQ(group.CreateProcess(a, &second), 0);
+    ASSERT_EQ(group.CreateProcess(b, &third), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(third, 1);
+    EXPECT_EQ(host.resourceFileOpens, 1);
+    EXPECT_EQ(host.liveServers, 1);
+    EXPECT_EQ(host.liveObjects, 1);
+    EXPECT_EQ(group.LiveInstanceCount(), 3);
+    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 3);
+
+    EXPECT_EQ(group.DeleteProcess(a, 7), -7126);
+    EXPECT_EQ(group.LiveInstanceCount(), 3);
+    EXPECT_EQ(group.DeleteProcess(a, first), 0);
+    EXPECT_EQ(group.DeleteProcess(b, third), 0);
+    EXPECT_EQ(host.resourceFileCloses, 0);
+    EXPECT_EQ(host.liveServers, 1);
+    EXPECT_EQ(group.DeleteProcess(a, second), 0);
+    EXPECT_EQ(host.resourceFileCloses, 1);
+    EXPECT_EQ(host.liveServers, 0);
+    EXPECT_EQ(host.liveObjects, 0);
+    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    EXPECT_EQ(host.currentResourceFile, 1) << "the host's own file is current again";
+
+    // Creating again connects and opens again; the running number only rises.
+    ASSERT_EQ(group.CreateProcess(b, &third), 0);
+    EXPECT_EQ(host.resourceFileOpens, 2);
+    EXPECT_EQ(host.liveServers, 1);
+    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 4);
+}
+
+TEST_F(ProcessGroupTest, ACreationThatFailsGivesBackWhatItTook)
+{
+    host.offersControlMessages = true;
+    host.resourceFileReference = 0;
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    std::int32_t instance = 0;
+    try
+    {
+        group.CreateProcess(TestGroup::MakeId("effA"), &instance);
+        ADD_FAILURE() << "the resource file could not be opened";
+    }
+    catch (const CDAEError& error)
+    {
+        EXPECT_EQ(error.Code(), -7400);
+    }
+    EXPECT_EQ(group.LiveInstanceCount(), 0);
+    EXPECT_EQ(host.liveServers, 0);
+
+    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    host.resourceFileReference = 7;
+    host.resourceFileOpens = 0;
+    group.Type("effA").makesProcesses = false;
+    EXPECT_EQ(group.CreateProcess(TestGroup::MakeId("effA"), &instance), -7053);
+    EXPECT_EQ(group.LiveInstanceCount(), 0);
+    EXPECT_EQ(host.liveServers, 0);
+    EXPECT_EQ(host.resourceFileOpens, host.resourceFileCloses);
+    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 0);
+}
+
+TEST_F(ProcessGroupTest, InstanceIDsAreTheSmallestFreeAndComparedAtFullWidth)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    const TypeID a = TestGroup::MakeId("effA");
+    std::int32_t id = 0;
+    for (int i = 0; i < 3; ++i)
+        group.CreateProcess(a, &id);
+    EXPECT_EQ(group.DeleteProcess(a, 2), 0);
+    group.CreateProcess(a, &id);
+    EXPECT_EQ(id, 2);
+    TestType& type = group.Type("effA");
+    EXPECT_EQ(type.FindProcess(0), nullptr);
+    EXPECT_EQ(type.FindProcess(-5), nullptr);
+    // 65537 and 1 share their low 16 bits.
+    EXPECT_EQ(type.FindProcess(65537), nullptr);
+    EXPECT_EQ(group.DeleteProcess(a, 65537), -7126);
+    EXPECT_EQ(type.GetNumProcesses(), 3);
+    ASSERT_NE(type.FindProcess(1), nullptr);
+    EXPECT_EQ(type.FindProcess(1)->GetInstanceID(), 1);
+}
+
+TEST_F(ProcessGroupTest, AnInstanceIsTerminatedOnceAndDeletedOnce)
+{
+    {
+        TestGroup group(ThreeTypes(), log);
+        group.Initialize();
+        const TypeID a = TestGroup::MakeId("effA");
+        std::int32_t id = 0;
+        group.CreateProcess(a, &id);
+        group.CreateProcess(a, &id);
+        EXPECT_EQ(group.DeleteProcess(a, 1), 0);
+        EXPECT_EQ(log.terminations, 1);
+        EXPECT_EQ(log.deleted, 1);
+        CProcess* left = group.Type("effA").FindProcess(2);
+        ASSERT_NE(left, nullptr);
+        left->TerminateOnce();
+        left->TerminateOnce();
+        EXPECT_EQ(log.terminations, 2);
+    }
+    // The group's end releases the instance left without terminating it again.
+    EXPECT_EQ(log.terminations, 2);
+    EXPECT_EQ(log.deleted, 2);
+}
+
+TEST_F(ProcessGroupTest, AFailedInitialisationLeavesNoHalfMadeInstance)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    TestType& type = group.Type("effB");
+    type.failInitialize = true;
+    std::int32_t id = 0;
+    EXPECT_THROW(group.CreateProcess(TestGroup::MakeId("effB"), &id), CDAEError);
+    EXPECT_EQ(type.GetNumProcesses(), 0);
+    EXPECT_EQ(log.routine144, 1);
+    EXPECT_EQ(log.deleted, 1);
+    EXPECT_EQ(group.LiveInstanceCount(), 0);
+    EXPECT_EQ(host.resourceFileOpens, host.resourceFileCloses);
+}
+
+TEST_F(ProcessGroupTest, SampleRateReachesEveryInstanceAndAnswersTheFirstRefusal)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    TestType& type = group.Type("effA");
+    type.rateAnswers = {0, -5, -9};
+    std::int32_t id = 0;
+    for (int i = 0; i < 3; ++i)
+        group.CreateProcess(TestGroup::MakeId("effA"), &id);
+    log.rates.clear();
+    EXPECT_EQ(group.SetSampleRate(96000), -5);
+    EXPECT_EQ(log.rates, (std::vector<std::int32_t>{96000, 96000, 96000}));
+    EXPECT_EQ(group.GetSampleRate(), 96000);
+    EXPECT_EQ(type.SampleRate(), 96000);
+}
+
+TEST_F(ProcessGroupTest, StereoTypesAnswerTheirModeText)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    std::int32_t id = 0;
+    group.CreateProcess(TestGroup::MakeId("effB"), &id);
+    unsigned char text[40] = {};
+    EXPECT_EQ(group.GetProcessModeText(TestGroup::MakeId("effB"), id, 2, text), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "stereo mode");
+    // Mono types and other requests keep the instance's answer.
+    EXPECT_EQ(group.GetProcessModeText(TestGroup::MakeId("effA"), 1, 2, text), -7126);
+    EXPECT_EQ(group.GetProcessModeText(TestGroup::MakeId("effB"), id, 3, text), -7000);
+}
+
+TEST_F(ProcessGroupTest, TheEnginesReleasesNeverDeleteAType)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    CDSPProcessType& type = group.Type("effA");
+    EXPECT_EQ(type.NondelegatingAddRef(), 2u);
+    EXPECT_EQ(type.NondelegatingRelease(), 1u);
+    EXPECT_EQ(type.NondelegatingRelease(), 1u);
+    EXPECT_EQ(type.NondelegatingRelease(), 1u);
+    TypeID id = 0;
+    EXPECT_EQ(type.GetTypeID(&id), 0);
+    EXPECT_EQ(IdText(id), "effA");
+    // The group's end deletes it, once (the sanitizer would see a second).
+}
+
+TEST_F(ProcessGroupTest, TheGroupLockIsNamedAfterTheProduct)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    ASSERT_EQ(host.locks.size(), 1u);
+    EXPECT_EQ(host.locks[0].name, "CProcessGroup<Test Suite>");
+    EXPECT_EQ(group.AcquireGroupLock(), 1);
+    EXPECT_EQ(group.AcquireGroupLock(), 2);
+    EXPECT_EQ(group.ReleaseGroupLock(), 1);
+    EXPECT_EQ(group.ReleaseGroupLock(), 0);
+}
+
+TEST_F(ProcessGroupTest, AFailedDriverStartFailsTheStartWithEverythingReleased)
+{
+    host.driverStartAnswer = -1234;
+    {
+        TestGroup group(ThreeTypes(), log);
+        try
+        {
+            group.Initialize();
+            ADD_FAILURE() << "the driver did not start";
+        }
+        catch (const CDAEError& error)
+        {
+            EXPECT_EQ(error.Code(), -1234);
+        }
+        EXPECT_EQ(group.DSPList(), nullptr);
+        EXPECT_EQ(group.UsedDSPList(), nullptr);
+        EXPECT_TRUE(group.Types().empty());
+        EXPECT_TRUE(host.locks.empty());
+    }
+    EXPECT_EQ(host.librariesLoaded, host.librariesFreed);
+
+    // Through the module's open: no group is left, and the next open works.
+    host.modulePath = "C:\\Plug-Ins\\Suite.dpm";
+    EXPECT_EQ(PlugInOpenProc(), -1234);
+    EXPECT_EQ(gPlugInGroup, nullptr);
+    host.driverStartAnswer = 0;
+    EXPECT_EQ(PlugInOpenProc(), 0);
+    EXPECT_NE(gPlugInGroup, nullptr);
+}
+
+TEST_F(ProcessGroupTest, ADriverWithoutItsOptionalFunctionsStillStarts)
+{
+    host.driverHasOptionalFunctions = false;
+    EXPECT_EQ(BindOptionalDSIFunctions(), -7053);
+    EXPECT_FALSE(IsAccessorFlagSet());
+    UnbindOptionalDSIFunctions();
+
+    TestGroup group(ThreeTypes(), log);
+    EXPECT_EQ(group.Initialize(), 0);
+    EXPECT_EQ(group.Types().size(), 3u);
+    EXPECT_NE(group.DSPList(), nullptr);
+    EXPECT_EQ(group.Type("effA").GetDSPGroup(), &group);
+}
+
+TEST_F(ProcessGroupTest, WithEveryOptionalFunctionAndNoCardsTheAccessorFlagIsSet)
+{
+    EXPECT_EQ(BindOptionalDSIFunctions(), 0);
+    EXPECT_TRUE(IsAccessorFlagSet());
+    EXPECT_TRUE(IsOptionalDSIFunctionBound(OptionalDSIFunction::kIsTDM2));
+    UnbindOptionalDSIFunctions();
+    EXPECT_FALSE(IsAccessorFlagSet());
+    EXPECT_EQ(host.librariesLoaded, host.librariesFreed);
+}
+} // namespace
