@@ -25,7 +25,8 @@ public:
 
     // Folder + name, as the readers open it. [host, editor]
     std::string ResourcePath(const char* fileName) const;
-    // Writes the draw surface to a PNG file; false when it cannot. [editor]
+    // Writes the draw surface to a PNG file, opaque as a window shows it;
+    // false when it cannot. [editor]
     bool SavePng(const char* path) const;
     // Rectangles presented so far. [editor]
     int PresentCount() const { return mPresents; }
