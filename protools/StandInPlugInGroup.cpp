@@ -6,6 +6,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/CProcess.h"
+#include "protools/GroupRoutines.h"
 #include "protools/SuiteFactories.h"
 
 namespace
@@ -65,8 +66,9 @@ private:
     std::int16_t mChannels;
 };
 
-constexpr std::int16_t kMonoChannels = 1;
-constexpr std::int16_t kStereoChannels = 2;
+// Stem formats: mono, stereo.
+constexpr std::int32_t kMonoFormat = 0;
+constexpr std::int32_t kStereoFormat = 1;
 } // namespace
 
 StandInPlugInGroup::~StandInPlugInGroup() = default;
@@ -75,8 +77,10 @@ void StandInPlugInGroup::CreateTypes()
 {
     for (const RegisteredEffect& effect : RegisteredEffects())
     {
-        AddProcessType(new StandInEffectType(effect.id + 1, effect.id, effect.name.c_str(), kMonoChannels));
-        AddProcessType(new StandInEffectType(effect.id, effect.id, effect.name.c_str(), kStereoChannels));
+        AddProcessType(
+            new StandInEffectType(effect.id + 1, effect.id, effect.name.c_str(), StemFormatChannelCount(kMonoFormat)));
+        AddProcessType(
+            new StandInEffectType(effect.id, effect.id, effect.name.c_str(), StemFormatChannelCount(kStereoFormat)));
     }
 }
 
