@@ -322,6 +322,13 @@ TEST(ContinuousControl, ValueTexts)
         EXPECT_EQ(ValueText(*c.control, c.length, c.control->RealToControlValue(c.real)), c.text)
             << c.real << " in " << c.length;
 
+    // A range that starts below no prefix scales small numbers up.
+    const CPluginControl_Linear seconds(kFirstParameterID, "T", 0.0, 2.0, 0.001, 0.0, true, kPrefixMilli, kPrefixKilo);
+    EXPECT_EQ(ValueText(seconds, 31, seconds.RealToControlValue(0.25)), "250.0m");
+    EXPECT_EQ(ValueText(seconds, 31, seconds.RealToControlValue(1.5)), "1.5");
+    EXPECT_EQ(ValueText(seconds, 31, kMin), "0.0");
+    EXPECT_EQ(seconds.ControlValueFromString("250m"), seconds.RealToControlValue(0.25));
+
     // Without a prefix range the number is never scaled.
     const CPluginControl_Linear plain(kFirstParameterID, "F", 20.0, 20000.0, 1.0, 20.0, true, kNoPrefixRange,
                                       kNoPrefixRange);
