@@ -1,5 +1,8 @@
 #include "protools/CProcess.h"
 
+#include <climits>
+#include <cstring>
+
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/ModuleLifetime.h"
@@ -68,6 +71,26 @@ std::int32_t CeilingDivide(std::int32_t numerator, std::int32_t denominator)
     if (numerator % denominator != 0 && (numerator > 0) == (denominator > 0))
         ++quotient;
     return quotient;
+}
+constexpr std::uint32_t kBlankChunkID = MakeFourCharCode("    ");
+constexpr std::size_t kPlugInSpecBytes = 52;
+
+template <typename T>
+void SetOut(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
+
+// old + delta; a sum past the 32-bit range stays at the end it passed.
+std::int32_t SaturatingAdd(std::int32_t old, std::int32_t delta)
+{
+    const std::int64_t sum = static_cast<std::int64_t>(old) + delta;
+    if (sum > INT32_MAX)
+        return INT32_MAX;
+    if (sum < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(sum);
 }
 } // namespace
 
@@ -238,4 +261,565 @@ std::int32_t CProcess::Routine144()
 IACFUnknown* CProcess::Routine172()
 {
     return nullptr;
+}
+
+std::int32_t CProcess::DrawView(Rect* /*area*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::ViewMouseDown(EventRecord* /*event*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::ViewKeyDown(EventRecord* /*event*/, std::uint8_t* handled)
+{
+    SetOut<std::uint8_t>(handled, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ActivateView()
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::DeactivateView()
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::SetInputFormat(std::int16_t /*format*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::SetOutputFormat(std::int16_t /*format*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::IsInputConnected(std::int32_t /*index*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 1);
+    return kNoErr;
+}
+
+std::int32_t CProcess::IsOutputFree(std::int32_t /*index*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::IsOutputConnected(std::int32_t /*index*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ConnectInput(std::int32_t /*index*/, std::int32_t /*conversant*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::ConnectOutput(std::int32_t /*index*/, std::int32_t /*conversant*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::DisconnectInput(std::int32_t /*index*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::DisconnectOutput(std::int32_t /*index*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::BypassControlIndex(std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::IsControlAutomatable(std::int32_t /*control*/, std::int16_t* out)
+{
+    SetOut<std::int16_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlNumSteps(std::int32_t /*control*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlName(std::int32_t /*control*/, char* out)
+{
+    if (out)
+        out[0] = 0;
+    return kNoErr;
+}
+
+std::int32_t CProcess::ControlNameFitting(std::int32_t /*control*/, char* out, std::int32_t /*maxLength*/,
+                                          std::uint32_t /*flags*/, std::int16_t* outResult)
+{
+    SetOut<std::int16_t>(outResult, 0);
+    if (out)
+        out[0] = 0;
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlValue(std::int32_t /*control*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::SetControlValue(std::int32_t /*control*/, std::int32_t /*value*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine49(std::int32_t /*control*/, SFicAutoTimeRampData* /*ramp*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine73(std::int32_t /*value*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine74(std::int32_t /*value*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine121(std::uint32_t /*value*/, std::int16_t /*a*/, std::int16_t /*b*/, std::int16_t /*c*/)
+{
+    return kNoResourceRecord;
+}
+
+std::int32_t CProcess::SetMasterBypass(std::int32_t /*control*/, std::uint8_t /*on*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::BypassEngaged(std::int32_t /*control*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine50(std::int32_t /*value*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine52(std::int32_t /*value*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetNumMeters(std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetMeterValues(std::int32_t /*first*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine55(std::int32_t /*meter*/, char* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetMeterOrientation(std::int32_t /*meter*/, EMeterOrientation* out)
+{
+    SetOut<EMeterOrientation>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetMeterType(EMeterType /*meterType*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetMeterOfType(EMeterType /*meterType*/, std::int32_t /*index*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::HasClipped(std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ClearClip()
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine160(std::int32_t /*a*/, std::int32_t /*b*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine161(std::uint8_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine162(std::int32_t /*a*/, void* /*p*/, std::uint8_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine163()
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine164(std::int32_t /*a*/, std::int32_t /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetNumChunks(std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetChunkID(std::int32_t /*index*/, std::uint32_t* out)
+{
+    SetOut<std::uint32_t>(out, kBlankChunkID);
+    return kErrForeignChunk;
+}
+
+std::int32_t CProcess::GetChunkName(std::uint32_t /*chunk*/, std::uint8_t* out)
+{
+    if (out)
+        out[0] = 0;
+    return kErrForeignChunk;
+}
+
+std::int32_t CProcess::GetChunkSize(std::uint32_t /*chunk*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kErrForeignChunk;
+}
+
+std::int32_t CProcess::GetChunk(std::uint32_t /*chunk*/, SFicPlugInChunk* /*record*/)
+{
+    return kErrForeignChunk;
+}
+
+std::int32_t CProcess::SetChunk(std::uint32_t /*chunk*/, SFicPlugInChunk* /*record*/)
+{
+    return kErrForeignChunk;
+}
+
+std::int32_t CProcess::CompareChunk(SFicPlugInChunk* /*record*/, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine165(char* /*text*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine171(void* /*p*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine71(std::int32_t /*value*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine80(std::int16_t* out)
+{
+    SetOut<std::int16_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine94(std::int16_t /*a*/, std::int16_t /*b*/, char* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine95(std::int16_t /*a*/, std::int16_t /*b*/, char* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine96(std::int16_t /*a*/, std::int16_t /*b*/, std::int16_t /*c*/, std::int16_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine97(std::int16_t /*a*/, std::int16_t /*b*/, std::int16_t /*c*/, std::int16_t /*d*/,
+                                 char* /*text*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine101()
+{
+    return kErrDefault;
+}
+
+std::int32_t CProcess::Routine102(std::int32_t /*a*/, std::int32_t /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine103(std::int16_t /*a*/, std::int32_t /*b*/, std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine104(std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine105(std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine82(std::int32_t /*control*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine85(void** out)
+{
+    SetOut<void*>(out, nullptr);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine86(std::int32_t /*control*/, void** out)
+{
+    SetOut<void*>(out, nullptr);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine88(std::int32_t /*control*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 1);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine89(std::int32_t /*control*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine90(std::int32_t /*control*/, std::int32_t /*value*/, char* out, std::int32_t /*length*/)
+{
+    if (out)
+        out[0] = 0;
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine175(std::int32_t /*control*/, char* /*text*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine126(std::int32_t /*control*/, std::int16_t* out1, std::int16_t* out2)
+{
+    SetOut<std::int16_t>(out1, 0);
+    SetOut<std::int16_t>(out2, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine127(std::int32_t /*control*/, std::int16_t /*a*/, std::int16_t /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlAtPoint(Point /*where*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine156(std::int32_t /*a*/, std::int32_t /*b*/, std::int32_t /*c*/, std::int32_t* /*out*/)
+{
+    return kErrUnsupported;
+}
+
+std::int32_t CProcess::Routine141(SFicPlugInSpec* /*spec*/, std::int32_t /*a*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine142(SFicPlugInSpec* /*spec*/, std::int32_t /*a*/, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine143(std::int32_t /*a*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine151(std::int32_t /*a*/, std::int32_t /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine152(std::int32_t /*a*/, std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine153(std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine154(std::int32_t /*a*/, std::int32_t /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine155(std::int32_t /*a*/, std::int32_t* /*out*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine157(std::int32_t /*a*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetNumStems(std::int32_t* /*out*/)
+{
+    return kErrDefault;
+}
+
+std::int32_t CProcess::GetStemInfo(std::int32_t /*index*/, SFicPlugInStemInfo* /*out*/)
+{
+    return kErrDefault;
+}
+
+std::int32_t CProcess::Routine168(void* /*p*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine169(SFileList* /*a*/, SFileList* /*b*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine170(SFileList* /*a*/, SFileList* /*b*/, std::uint8_t /*flag*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine173()
+{
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine135(std::uint32_t mask, std::uint32_t* out)
+{
+    SetOut<std::uint32_t>(out, 0);
+    if (!mType)
+        return kNoErr;
+    std::uint32_t flags = 0;
+    const std::int32_t answer = mType->GetCategory(/*ignored=*/0, &flags);
+    if ((flags & mask) != 0)
+    {
+        std::int32_t bypass = 0;
+        BypassControlIndex(&bypass);
+        SetOut(out, static_cast<std::uint32_t>(bypass));
+    }
+    return answer;
+}
+
+std::int32_t CProcess::GetControlChangeCount(std::int32_t* out)
+{
+    if (mControlChangeCount >= 0)
+        SetOut(out, mControlChangeCount);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine145(std::int32_t* out)
+{
+    std::int16_t value = 0;
+    const std::int32_t answer = Routine80(&value);
+    SetOut<std::int32_t>(out, value);
+    return answer;
+}
+
+std::int32_t CProcess::AddToControlValue(std::int32_t control, std::int32_t delta)
+{
+    std::int32_t value = 0;
+    GetControlValue(control, &value);
+    SetControlValue(control, SaturatingAdd(value, delta));
+    return kNoErr;
+}
+
+std::int32_t CProcess::AddToControlValueFromHost(std::int32_t control, std::int32_t delta)
+{
+    std::int32_t value = 0;
+    GetControlValue(control, &value);
+    ApplyControlValue(control, SaturatingAdd(value, delta));
+    return kNoErr;
+}
+
+std::int32_t CProcess::ApplyControlValue(std::int32_t /*control*/, std::int32_t /*value*/)
+{
+    ++mControlChangeCount;
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlDefaultValue(std::int32_t control, std::int32_t* out)
+{
+    return GetControlValue(control, out);
+}
+
+std::int32_t CProcess::Routine130(std::int32_t value)
+{
+    mRoutine130Value = value;
+    return kNoErr;
+}
+
+std::int32_t CProcess::SetPlugInSpec(SFicPlugInSpec* spec)
+{
+    if (spec)
+        std::memcpy(mPlugInSpec, spec, kPlugInSpecBytes);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetPlugInSpec(SFicPlugInSpec* spec)
+{
+    if (spec)
+        std::memcpy(spec, mPlugInSpec, kPlugInSpecBytes);
+    return kNoErr;
 }

@@ -71,6 +71,117 @@ public:
     // releases instead of deleting it; none here.
     virtual IACFUnknown* Routine172();
 
+    // [host] The rest of the per-instance routines, with the answers of an
+    // instance that has no controls, view, meters, chunks or stems yet:
+    // 0 and a cleared out-argument, -7157 for chunks, -7000 or -7304 where
+    // the host expects a refusal.
+    virtual std::int32_t DrawView(Rect* area);
+    virtual std::int32_t ViewMouseDown(EventRecord* event);
+    virtual std::int32_t ViewKeyDown(EventRecord* event, std::uint8_t* handled);
+    virtual std::int32_t ActivateView();
+    virtual std::int32_t DeactivateView();
+    virtual std::int32_t SetInputFormat(std::int16_t format);
+    virtual std::int32_t SetOutputFormat(std::int16_t format);
+    virtual std::int32_t IsInputConnected(std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t IsOutputFree(std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t IsOutputConnected(std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t ConnectInput(std::int32_t index, std::int32_t conversant);
+    virtual std::int32_t ConnectOutput(std::int32_t index, std::int32_t conversant);
+    virtual std::int32_t DisconnectInput(std::int32_t index);
+    virtual std::int32_t DisconnectOutput(std::int32_t index);
+    virtual std::int32_t BypassControlIndex(std::int32_t* out);
+    virtual std::int32_t IsControlAutomatable(std::int32_t control, std::int16_t* out);
+    virtual std::int32_t GetControlNumSteps(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t GetControlName(std::int32_t control, char* out);
+    virtual std::int32_t ControlNameFitting(std::int32_t control, char* out, std::int32_t maxLength,
+                                            std::uint32_t flags, std::int16_t* outResult);
+    virtual std::int32_t GetControlValue(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t SetControlValue(std::int32_t control, std::int32_t value);
+    virtual std::int32_t Routine49(std::int32_t control, SFicAutoTimeRampData* ramp);
+    virtual std::int32_t Routine73(std::int32_t value);
+    virtual std::int32_t Routine74(std::int32_t value);
+    virtual std::int32_t Routine121(std::uint32_t value, std::int16_t a, std::int16_t b, std::int16_t c);
+    virtual std::int32_t SetMasterBypass(std::int32_t control, std::uint8_t on);
+    virtual std::int32_t BypassEngaged(std::int32_t control, std::uint8_t* out);
+    virtual std::int32_t Routine50(std::int32_t value, std::uint8_t flag);
+    virtual std::int32_t Routine52(std::int32_t value, std::uint8_t* out);
+    virtual std::int32_t GetNumMeters(std::int32_t* out);
+    virtual std::int32_t GetMeterValues(std::int32_t first, std::int32_t* out);
+    virtual std::int32_t Routine55(std::int32_t meter, char* out);
+    virtual std::int32_t GetMeterOrientation(std::int32_t meter, EMeterOrientation* out);
+    virtual std::int32_t GetMeterType(EMeterType meterType, std::int32_t* out);
+    virtual std::int32_t GetMeterOfType(EMeterType meterType, std::int32_t index, std::int32_t* out);
+    virtual std::int32_t HasClipped(std::uint8_t* out);
+    virtual std::int32_t ClearClip();
+    virtual std::int32_t Routine160(std::int32_t a, std::int32_t b, std::uint8_t flag);
+    virtual std::int32_t Routine161(std::uint8_t* out);
+    virtual std::int32_t Routine162(std::int32_t a, void* p, std::uint8_t* out);
+    virtual std::int32_t Routine163();
+    virtual std::int32_t Routine164(std::int32_t a, std::int32_t b);
+    virtual std::int32_t GetNumChunks(std::int32_t* out);
+    virtual std::int32_t GetChunkID(std::int32_t index, std::uint32_t* out);
+    virtual std::int32_t GetChunkName(std::uint32_t chunk, std::uint8_t* out);
+    virtual std::int32_t GetChunkSize(std::uint32_t chunk, std::int32_t* out);
+    virtual std::int32_t GetChunk(std::uint32_t chunk, SFicPlugInChunk* record);
+    virtual std::int32_t SetChunk(std::uint32_t chunk, SFicPlugInChunk* record);
+    virtual std::int32_t CompareChunk(SFicPlugInChunk* record, std::uint8_t* out);
+    virtual std::int32_t Routine165(char* text);
+    virtual std::int32_t Routine171(void* p);
+    virtual std::int32_t Routine71(std::int32_t value, std::uint8_t flag);
+    virtual std::int32_t Routine80(std::int16_t* out);
+    virtual std::int32_t Routine94(std::int16_t a, std::int16_t b, char* out);
+    virtual std::int32_t Routine95(std::int16_t a, std::int16_t b, char* out);
+    virtual std::int32_t Routine96(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t* out);
+    virtual std::int32_t Routine97(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d, char* text);
+    virtual std::int32_t Routine101();
+    virtual std::int32_t Routine102(std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine103(std::int16_t a, std::int32_t b, std::int32_t* out);
+    virtual std::int32_t Routine104(std::int32_t* out);
+    virtual std::int32_t Routine105(std::int32_t* out);
+    virtual std::int32_t Routine82(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine85(void** out);
+    virtual std::int32_t Routine86(std::int32_t control, void** out);
+    virtual std::int32_t Routine88(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine89(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine90(std::int32_t control, std::int32_t value, char* out, std::int32_t length);
+    virtual std::int32_t Routine175(std::int32_t control, char* text, std::int32_t* out);
+    virtual std::int32_t Routine126(std::int32_t control, std::int16_t* out1, std::int16_t* out2);
+    virtual std::int32_t Routine127(std::int32_t control, std::int16_t a, std::int16_t b);
+    virtual std::int32_t GetControlAtPoint(Point where, std::int32_t* out);
+    virtual std::int32_t Routine156(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t* out);
+    virtual std::int32_t Routine141(SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine142(SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine143(std::int32_t a, std::uint8_t flag);
+    virtual std::int32_t Routine151(std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine152(std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine153(std::int32_t* out);
+    virtual std::int32_t Routine154(std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine155(std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine157(std::int32_t a, std::uint8_t flag);
+    virtual std::int32_t GetNumStems(std::int32_t* out);
+    virtual std::int32_t GetStemInfo(std::int32_t index, SFicPlugInStemInfo* out);
+    virtual std::int32_t Routine168(void* p);
+    virtual std::int32_t Routine169(SFileList* a, SFileList* b);
+    virtual std::int32_t Routine170(SFileList* a, SFileList* b, std::uint8_t flag);
+    virtual std::int32_t Routine173();
+    // Routine 135: 0, or the bypass control's index when the type's
+    // category shares a bit with mask; the type's answer.
+    virtual std::int32_t Routine135(std::uint32_t mask, std::uint32_t* out);
+    virtual std::int32_t GetControlChangeCount(std::int32_t* out);
+    // Routine 145: routine 80's answer, widened.
+    virtual std::int32_t Routine145(std::int32_t* out);
+    // The value plus delta, saturated at the control range's ends, then set
+    // (as the host does) or applied (as the host's own change).
+    virtual std::int32_t AddToControlValue(std::int32_t control, std::int32_t delta);
+    virtual std::int32_t AddToControlValueFromHost(std::int32_t control, std::int32_t delta);
+    // Counts every applied change.
+    virtual std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value);
+    virtual std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine130(std::int32_t value);
+    // The host's 52-byte plug-in specification, copied whole each way.
+    virtual std::int32_t SetPlugInSpec(SFicPlugInSpec* spec);
+    virtual std::int32_t GetPlugInSpec(SFicPlugInSpec* spec);
+
     // [host] Runs Terminate the first time only: the type's removal and a
     // later teardown never undo the instance twice.
     void TerminateOnce();
@@ -96,5 +207,8 @@ private:
     std::int32_t mRoutine127Value = 0;
     std::int32_t mTimeCodeKind;
     std::int32_t mTimeCodeValue;
+    std::int32_t mControlChangeCount = 0;
+    std::int32_t mRoutine130Value = 0;
+    unsigned char mPlugInSpec[52] = {};
     bool mTerminated = false;
 };

@@ -434,6 +434,535 @@ std::int32_t CProcessGroup::GetTypeCategory(TypeID type, InstanceID instance, st
     return Forward(*this, type, &CProcessType::GetCategory, instance, out);
 }
 
+std::int32_t CProcessGroup::HostRoutine15(TypeID type, InstanceID instance, EventRecord* event)
+{
+    return Forward(*this, type, &CProcessType::Routine15, instance, event);
+}
+
+std::int32_t CProcessGroup::HostRoutine59(TypeID type, InstanceID /*instance*/, std::int32_t /*a*/, std::int32_t /*b*/,
+                                          std::int16_t* /*out*/)
+{
+    return GetTypeByID(type).Routine59();
+}
+
+std::int32_t CProcessGroup::DrawView(TypeID type, InstanceID instance, Rect* area)
+{
+    return Forward(*this, type, &CProcessType::DrawView, instance, area);
+}
+
+std::int32_t CProcessGroup::ViewMouseDown(TypeID type, InstanceID instance, EventRecord* event)
+{
+    return Forward(*this, type, &CProcessType::ViewMouseDown, instance, event);
+}
+
+std::int32_t CProcessGroup::ViewKeyDown(TypeID type, InstanceID instance, EventRecord* event, std::uint8_t* handled)
+{
+    return Forward(*this, type, &CProcessType::ViewKeyDown, instance, event, handled);
+}
+
+std::int32_t CProcessGroup::ActivateView(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::ActivateView, instance);
+}
+
+std::int32_t CProcessGroup::DeactivateView(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::DeactivateView, instance);
+}
+
+std::int32_t CProcessGroup::SetInputFormat(TypeID type, InstanceID instance, std::int16_t format)
+{
+    return Forward(*this, type, &CProcessType::SetInputFormat, instance, format);
+}
+
+std::int32_t CProcessGroup::SetOutputFormat(TypeID type, InstanceID instance, std::int16_t format)
+{
+    return Forward(*this, type, &CProcessType::SetOutputFormat, instance, format);
+}
+
+std::int32_t CProcessGroup::IsInputConnected(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::IsInputConnected, instance, index, out);
+}
+
+std::int32_t CProcessGroup::IsOutputFree(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::IsOutputFree, instance, index, out);
+}
+
+std::int32_t CProcessGroup::IsOutputConnected(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::IsOutputConnected, instance, index, out);
+}
+
+std::int32_t CProcessGroup::ConnectInput(TypeID type, InstanceID instance, std::int32_t index, std::int32_t conversant)
+{
+    return Forward(*this, type, &CProcessType::ConnectInput, instance, index, conversant);
+}
+
+std::int32_t CProcessGroup::ConnectOutput(TypeID type, InstanceID instance, std::int32_t index, std::int32_t conversant)
+{
+    return Forward(*this, type, &CProcessType::ConnectOutput, instance, index, conversant);
+}
+
+std::int32_t CProcessGroup::DisconnectInput(TypeID type, InstanceID instance, std::int32_t index)
+{
+    return Forward(*this, type, &CProcessType::DisconnectInput, instance, index);
+}
+
+std::int32_t CProcessGroup::DisconnectOutput(TypeID type, InstanceID instance, std::int32_t index)
+{
+    return Forward(*this, type, &CProcessType::DisconnectOutput, instance, index);
+}
+
+std::int32_t CProcessGroup::BypassControlIndex(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::BypassControlIndex, instance, out);
+}
+
+std::int32_t CProcessGroup::IsControlAutomatable(TypeID type, InstanceID instance, std::int32_t control,
+                                                 std::int16_t* out)
+{
+    return Forward(*this, type, &CProcessType::IsControlAutomatable, instance, control, out);
+}
+
+std::int32_t CProcessGroup::GetControlNumSteps(TypeID type, InstanceID instance, std::int32_t control,
+                                               std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlNumSteps, instance, control, out);
+}
+
+std::int32_t CProcessGroup::GetControlName(TypeID type, InstanceID instance, std::int32_t control, char* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlName, instance, control, out);
+}
+
+std::int32_t CProcessGroup::ControlNameFitting(TypeID type, InstanceID instance, std::int32_t control, char* out,
+                                               std::int32_t maxLength, std::uint32_t flags, std::int16_t* outResult)
+{
+    return Forward(*this, type, &CProcessType::ControlNameFitting, instance, control, out, maxLength, flags, outResult);
+}
+
+std::int32_t CProcessGroup::GetControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlValue, instance, control, out);
+}
+
+std::int32_t CProcessGroup::SetControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t value)
+{
+    return Forward(*this, type, &CProcessType::SetControlValue, instance, control, value);
+}
+
+std::int32_t CProcessGroup::SetAutoTimeRamp(TypeID type, InstanceID instance, std::int32_t control,
+                                            SFicAutoTimeRampData* ramp)
+{
+    return Forward(*this, type, &CProcessType::Routine49, instance, control, ramp);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall65(TypeID type, InstanceID instance, std::int32_t value)
+{
+    return Forward(*this, type, &CProcessType::Routine73, instance, value);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall66(TypeID type, InstanceID instance, std::int32_t value)
+{
+    return Forward(*this, type, &CProcessType::Routine74, instance, value);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall68(TypeID type, InstanceID instance, std::uint32_t value, std::int16_t a,
+                                                std::int16_t b, std::int16_t c)
+{
+    return Forward(*this, type, &CProcessType::Routine121, instance, value, a, b, c);
+}
+
+std::int32_t CProcessGroup::SetMasterBypass(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t on)
+{
+    return Forward(*this, type, &CProcessType::SetMasterBypass, instance, control, on);
+}
+
+std::int32_t CProcessGroup::BypassEngaged(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::BypassEngaged, instance, control, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine50(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine50, instance, value, flag);
+}
+
+std::int32_t CProcessGroup::HostRoutine52(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine52, instance, value, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine135(TypeID type, InstanceID instance, std::uint32_t value, std::uint32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine135, instance, value, out);
+}
+
+std::int32_t CProcessGroup::GetNumMeters(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetNumMeters, instance, out);
+}
+
+std::int32_t CProcessGroup::GetMeterValues(TypeID type, InstanceID instance, std::int32_t first, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetMeterValues, instance, first, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine55(TypeID type, InstanceID instance, std::int32_t meter, char* out)
+{
+    return Forward(*this, type, &CProcessType::Routine55, instance, meter, out);
+}
+
+std::int32_t CProcessGroup::GetMeterOrientation(TypeID type, InstanceID instance, std::int32_t meter,
+                                                EMeterOrientation* out)
+{
+    return Forward(*this, type, &CProcessType::GetMeterOrientation, instance, meter, out);
+}
+
+std::int32_t CProcessGroup::GetMeterType(TypeID type, InstanceID instance, EMeterType meterType, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetMeterType, instance, meterType, out);
+}
+
+std::int32_t CProcessGroup::GetMeterOfType(TypeID type, InstanceID instance, EMeterType meterType, std::int32_t index,
+                                           std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetMeterOfType, instance, meterType, index, out);
+}
+
+std::int32_t CProcessGroup::HasClipped(TypeID type, InstanceID instance, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::HasClipped, instance, out);
+}
+
+std::int32_t CProcessGroup::ClearClip(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::ClearClip, instance);
+}
+
+std::int32_t CProcessGroup::HostRoutine160(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b,
+                                           std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine160, instance, a, b, flag);
+}
+
+std::int32_t CProcessGroup::HostRoutine161(TypeID type, InstanceID instance, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine161, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine162(TypeID type, InstanceID instance, std::int32_t a, void* p, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine162, instance, a, p, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine163(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::Routine163, instance);
+}
+
+std::int32_t CProcessGroup::HostRoutine164(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return Forward(*this, type, &CProcessType::Routine164, instance, a, b);
+}
+
+std::int32_t CProcessGroup::GetNumChunks(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetNumChunks, instance, out);
+}
+
+std::int32_t CProcessGroup::GetChunkID(TypeID type, InstanceID instance, std::int32_t index, std::uint32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetChunkID, instance, index, out);
+}
+
+std::int32_t CProcessGroup::GetChunkName(TypeID type, InstanceID instance, std::uint32_t chunk, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetChunkName, instance, chunk, out);
+}
+
+std::int32_t CProcessGroup::GetChunkSize(TypeID type, InstanceID instance, std::uint32_t chunk, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetChunkSize, instance, chunk, out);
+}
+
+std::int32_t CProcessGroup::GetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record)
+{
+    return Forward(*this, type, &CProcessType::GetChunk, instance, chunk, record);
+}
+
+std::int32_t CProcessGroup::SetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record)
+{
+    return Forward(*this, type, &CProcessType::SetChunk, instance, chunk, record);
+}
+
+std::int32_t CProcessGroup::CompareChunk(TypeID type, InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out)
+{
+    return Forward(*this, type, &CProcessType::CompareChunk, instance, record, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine165(TypeID type, InstanceID instance, char* text)
+{
+    return Forward(*this, type, &CProcessType::Routine165, instance, text);
+}
+
+std::int32_t CProcessGroup::HostRoutine171(TypeID type, InstanceID instance, void* p)
+{
+    return Forward(*this, type, &CProcessType::Routine171, instance, p);
+}
+
+std::int32_t CProcessGroup::GetControlChangeCount(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlChangeCount, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine71(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine71, instance, value, flag);
+}
+
+std::int32_t CProcessGroup::HostRoutine80(TypeID type, InstanceID instance, std::int16_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine80, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine145(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine145, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine94(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, char* out)
+{
+    return Forward(*this, type, &CProcessType::Routine94, instance, a, b, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine95(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, char* out)
+{
+    return Forward(*this, type, &CProcessType::Routine95, instance, a, b, out);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall119(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b,
+                                                 std::int16_t c, std::int16_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine96, instance, a, b, c, out);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall120(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b,
+                                                 std::int16_t c, std::int16_t d, char* text)
+{
+    return Forward(*this, type, &CProcessType::Routine97, instance, a, b, c, d, text);
+}
+
+std::int32_t CProcessGroup::HostRoutine101(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::Routine101, instance);
+}
+
+std::int32_t CProcessGroup::HostRoutine102(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return Forward(*this, type, &CProcessType::Routine102, instance, a, b);
+}
+
+std::int32_t CProcessGroup::HostRoutine103(TypeID type, InstanceID instance, std::int16_t a, std::int32_t b,
+                                           std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine103, instance, a, b, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine104(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine104, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine105(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine105, instance, out);
+}
+
+std::int32_t CProcessGroup::AddToControlValue(TypeID type, InstanceID instance, std::int32_t control,
+                                              std::int32_t delta)
+{
+    return Forward(*this, type, &CProcessType::AddToControlValue, instance, control, delta);
+}
+
+std::int32_t CProcessGroup::HostRoutine82(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine82, instance, control, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine85(TypeID type, InstanceID instance, void** out)
+{
+    return Forward(*this, type, &CProcessType::Routine85, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine86(TypeID type, InstanceID instance, std::int32_t control, void** out)
+{
+    return Forward(*this, type, &CProcessType::Routine86, instance, control, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine88(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine88, instance, control, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine89(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine89, instance, control, out);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall132(TypeID type, InstanceID instance, std::int32_t control,
+                                                 std::int32_t value, char* out, std::int32_t length)
+{
+    return Forward(*this, type, &CProcessType::Routine90, instance, control, value, out, length);
+}
+
+std::int32_t CProcessGroup::ReservedGroupCall133(TypeID type, InstanceID instance, std::int32_t control, char* text,
+                                                 std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine175, instance, control, text, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine126(TypeID type, InstanceID instance, std::int32_t control, std::int16_t* out1,
+                                           std::int16_t* out2)
+{
+    return Forward(*this, type, &CProcessType::Routine126, instance, control, out1, out2);
+}
+
+std::int32_t CProcessGroup::HostRoutine127(TypeID type, InstanceID instance, std::int32_t control, std::int16_t a,
+                                           std::int16_t b)
+{
+    return Forward(*this, type, &CProcessType::Routine127, instance, control, a, b);
+}
+
+std::int32_t CProcessGroup::ApplyControlValue(TypeID type, InstanceID instance, std::int32_t control,
+                                              std::int32_t value)
+{
+    return Forward(*this, type, &CProcessType::ApplyControlValue, instance, control, value);
+}
+
+std::int32_t CProcessGroup::AddToControlValueFromHost(TypeID type, InstanceID instance, std::int32_t control,
+                                                      std::int32_t delta)
+{
+    return Forward(*this, type, &CProcessType::AddToControlValueFromHost, instance, control, delta);
+}
+
+std::int32_t CProcessGroup::GetControlAtPoint(TypeID type, InstanceID instance, Point where, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlAtPoint, instance, where, out);
+}
+
+std::int32_t CProcessGroup::GetControlDefaultValue(TypeID type, InstanceID instance, std::int32_t control,
+                                                   std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetControlDefaultValue, instance, control, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine156(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b,
+                                           std::int32_t c, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine156, instance, a, b, c, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine130(TypeID type, InstanceID instance, std::int32_t a)
+{
+    return Forward(*this, type, &CProcessType::Routine130, instance, a);
+}
+
+std::int32_t CProcessGroup::SetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec)
+{
+    return Forward(*this, type, &CProcessType::SetPlugInSpec, instance, spec);
+}
+
+std::int32_t CProcessGroup::GetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec)
+{
+    return Forward(*this, type, &CProcessType::GetPlugInSpec, instance, spec);
+}
+
+std::int32_t CProcessGroup::HostRoutine141(TypeID type, InstanceID instance, SFicPlugInSpec* spec, std::int32_t a,
+                                           std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine141, instance, spec, a, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine142(TypeID type, InstanceID instance, SFicPlugInSpec* spec, std::int32_t a,
+                                           std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine142, instance, spec, a, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine143(TypeID type, InstanceID instance, std::int32_t a, std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine143, instance, a, flag);
+}
+
+std::int32_t CProcessGroup::HostRoutine151(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return Forward(*this, type, &CProcessType::Routine151, instance, a, b);
+}
+
+std::int32_t CProcessGroup::HostRoutine152(TypeID type, InstanceID instance, std::int32_t a, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine152, instance, a, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine153(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine153, instance, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine154(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return Forward(*this, type, &CProcessType::Routine154, instance, a, b);
+}
+
+std::int32_t CProcessGroup::HostRoutine155(TypeID type, InstanceID instance, std::int32_t a, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::Routine155, instance, a, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine157(TypeID type, InstanceID instance, std::int32_t a, std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine157, instance, a, flag);
+}
+
+std::int32_t CProcessGroup::GetNumStems(TypeID type, InstanceID instance, std::int32_t* out)
+{
+    return Forward(*this, type, &CProcessType::GetNumStems, instance, out);
+}
+
+std::int32_t CProcessGroup::GetStemInfo(TypeID type, InstanceID instance, std::int32_t index, SFicPlugInStemInfo* out)
+{
+    return Forward(*this, type, &CProcessType::GetStemInfo, instance, index, out);
+}
+
+std::int32_t CProcessGroup::HostRoutine168(TypeID type, InstanceID instance, void* p)
+{
+    return Forward(*this, type, &CProcessType::Routine168, instance, p);
+}
+
+std::int32_t CProcessGroup::HostRoutine169(TypeID type, InstanceID instance, SFileList* a, SFileList* b)
+{
+    return Forward(*this, type, &CProcessType::Routine169, instance, a, b);
+}
+
+std::int32_t CProcessGroup::HostRoutine170(TypeID type, InstanceID instance, SFileList* a, SFileList* b,
+                                           std::uint8_t flag)
+{
+    return Forward(*this, type, &CProcessType::Routine170, instance, a, b, flag);
+}
+
+std::int32_t CProcessGroup::HostRoutine173(TypeID type, InstanceID instance)
+{
+    return Forward(*this, type, &CProcessType::Routine173, instance);
+}
+
+std::int32_t CProcessGroup::HostRoutine172(TypeID type, InstanceID instance, IACFUnknown** out)
+{
+    return Forward(*this, type, &CProcessType::Routine172, instance, out);
+}
+
 std::int32_t CProcessGroup::AcquireGroupLock()
 {
     return mLock.Acquire();

@@ -102,6 +102,128 @@ public:
     std::int32_t HostRoutine133(TypeID type, InstanceID instance, std::uint32_t a, std::uint32_t b,
                                 std::int32_t* out) override;
     std::int32_t GetTypeCategory(TypeID type, InstanceID instance, std::uint32_t* out) override;
+    std::int32_t HostRoutine15(TypeID type, InstanceID instance, EventRecord* event) override;
+    std::int32_t HostRoutine59(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b,
+                               std::int16_t* out) override;
+    std::int32_t DrawView(TypeID type, InstanceID instance, Rect* area) override;
+    std::int32_t ViewMouseDown(TypeID type, InstanceID instance, EventRecord* event) override;
+    std::int32_t ViewKeyDown(TypeID type, InstanceID instance, EventRecord* event, std::uint8_t* handled) override;
+    std::int32_t ActivateView(TypeID type, InstanceID instance) override;
+    std::int32_t DeactivateView(TypeID type, InstanceID instance) override;
+    std::int32_t SetInputFormat(TypeID type, InstanceID instance, std::int16_t format) override;
+    std::int32_t SetOutputFormat(TypeID type, InstanceID instance, std::int16_t format) override;
+    std::int32_t IsInputConnected(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out) override;
+    std::int32_t IsOutputFree(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out) override;
+    std::int32_t IsOutputConnected(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out) override;
+    std::int32_t ConnectInput(TypeID type, InstanceID instance, std::int32_t index, std::int32_t conversant) override;
+    std::int32_t ConnectOutput(TypeID type, InstanceID instance, std::int32_t index, std::int32_t conversant) override;
+    std::int32_t DisconnectInput(TypeID type, InstanceID instance, std::int32_t index) override;
+    std::int32_t DisconnectOutput(TypeID type, InstanceID instance, std::int32_t index) override;
+    std::int32_t BypassControlIndex(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t IsControlAutomatable(TypeID type, InstanceID instance, std::int32_t control,
+                                      std::int16_t* out) override;
+    std::int32_t GetControlNumSteps(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
+    std::int32_t GetControlName(TypeID type, InstanceID instance, std::int32_t control, char* out) override;
+    std::int32_t ControlNameFitting(TypeID type, InstanceID instance, std::int32_t control, char* out,
+                                    std::int32_t maxLength, std::uint32_t flags, std::int16_t* outResult) override;
+    std::int32_t GetControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
+    std::int32_t SetControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t value) override;
+    std::int32_t SetAutoTimeRamp(TypeID type, InstanceID instance, std::int32_t control,
+                                 SFicAutoTimeRampData* ramp) override;
+    std::int32_t ReservedGroupCall65(TypeID type, InstanceID instance, std::int32_t value) override;
+    std::int32_t ReservedGroupCall66(TypeID type, InstanceID instance, std::int32_t value) override;
+    std::int32_t ReservedGroupCall68(TypeID type, InstanceID instance, std::uint32_t value, std::int16_t a,
+                                     std::int16_t b, std::int16_t c) override;
+    std::int32_t SetMasterBypass(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t on) override;
+    std::int32_t BypassEngaged(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t* out) override;
+    std::int32_t HostRoutine50(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag) override;
+    std::int32_t HostRoutine52(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t* out) override;
+    std::int32_t HostRoutine135(TypeID type, InstanceID instance, std::uint32_t value, std::uint32_t* out) override;
+    std::int32_t GetNumMeters(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t GetMeterValues(TypeID type, InstanceID instance, std::int32_t first, std::int32_t* out) override;
+    std::int32_t HostRoutine55(TypeID type, InstanceID instance, std::int32_t meter, char* out) override;
+    std::int32_t GetMeterOrientation(TypeID type, InstanceID instance, std::int32_t meter,
+                                     EMeterOrientation* out) override;
+    std::int32_t GetMeterType(TypeID type, InstanceID instance, EMeterType meterType, std::int32_t* out) override;
+    std::int32_t GetMeterOfType(TypeID type, InstanceID instance, EMeterType meterType, std::int32_t index,
+                                std::int32_t* out) override;
+    std::int32_t HasClipped(TypeID type, InstanceID instance, std::uint8_t* out) override;
+    std::int32_t ClearClip(TypeID type, InstanceID instance) override;
+    std::int32_t HostRoutine160(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b,
+                                std::uint8_t flag) override;
+    std::int32_t HostRoutine161(TypeID type, InstanceID instance, std::uint8_t* out) override;
+    std::int32_t HostRoutine162(TypeID type, InstanceID instance, std::int32_t a, void* p, std::uint8_t* out) override;
+    std::int32_t HostRoutine163(TypeID type, InstanceID instance) override;
+    std::int32_t HostRoutine164(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b) override;
+    std::int32_t GetNumChunks(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t GetChunkID(TypeID type, InstanceID instance, std::int32_t index, std::uint32_t* out) override;
+    std::int32_t GetChunkName(TypeID type, InstanceID instance, std::uint32_t chunk, std::uint8_t* out) override;
+    std::int32_t GetChunkSize(TypeID type, InstanceID instance, std::uint32_t chunk, std::int32_t* out) override;
+    std::int32_t GetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
+    std::int32_t SetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
+    std::int32_t CompareChunk(TypeID type, InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out) override;
+    std::int32_t HostRoutine165(TypeID type, InstanceID instance, char* text) override;
+    std::int32_t HostRoutine171(TypeID type, InstanceID instance, void* p) override;
+    std::int32_t GetControlChangeCount(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t HostRoutine71(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag) override;
+    std::int32_t HostRoutine80(TypeID type, InstanceID instance, std::int16_t* out) override;
+    std::int32_t HostRoutine145(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t HostRoutine94(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, char* out) override;
+    std::int32_t HostRoutine95(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, char* out) override;
+    std::int32_t ReservedGroupCall119(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c,
+                                      std::int16_t* out) override;
+    std::int32_t ReservedGroupCall120(TypeID type, InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c,
+                                      std::int16_t d, char* text) override;
+    std::int32_t HostRoutine101(TypeID type, InstanceID instance) override;
+    std::int32_t HostRoutine102(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b) override;
+    std::int32_t HostRoutine103(TypeID type, InstanceID instance, std::int16_t a, std::int32_t b,
+                                std::int32_t* out) override;
+    std::int32_t HostRoutine104(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t HostRoutine105(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t AddToControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t delta) override;
+    std::int32_t HostRoutine82(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
+    std::int32_t HostRoutine85(TypeID type, InstanceID instance, void** out) override;
+    std::int32_t HostRoutine86(TypeID type, InstanceID instance, std::int32_t control, void** out) override;
+    std::int32_t HostRoutine88(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
+    std::int32_t HostRoutine89(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
+    std::int32_t ReservedGroupCall132(TypeID type, InstanceID instance, std::int32_t control, std::int32_t value,
+                                      char* out, std::int32_t length) override;
+    std::int32_t ReservedGroupCall133(TypeID type, InstanceID instance, std::int32_t control, char* text,
+                                      std::int32_t* out) override;
+    std::int32_t HostRoutine126(TypeID type, InstanceID instance, std::int32_t control, std::int16_t* out1,
+                                std::int16_t* out2) override;
+    std::int32_t HostRoutine127(TypeID type, InstanceID instance, std::int32_t control, std::int16_t a,
+                                std::int16_t b) override;
+    std::int32_t ApplyControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t value) override;
+    std::int32_t AddToControlValueFromHost(TypeID type, InstanceID instance, std::int32_t control,
+                                           std::int32_t delta) override;
+    std::int32_t GetControlAtPoint(TypeID type, InstanceID instance, Point where, std::int32_t* out) override;
+    std::int32_t GetControlDefaultValue(TypeID type, InstanceID instance, std::int32_t control,
+                                        std::int32_t* out) override;
+    std::int32_t HostRoutine156(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b, std::int32_t c,
+                                std::int32_t* out) override;
+    std::int32_t HostRoutine130(TypeID type, InstanceID instance, std::int32_t a) override;
+    std::int32_t SetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec) override;
+    std::int32_t GetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec) override;
+    std::int32_t HostRoutine141(TypeID type, InstanceID instance, SFicPlugInSpec* spec, std::int32_t a,
+                                std::int32_t* out) override;
+    std::int32_t HostRoutine142(TypeID type, InstanceID instance, SFicPlugInSpec* spec, std::int32_t a,
+                                std::int32_t* out) override;
+    std::int32_t HostRoutine143(TypeID type, InstanceID instance, std::int32_t a, std::uint8_t flag) override;
+    std::int32_t HostRoutine151(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b) override;
+    std::int32_t HostRoutine152(TypeID type, InstanceID instance, std::int32_t a, std::int32_t* out) override;
+    std::int32_t HostRoutine153(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t HostRoutine154(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b) override;
+    std::int32_t HostRoutine155(TypeID type, InstanceID instance, std::int32_t a, std::int32_t* out) override;
+    std::int32_t HostRoutine157(TypeID type, InstanceID instance, std::int32_t a, std::uint8_t flag) override;
+    std::int32_t GetNumStems(TypeID type, InstanceID instance, std::int32_t* out) override;
+    std::int32_t GetStemInfo(TypeID type, InstanceID instance, std::int32_t index, SFicPlugInStemInfo* out) override;
+    std::int32_t HostRoutine168(TypeID type, InstanceID instance, void* p) override;
+    std::int32_t HostRoutine169(TypeID type, InstanceID instance, SFileList* a, SFileList* b) override;
+    std::int32_t HostRoutine170(TypeID type, InstanceID instance, SFileList* a, SFileList* b,
+                                std::uint8_t flag) override;
+    std::int32_t HostRoutine173(TypeID type, InstanceID instance) override;
+    std::int32_t HostRoutine172(TypeID type, InstanceID instance, IACFUnknown** out) override;
 
     // ---- the group lock ([host], outside the lock)
     std::int32_t AcquireGroupLock() override;

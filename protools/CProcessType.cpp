@@ -234,6 +234,20 @@ std::int32_t CProcessType::EachProcess(Operation operation)
     return first;
 }
 
+template <typename Member, typename... Args>
+std::int32_t CProcessType::ForwardToProcess(InstanceID instance, Member member, Args... args)
+{
+    CProcess* process = FindProcess(instance);
+    return process ? (process->*member)(args...) : kErrNoSuchProcess;
+}
+
+template <typename Member, typename... Args>
+std::int32_t CProcessType::ForwardOrZero(InstanceID instance, Member member, Args... args)
+{
+    CProcess* process = FindProcess(instance);
+    return process ? (process->*member)(args...) : kNoErr;
+}
+
 std::int32_t CProcessType::SetSampleRate(std::int32_t rate)
 {
     mSampleRate = rate;
@@ -380,6 +394,518 @@ std::int32_t CProcessType::Routine144(InstanceID instance)
 {
     CProcess* process = FindProcess(instance);
     return process ? process->Routine144() : kErrNoSuchProcess;
+}
+
+std::int32_t CProcessType::Routine15(InstanceID /*instance*/, EventRecord* /*event*/)
+{
+    return kNoErr;
+}
+
+std::int32_t CProcessType::DrawView(InstanceID instance, Rect* area)
+{
+    return ForwardToProcess(instance, &CProcess::DrawView, area);
+}
+
+std::int32_t CProcessType::ViewMouseDown(InstanceID instance, EventRecord* event)
+{
+    return ForwardToProcess(instance, &CProcess::ViewMouseDown, event);
+}
+
+std::int32_t CProcessType::ViewKeyDown(InstanceID instance, EventRecord* event, std::uint8_t* handled)
+{
+    return ForwardToProcess(instance, &CProcess::ViewKeyDown, event, handled);
+}
+
+std::int32_t CProcessType::ActivateView(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::ActivateView);
+}
+
+std::int32_t CProcessType::DeactivateView(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::DeactivateView);
+}
+
+std::int32_t CProcessType::SetInputFormat(InstanceID instance, std::int16_t format)
+{
+    return ForwardToProcess(instance, &CProcess::SetInputFormat, format);
+}
+
+std::int32_t CProcessType::SetOutputFormat(InstanceID instance, std::int16_t format)
+{
+    return ForwardToProcess(instance, &CProcess::SetOutputFormat, format);
+}
+
+std::int32_t CProcessType::IsInputConnected(InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::IsInputConnected, index, out);
+}
+
+std::int32_t CProcessType::IsOutputFree(InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::IsOutputFree, index, out);
+}
+
+std::int32_t CProcessType::IsOutputConnected(InstanceID instance, std::int32_t index, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::IsOutputConnected, index, out);
+}
+
+std::int32_t CProcessType::ConnectInput(InstanceID instance, std::int32_t index, std::int32_t conversant)
+{
+    return ForwardToProcess(instance, &CProcess::ConnectInput, index, conversant);
+}
+
+std::int32_t CProcessType::ConnectOutput(InstanceID instance, std::int32_t index, std::int32_t conversant)
+{
+    return ForwardToProcess(instance, &CProcess::ConnectOutput, index, conversant);
+}
+
+std::int32_t CProcessType::DisconnectInput(InstanceID instance, std::int32_t index)
+{
+    return ForwardToProcess(instance, &CProcess::DisconnectInput, index);
+}
+
+std::int32_t CProcessType::DisconnectOutput(InstanceID instance, std::int32_t index)
+{
+    return ForwardToProcess(instance, &CProcess::DisconnectOutput, index);
+}
+
+std::int32_t CProcessType::BypassControlIndex(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::BypassControlIndex, out);
+}
+
+std::int32_t CProcessType::IsControlAutomatable(InstanceID instance, std::int32_t control, std::int16_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::IsControlAutomatable, control, out);
+}
+
+std::int32_t CProcessType::GetControlNumSteps(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlNumSteps, control, out);
+}
+
+std::int32_t CProcessType::GetControlName(InstanceID instance, std::int32_t control, char* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlName, control, out);
+}
+
+std::int32_t CProcessType::ControlNameFitting(InstanceID instance, std::int32_t control, char* out,
+                                              std::int32_t maxLength, std::uint32_t flags, std::int16_t* outResult)
+{
+    return ForwardToProcess(instance, &CProcess::ControlNameFitting, control, out, maxLength, flags, outResult);
+}
+
+std::int32_t CProcessType::GetControlValue(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlValue, control, out);
+}
+
+std::int32_t CProcessType::SetControlValue(InstanceID instance, std::int32_t control, std::int32_t value)
+{
+    return ForwardToProcess(instance, &CProcess::SetControlValue, control, value);
+}
+
+std::int32_t CProcessType::Routine49(InstanceID instance, std::int32_t control, SFicAutoTimeRampData* ramp)
+{
+    return ForwardToProcess(instance, &CProcess::Routine49, control, ramp);
+}
+
+std::int32_t CProcessType::Routine73(InstanceID instance, std::int32_t value)
+{
+    return ForwardOrZero(instance, &CProcess::Routine73, value);
+}
+
+std::int32_t CProcessType::Routine74(InstanceID instance, std::int32_t value)
+{
+    return ForwardOrZero(instance, &CProcess::Routine74, value);
+}
+
+std::int32_t CProcessType::Routine121(InstanceID instance, std::uint32_t value, std::int16_t a, std::int16_t b,
+                                      std::int16_t c)
+{
+    return ForwardOrZero(instance, &CProcess::Routine121, value, a, b, c);
+}
+
+std::int32_t CProcessType::SetMasterBypass(InstanceID instance, std::int32_t control, std::uint8_t on)
+{
+    return ForwardToProcess(instance, &CProcess::SetMasterBypass, control, on);
+}
+
+std::int32_t CProcessType::BypassEngaged(InstanceID instance, std::int32_t control, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::BypassEngaged, control, out);
+}
+
+std::int32_t CProcessType::Routine50(InstanceID instance, std::int32_t value, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine50, value, flag);
+}
+
+std::int32_t CProcessType::Routine52(InstanceID instance, std::int32_t value, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine52, value, out);
+}
+
+std::int32_t CProcessType::Routine135(InstanceID instance, std::uint32_t value, std::uint32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine135, value, out);
+}
+
+std::int32_t CProcessType::GetNumMeters(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetNumMeters, out);
+}
+
+std::int32_t CProcessType::GetMeterValues(InstanceID instance, std::int32_t first, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetMeterValues, first, out);
+}
+
+std::int32_t CProcessType::Routine55(InstanceID instance, std::int32_t meter, char* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine55, meter, out);
+}
+
+std::int32_t CProcessType::GetMeterOrientation(InstanceID instance, std::int32_t meter, EMeterOrientation* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetMeterOrientation, meter, out);
+}
+
+std::int32_t CProcessType::GetMeterType(InstanceID instance, EMeterType meterType, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetMeterType, meterType, out);
+}
+
+std::int32_t CProcessType::GetMeterOfType(InstanceID instance, EMeterType meterType, std::int32_t index,
+                                          std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetMeterOfType, meterType, index, out);
+}
+
+std::int32_t CProcessType::HasClipped(InstanceID instance, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::HasClipped, out);
+}
+
+std::int32_t CProcessType::ClearClip(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::ClearClip);
+}
+
+std::int32_t CProcessType::Routine160(InstanceID instance, std::int32_t a, std::int32_t b, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine160, a, b, flag);
+}
+
+std::int32_t CProcessType::Routine161(InstanceID instance, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine161, out);
+}
+
+std::int32_t CProcessType::Routine162(InstanceID instance, std::int32_t a, void* p, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine162, a, p, out);
+}
+
+std::int32_t CProcessType::Routine163(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::Routine163);
+}
+
+std::int32_t CProcessType::Routine164(InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine164, a, b);
+}
+
+std::int32_t CProcessType::GetNumChunks(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetNumChunks, out);
+}
+
+std::int32_t CProcessType::GetChunkID(InstanceID instance, std::int32_t index, std::uint32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetChunkID, index, out);
+}
+
+std::int32_t CProcessType::GetChunkName(InstanceID instance, std::uint32_t chunk, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetChunkName, chunk, out);
+}
+
+std::int32_t CProcessType::GetChunkSize(InstanceID instance, std::uint32_t chunk, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetChunkSize, chunk, out);
+}
+
+std::int32_t CProcessType::GetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record)
+{
+    return ForwardToProcess(instance, &CProcess::GetChunk, chunk, record);
+}
+
+std::int32_t CProcessType::SetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record)
+{
+    return ForwardToProcess(instance, &CProcess::SetChunk, chunk, record);
+}
+
+std::int32_t CProcessType::CompareChunk(InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::CompareChunk, record, out);
+}
+
+std::int32_t CProcessType::Routine165(InstanceID instance, char* text)
+{
+    return ForwardToProcess(instance, &CProcess::Routine165, text);
+}
+
+std::int32_t CProcessType::Routine171(InstanceID instance, void* p)
+{
+    return ForwardToProcess(instance, &CProcess::Routine171, p);
+}
+
+std::int32_t CProcessType::GetControlChangeCount(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlChangeCount, out);
+}
+
+std::int32_t CProcessType::Routine71(InstanceID instance, std::int32_t value, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine71, value, flag);
+}
+
+std::int32_t CProcessType::Routine80(InstanceID instance, std::int16_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine80, out);
+}
+
+std::int32_t CProcessType::Routine145(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine145, out);
+}
+
+std::int32_t CProcessType::Routine94(InstanceID instance, std::int16_t a, std::int16_t b, char* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine94, a, b, out);
+}
+
+std::int32_t CProcessType::Routine95(InstanceID instance, std::int16_t a, std::int16_t b, char* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine95, a, b, out);
+}
+
+std::int32_t CProcessType::Routine96(InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c,
+                                     std::int16_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine96, a, b, c, out);
+}
+
+std::int32_t CProcessType::Routine97(InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c,
+                                     std::int16_t d, char* text)
+{
+    return ForwardToProcess(instance, &CProcess::Routine97, a, b, c, d, text);
+}
+
+std::int32_t CProcessType::Routine101(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::Routine101);
+}
+
+std::int32_t CProcessType::Routine102(InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine102, a, b);
+}
+
+std::int32_t CProcessType::Routine103(InstanceID instance, std::int16_t a, std::int32_t b, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine103, a, b, out);
+}
+
+std::int32_t CProcessType::Routine104(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine104, out);
+}
+
+std::int32_t CProcessType::Routine105(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine105, out);
+}
+
+std::int32_t CProcessType::AddToControlValue(InstanceID instance, std::int32_t control, std::int32_t delta)
+{
+    return ForwardToProcess(instance, &CProcess::AddToControlValue, control, delta);
+}
+
+std::int32_t CProcessType::Routine82(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine82, control, out);
+}
+
+std::int32_t CProcessType::Routine85(InstanceID instance, void** out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine85, out);
+}
+
+std::int32_t CProcessType::Routine86(InstanceID instance, std::int32_t control, void** out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine86, control, out);
+}
+
+std::int32_t CProcessType::Routine88(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine88, control, out);
+}
+
+std::int32_t CProcessType::Routine89(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine89, control, out);
+}
+
+std::int32_t CProcessType::Routine90(InstanceID instance, std::int32_t control, std::int32_t value, char* out,
+                                     std::int32_t length)
+{
+    return ForwardToProcess(instance, &CProcess::Routine90, control, value, out, length);
+}
+
+std::int32_t CProcessType::Routine175(InstanceID instance, std::int32_t control, char* text, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine175, control, text, out);
+}
+
+std::int32_t CProcessType::Routine126(InstanceID instance, std::int32_t control, std::int16_t* out1, std::int16_t* out2)
+{
+    return ForwardToProcess(instance, &CProcess::Routine126, control, out1, out2);
+}
+
+std::int32_t CProcessType::Routine127(InstanceID instance, std::int32_t control, std::int16_t a, std::int16_t b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine127, control, a, b);
+}
+
+std::int32_t CProcessType::ApplyControlValue(InstanceID instance, std::int32_t control, std::int32_t value)
+{
+    return ForwardToProcess(instance, &CProcess::ApplyControlValue, control, value);
+}
+
+std::int32_t CProcessType::AddToControlValueFromHost(InstanceID instance, std::int32_t control, std::int32_t delta)
+{
+    return ForwardToProcess(instance, &CProcess::AddToControlValueFromHost, control, delta);
+}
+
+std::int32_t CProcessType::GetControlAtPoint(InstanceID instance, Point where, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlAtPoint, where, out);
+}
+
+std::int32_t CProcessType::GetControlDefaultValue(InstanceID instance, std::int32_t control, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetControlDefaultValue, control, out);
+}
+
+std::int32_t CProcessType::Routine156(InstanceID instance, std::int32_t a, std::int32_t b, std::int32_t c,
+                                      std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine156, a, b, c, out);
+}
+
+std::int32_t CProcessType::Routine130(InstanceID instance, std::int32_t a)
+{
+    return ForwardToProcess(instance, &CProcess::Routine130, a);
+}
+
+std::int32_t CProcessType::SetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec)
+{
+    return ForwardToProcess(instance, &CProcess::SetPlugInSpec, spec);
+}
+
+std::int32_t CProcessType::GetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec)
+{
+    return ForwardToProcess(instance, &CProcess::GetPlugInSpec, spec);
+}
+
+std::int32_t CProcessType::Routine141(InstanceID instance, SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine141, spec, a, out);
+}
+
+std::int32_t CProcessType::Routine142(InstanceID instance, SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine142, spec, a, out);
+}
+
+std::int32_t CProcessType::Routine143(InstanceID instance, std::int32_t a, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine143, a, flag);
+}
+
+std::int32_t CProcessType::Routine151(InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine151, a, b);
+}
+
+std::int32_t CProcessType::Routine152(InstanceID instance, std::int32_t a, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine152, a, out);
+}
+
+std::int32_t CProcessType::Routine153(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine153, out);
+}
+
+std::int32_t CProcessType::Routine154(InstanceID instance, std::int32_t a, std::int32_t b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine154, a, b);
+}
+
+std::int32_t CProcessType::Routine155(InstanceID instance, std::int32_t a, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::Routine155, a, out);
+}
+
+std::int32_t CProcessType::Routine157(InstanceID instance, std::int32_t a, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine157, a, flag);
+}
+
+std::int32_t CProcessType::GetNumStems(InstanceID instance, std::int32_t* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetNumStems, out);
+}
+
+std::int32_t CProcessType::GetStemInfo(InstanceID instance, std::int32_t index, SFicPlugInStemInfo* out)
+{
+    return ForwardToProcess(instance, &CProcess::GetStemInfo, index, out);
+}
+
+std::int32_t CProcessType::Routine168(InstanceID instance, void* p)
+{
+    return ForwardToProcess(instance, &CProcess::Routine168, p);
+}
+
+std::int32_t CProcessType::Routine169(InstanceID instance, SFileList* a, SFileList* b)
+{
+    return ForwardToProcess(instance, &CProcess::Routine169, a, b);
+}
+
+std::int32_t CProcessType::Routine170(InstanceID instance, SFileList* a, SFileList* b, std::uint8_t flag)
+{
+    return ForwardToProcess(instance, &CProcess::Routine170, a, b, flag);
+}
+
+std::int32_t CProcessType::Routine173(InstanceID instance)
+{
+    return ForwardToProcess(instance, &CProcess::Routine173);
+}
+
+std::int32_t CProcessType::Routine172(InstanceID instance, IACFUnknown** out)
+{
+    CProcess* process = FindProcess(instance);
+    if (!process)
+        return kErrNoSuchProcess;
+    if (out)
+        *out = process->Routine172();
+    return kNoErr;
 }
 
 void CProcessType::PreloadResources()

@@ -97,6 +97,113 @@ public:
     virtual std::int32_t Routine120(InstanceID instance, std::uint32_t kind, std::int16_t key);
     virtual std::int32_t Routine129(InstanceID instance, std::uint32_t kind, std::int16_t key);
     virtual std::int32_t Routine144(InstanceID instance);
+    virtual std::int32_t Routine15(InstanceID instance, EventRecord* event);
+    virtual std::int32_t DrawView(InstanceID instance, Rect* area);
+    virtual std::int32_t ViewMouseDown(InstanceID instance, EventRecord* event);
+    virtual std::int32_t ViewKeyDown(InstanceID instance, EventRecord* event, std::uint8_t* handled);
+    virtual std::int32_t ActivateView(InstanceID instance);
+    virtual std::int32_t DeactivateView(InstanceID instance);
+    virtual std::int32_t SetInputFormat(InstanceID instance, std::int16_t format);
+    virtual std::int32_t SetOutputFormat(InstanceID instance, std::int16_t format);
+    virtual std::int32_t IsInputConnected(InstanceID instance, std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t IsOutputFree(InstanceID instance, std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t IsOutputConnected(InstanceID instance, std::int32_t index, std::uint8_t* out);
+    virtual std::int32_t ConnectInput(InstanceID instance, std::int32_t index, std::int32_t conversant);
+    virtual std::int32_t ConnectOutput(InstanceID instance, std::int32_t index, std::int32_t conversant);
+    virtual std::int32_t DisconnectInput(InstanceID instance, std::int32_t index);
+    virtual std::int32_t DisconnectOutput(InstanceID instance, std::int32_t index);
+    virtual std::int32_t BypassControlIndex(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t IsControlAutomatable(InstanceID instance, std::int32_t control, std::int16_t* out);
+    virtual std::int32_t GetControlNumSteps(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t GetControlName(InstanceID instance, std::int32_t control, char* out);
+    virtual std::int32_t ControlNameFitting(InstanceID instance, std::int32_t control, char* out,
+                                            std::int32_t maxLength, std::uint32_t flags, std::int16_t* outResult);
+    virtual std::int32_t GetControlValue(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t SetControlValue(InstanceID instance, std::int32_t control, std::int32_t value);
+    virtual std::int32_t Routine49(InstanceID instance, std::int32_t control, SFicAutoTimeRampData* ramp);
+    virtual std::int32_t Routine73(InstanceID instance, std::int32_t value);
+    virtual std::int32_t Routine74(InstanceID instance, std::int32_t value);
+    virtual std::int32_t Routine121(InstanceID instance, std::uint32_t value, std::int16_t a, std::int16_t b,
+                                    std::int16_t c);
+    virtual std::int32_t SetMasterBypass(InstanceID instance, std::int32_t control, std::uint8_t on);
+    virtual std::int32_t BypassEngaged(InstanceID instance, std::int32_t control, std::uint8_t* out);
+    virtual std::int32_t Routine50(InstanceID instance, std::int32_t value, std::uint8_t flag);
+    virtual std::int32_t Routine52(InstanceID instance, std::int32_t value, std::uint8_t* out);
+    virtual std::int32_t Routine135(InstanceID instance, std::uint32_t value, std::uint32_t* out);
+    virtual std::int32_t GetNumMeters(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t GetMeterValues(InstanceID instance, std::int32_t first, std::int32_t* out);
+    virtual std::int32_t Routine55(InstanceID instance, std::int32_t meter, char* out);
+    virtual std::int32_t GetMeterOrientation(InstanceID instance, std::int32_t meter, EMeterOrientation* out);
+    virtual std::int32_t GetMeterType(InstanceID instance, EMeterType meterType, std::int32_t* out);
+    virtual std::int32_t GetMeterOfType(InstanceID instance, EMeterType meterType, std::int32_t index,
+                                        std::int32_t* out);
+    virtual std::int32_t HasClipped(InstanceID instance, std::uint8_t* out);
+    virtual std::int32_t ClearClip(InstanceID instance);
+    virtual std::int32_t Routine160(InstanceID instance, std::int32_t a, std::int32_t b, std::uint8_t flag);
+    virtual std::int32_t Routine161(InstanceID instance, std::uint8_t* out);
+    virtual std::int32_t Routine162(InstanceID instance, std::int32_t a, void* p, std::uint8_t* out);
+    virtual std::int32_t Routine163(InstanceID instance);
+    virtual std::int32_t Routine164(InstanceID instance, std::int32_t a, std::int32_t b);
+    virtual std::int32_t GetNumChunks(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t GetChunkID(InstanceID instance, std::int32_t index, std::uint32_t* out);
+    virtual std::int32_t GetChunkName(InstanceID instance, std::uint32_t chunk, std::uint8_t* out);
+    virtual std::int32_t GetChunkSize(InstanceID instance, std::uint32_t chunk, std::int32_t* out);
+    virtual std::int32_t GetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record);
+    virtual std::int32_t SetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record);
+    virtual std::int32_t CompareChunk(InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out);
+    virtual std::int32_t Routine165(InstanceID instance, char* text);
+    virtual std::int32_t Routine171(InstanceID instance, void* p);
+    virtual std::int32_t GetControlChangeCount(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t Routine71(InstanceID instance, std::int32_t value, std::uint8_t flag);
+    virtual std::int32_t Routine80(InstanceID instance, std::int16_t* out);
+    virtual std::int32_t Routine145(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t Routine94(InstanceID instance, std::int16_t a, std::int16_t b, char* out);
+    virtual std::int32_t Routine95(InstanceID instance, std::int16_t a, std::int16_t b, char* out);
+    virtual std::int32_t Routine96(InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c,
+                                   std::int16_t* out);
+    virtual std::int32_t Routine97(InstanceID instance, std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d,
+                                   char* text);
+    virtual std::int32_t Routine101(InstanceID instance);
+    virtual std::int32_t Routine102(InstanceID instance, std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine103(InstanceID instance, std::int16_t a, std::int32_t b, std::int32_t* out);
+    virtual std::int32_t Routine104(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t Routine105(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t AddToControlValue(InstanceID instance, std::int32_t control, std::int32_t delta);
+    virtual std::int32_t Routine82(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine85(InstanceID instance, void** out);
+    virtual std::int32_t Routine86(InstanceID instance, std::int32_t control, void** out);
+    virtual std::int32_t Routine88(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine89(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine90(InstanceID instance, std::int32_t control, std::int32_t value, char* out,
+                                   std::int32_t length);
+    virtual std::int32_t Routine175(InstanceID instance, std::int32_t control, char* text, std::int32_t* out);
+    virtual std::int32_t Routine126(InstanceID instance, std::int32_t control, std::int16_t* out1, std::int16_t* out2);
+    virtual std::int32_t Routine127(InstanceID instance, std::int32_t control, std::int16_t a, std::int16_t b);
+    virtual std::int32_t ApplyControlValue(InstanceID instance, std::int32_t control, std::int32_t value);
+    virtual std::int32_t AddToControlValueFromHost(InstanceID instance, std::int32_t control, std::int32_t delta);
+    virtual std::int32_t GetControlAtPoint(InstanceID instance, Point where, std::int32_t* out);
+    virtual std::int32_t GetControlDefaultValue(InstanceID instance, std::int32_t control, std::int32_t* out);
+    virtual std::int32_t Routine156(InstanceID instance, std::int32_t a, std::int32_t b, std::int32_t c,
+                                    std::int32_t* out);
+    virtual std::int32_t Routine130(InstanceID instance, std::int32_t a);
+    virtual std::int32_t SetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec);
+    virtual std::int32_t GetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec);
+    virtual std::int32_t Routine141(InstanceID instance, SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine142(InstanceID instance, SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine143(InstanceID instance, std::int32_t a, std::uint8_t flag);
+    virtual std::int32_t Routine151(InstanceID instance, std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine152(InstanceID instance, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine153(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t Routine154(InstanceID instance, std::int32_t a, std::int32_t b);
+    virtual std::int32_t Routine155(InstanceID instance, std::int32_t a, std::int32_t* out);
+    virtual std::int32_t Routine157(InstanceID instance, std::int32_t a, std::uint8_t flag);
+    virtual std::int32_t GetNumStems(InstanceID instance, std::int32_t* out);
+    virtual std::int32_t GetStemInfo(InstanceID instance, std::int32_t index, SFicPlugInStemInfo* out);
+    virtual std::int32_t Routine168(InstanceID instance, void* p);
+    virtual std::int32_t Routine169(InstanceID instance, SFileList* a, SFileList* b);
+    virtual std::int32_t Routine170(InstanceID instance, SFileList* a, SFileList* b, std::uint8_t flag);
+    virtual std::int32_t Routine173(InstanceID instance);
+    virtual std::int32_t Routine172(InstanceID instance, IACFUnknown** out);
 
     // [host, allocates] Resources of the variant.
     virtual void PreloadResources();
@@ -142,6 +249,12 @@ private:
     // Calls operation on every instance; the first non-zero answer.
     template <typename Operation>
     std::int32_t EachProcess(Operation operation);
+    // The instance's operation with the arguments; -7126, or 0, when there
+    // is no such instance.
+    template <typename Member, typename... Args>
+    std::int32_t ForwardToProcess(InstanceID instance, Member member, Args... args);
+    template <typename Member, typename... Args>
+    std::int32_t ForwardOrZero(InstanceID instance, Member member, Args... args);
     // The instance, or throws -7126.
     CProcess& ProcessOrThrow(InstanceID instance) const;
 

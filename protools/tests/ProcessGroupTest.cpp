@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -523,5 +524,110 @@ TEST_F(ProcessGroupTest, WithEveryOptionalFunctionAndNoCardsTheAccessorFlagIsSet
     UnbindOptionalDSIFunctions();
     EXPECT_FALSE(IsAccessorFlagSet());
     EXPECT_EQ(host.librariesLoaded, host.librariesFreed);
+}
+} // namespace
+
+namespace
+{
+// Routines that name an instance reach it through the group and its type.
+TEST_F(ProcessGroupTest, InstanceRoutinesReachTheNamedInstanceOnly)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    const TypeID a = TestGroup::MakeId("effA");
+    std::int32_t id = 0;
+    ASSERT_EQ(group.CreateProcess(a, &id), 0);
+    const InstanceID none = id + 1;
+
+    std::uint32_t word = 5;
+    std::uint8_t flag = 5;
+    std::int32_t value = 5;
+    struct Case
+    {
+        const char* name;
+        std::function<std::int32_t(InstanceID)> call;
+        std::int32_t present;
+        std::int32_t absent;
+    };
+    const Case cases[] = {
+        {"GetChunkID", [&](InstanceID i) { return group.GetChunkID(a, i, 1, &word); }, -7157, -7126},
+        {"IsInputConnected", [&](InstanceID i) { return group.IsInputConnected(a, i, 1, &flag); }, 0, -7126},
+        {"HostRoutine101", [&](InstanceID i) { return group.HostRoutine101(a, i); }, -7000, -7126},
+        {"HostRoutine156", [&](InstanceID i) { return group.HostRoutine156(a, i, 1, 2, 3, &value); }, -7304, -7126},
+        {"GetNumStems", [&](InstanceID i) { return group.GetNumStems(a, i, &value); }, -7000, -7126},
+        {"SetControlValue", [&](InstanceID i) { return group.SetControlValue(a, i, 1, 9); }, 0, -7126},
+        // Routines 73 and 121 answer 0 for an instance that is not there.
+        {"ReservedGroupCall65", [&](InstanceID i) { return group.ReservedGroupCall65(a, i, 1); }, 0, 0},
+        {"ReservedGroupCall68", [&](InstanceID i) { return group.ReservedGroupCall68(a, i, 1, -1, 0, 0); }, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.call(id), c.present) << c.name;
+        EXPECT_EQ(c.call(none), c.absent) << c.name;
+        EXPECT_THROW(group.HostRoutine101(TestGroup::MakeId("none"), id), CDAEError) << c.name;
+    }
+    word = 0;
+    group.GetChunkID(a, id, 1, &word);
+    EXPECT_EQ(IdText(word), "    ");
+    flag = 0;
+    group.IsInputConnected(a, id, 1, &flag);
+    EXPECT_EQ(flag, 1);
+
+    // The plug-in specification travels whole, both ways.
+    unsigned char spec[52];
+    for (int i = 0; i < 52; ++i)
+        spec[i] = static_cast<unsigned char>(i + 1);
+    EXPECT_EQ(group.SetPlugInSpec(a, id, reinterpret_cast<SFicPlugInSpec*>(spec)), 0);
+    unsigned char back[52] = {};
+    EXPECT_EQ(group.GetPlugInSpec(a, id, reinterpret_cast<SFicPlugInSpec*>(back)), 0);
+    EXPECT_EQ(std::memcmp(spec, back, sizeof spec), 0);
+
+    // Every applied value is counted.
+    group.ApplyControlValue(a, id, 1, 5);
+    group.AddToControlValueFromHost(a, id, 1, 5);
+    value = -1;
+    group.GetControlChangeCount(a, id, &value);
+    EXPECT_EQ(value, 2);
+}
+
+// An instance with one control whose value the test sets.
+class OneControlProcess : public CProcess
+{
+public:
+    std::int32_t GetControlValue(std::int32_t, std::int32_t* out) override
+    {
+        *out = value;
+        return kNoErr;
+    }
+    std::int32_t SetControlValue(std::int32_t, std::int32_t newValue) override
+    {
+        value = newValue;
+        return kNoErr;
+    }
+    std::int32_t value = 0;
+};
+
+TEST_F(ProcessGroupTest, AddingToAControlValueStopsAtTheRangesEnds)
+{
+    struct Case
+    {
+        std::int32_t start;
+        std::int32_t delta;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {0x7FFFFFFF, 1, 0x7FFFFFFF},
+        {-0x7FFFFFFF - 1, -1, -0x7FFFFFFF - 1},
+        {0x7FFFFFF0, 0x7FFFFFFF, 0x7FFFFFFF},
+        {-5, 3, -2},
+        {100, -200, -100},
+    };
+    for (const Case& c : cases)
+    {
+        OneControlProcess process;
+        process.value = c.start;
+        EXPECT_EQ(process.AddToControlValue(1, c.delta), 0);
+        EXPECT_EQ(process.value, c.expected) << c.start << " + " << c.delta;
+    }
 }
 } // namespace

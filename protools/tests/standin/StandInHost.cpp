@@ -291,7 +291,7 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
         };
         // Type IDs here are addresses: no such type.
         const Expected expected[] = {{6, -7125},   {12, 0},      {43, 0},      {68, -7055},  {98, 0},
-                                     {128, -9007}, {137, -7125}, {156, -7304}, {166, -7125}, {175, -9007}};
+                                     {128, -7125}, {137, -7125}, {156, -7125}, {166, -7125}, {175, -7125}};
         for (const Expected& e : expected)
         {
             if (e.selector == selector)
