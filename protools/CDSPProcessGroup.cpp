@@ -8,6 +8,12 @@
 
 namespace
 {
+// The kinds of group information, and the answer for any other kind.
+constexpr std::int32_t kInfoProductName = 1;
+constexpr std::int32_t kInfoDSPLoad = 4;
+constexpr std::int32_t kInfoNameLength = 16;
+constexpr std::int32_t kUnknownInfo = -1;
+
 template <typename T>
 std::unique_ptr<T> MakeList()
 {
@@ -122,6 +128,31 @@ void CDSPProcessGroup::AdoptProcessDSP(CProcessDSP* dsp)
         throw CDAEError(kErrMissingObject);
     }
     mDSPs->push_back(dsp);
+}
+
+std::int32_t CDSPProcessGroup::GetGroupInfo(std::int32_t value, std::int32_t kind, void* out)
+{
+    switch (kind)
+    {
+    case kInfoProductName:
+        return GroupProductName(static_cast<unsigned char*>(out), kInfoNameLength);
+    case kInfoDSPLoad:
+        if (out)
+            *static_cast<std::int16_t*>(out) = GetDSPLoadPercent(value);
+        return kNoErr;
+    default:
+        return kUnknownInfo;
+    }
+}
+
+std::int16_t CDSPProcessGroup::GetDSPLoadPercent(std::int32_t /*key*/)
+{
+    return 0;
+}
+
+bool CDSPProcessGroup::IsDSPInUse(std::int32_t /*key*/)
+{
+    return false;
 }
 
 std::int32_t CDSPProcessGroup::ReleaseProcessDSP(CProcessDSP* /*dsp*/)

@@ -52,6 +52,14 @@ public:
     std::int32_t DeleteProcess(TypeID type, InstanceID instance) override;
     // [host] Every DSP released, then the three lists freed.
     void ReleaseDSPResources() override;
+    // [host] Kind 1: the product name cut to 16 characters; kind 4: the
+    // load of the DSP value names, in percent; -1 for other kinds.
+    std::int32_t GetGroupInfo(std::int32_t value, std::int32_t kind, void* out) override;
+    // [host] The load of the DSP with that key, at most 100 percent; 0 as no
+    // instance of a native group runs on a DSP.
+    virtual std::int16_t GetDSPLoadPercent(std::int32_t key);
+    // [host] Whether an instance runs on the DSP with that key.
+    virtual bool IsDSPInUse(std::int32_t key);
 
     // [host] The lists, null before Initialize and after release.
     CDSPProcessType::DSPList* UsedDSPList() const { return mUsedDSPs.get(); }

@@ -20,6 +20,8 @@ constexpr std::int32_t kModeTextRequest = 2;
 constexpr char kStereoModeText[] = "stereo mode";
 constexpr std::size_t kModeTextMaxLength = 31;
 constexpr std::int16_t kStereoChannels = 2;
+// What *inOut2 holds when routine 36 asks a DSP instance.
+constexpr std::int32_t kDSPQueryMark = 0x47892354;
 // The longest product name the lock's name takes.
 constexpr std::int32_t kLockNameMaxLength = 63;
 
@@ -285,6 +287,28 @@ std::int32_t CProcessGroup::GetProcessModeText(TypeID type, InstanceID instance,
         std::memcpy(out + 1, kStereoModeText, length);
     }
     return kNoErr;
+}
+
+std::int32_t CProcessGroup::HostRoutine36(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
+                                          std::int32_t /*value*/)
+{
+    CProcessType& found = GetTypeByID(type);
+    if (inOut2 && *inOut2 == kDSPQueryMark)
+        return kNoErr;
+    if (out1)
+        *out1 = 0;
+    if (inOut2)
+        *inOut2 = 0;
+    const std::int32_t answer = found.GetInstanceWordA(instance, out1);
+    if (answer != kNoErr)
+        return answer;
+    return found.GetInstanceWordB(instance, inOut2);
+}
+
+std::int32_t CProcessGroup::HostRoutine37(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
+                                          std::int32_t value)
+{
+    return HostRoutine36(out1, inOut2, type, instance, value);
 }
 
 std::int32_t CProcessGroup::CreateProcess(TypeID type, std::int32_t* outInstance)

@@ -80,6 +80,12 @@ public:
     std::int32_t GetGestalt(TypeID type, std::int32_t code, std::int32_t* inOut) override;
     std::int32_t GetProcessModeText(TypeID type, InstanceID instance, std::int32_t selector,
                                     std::uint8_t* out) override;
+    // Routines 36 and 37: the instance's two kept words (a DSP instance's
+    // answer when *inOut2 holds the DSP query's mark; none here).
+    std::int32_t HostRoutine36(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
+                               std::int32_t value) override;
+    std::int32_t HostRoutine37(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
+                               std::int32_t value) override;
     std::int32_t CreateProcess(TypeID type, std::int32_t* outInstance) override;
     std::int32_t DeleteProcess(TypeID type, InstanceID instance) override;
 

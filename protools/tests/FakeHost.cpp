@@ -154,9 +154,14 @@ HostResult16 PT_STDCALL InitSADriver()
 {
     return gCurrent->driverStartAnswer;
 }
-HostResult16 PT_STDCALL EmptyList(void** head)
+HostResult16 PT_STDCALL CardList(void** head)
 {
-    *head = nullptr;
+    *head = gCurrent->cardList;
+    return 0;
+}
+HostResult16 PT_STDCALL DSPList(void** head)
+{
+    *head = gCurrent->dspList;
     return 0;
 }
 HostResult16 PT_STDCALL OptionalFunction(void*, std::int32_t)
@@ -278,8 +283,8 @@ HostLibraryTable MakeTable()
     table.DetachResource = &DetachResource;
     table.TickCount = &TickCount;
     table.InitSADriver = &InitSADriver;
-    table.GetCardList = &EmptyList;
-    table.GetDSPList = &EmptyList;
+    table.GetCardList = &CardList;
+    table.GetDSPList = &DSPList;
     table.FicIsAlive = &IsAlive;
     table.FicNewServer = &NewServer;
     table.FicNewObject = &NewObject;

@@ -59,6 +59,9 @@ public:
     bool driverHasOptionalFunctions = true;
     int librariesLoaded = 0;
     int librariesFreed = 0;
+    // Heads of the driver's card and DSP lists.
+    void* cardList = nullptr;
+    void* dspList = nullptr;
 
     // The control-message service ('hsds'): offered or not; servers and
     // objects made and not yet deleted.

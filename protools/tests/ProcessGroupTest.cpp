@@ -631,3 +631,76 @@ TEST_F(ProcessGroupTest, AddingToAControlValueStopsAtTheRangesEnds)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ProcessGroupTest, CardQueriesWalkTheDriversLists)
+{
+    host.driverHasOptionalFunctions = false;
+    DSICardRecord cards[2] = {};
+    cards[0] = {&cards[1], 20};
+    cards[1] = {nullptr, 26};
+    DSIDSPRecord dsps[2] = {};
+    dsps[0].next = &dsps[1];
+    dsps[0].card = &cards[0];
+    dsps[1].card = &cards[1];
+    host.cardList = &cards[0];
+    host.dspList = &dsps[0];
+    EXPECT_EQ(BindOptionalDSIFunctions(), -7053);
+    EXPECT_FALSE(IsAccessorFlagSet());
+
+    EXPECT_TRUE(HasCardOfType(20));
+    EXPECT_TRUE(HasCardOfType(26));
+    EXPECT_FALSE(HasCardOfType(18));
+    // Type 29: a DSP on one of the newer cards (26 is one).
+    EXPECT_TRUE(HasCardOfType(29));
+    cards[1].cardType = 21;
+    EXPECT_FALSE(HasCardOfType(29));
+
+    EXPECT_FALSE(HasDSP321());
+    dsps[1].status = 1u << 9;
+    EXPECT_TRUE(HasDSP321());
+
+    host.driverStartAnswer = -99;
+    EXPECT_THROW(HasCardOfType(20), CDAEError);
+    UnbindOptionalDSIFunctions();
+}
+
+TEST_F(ProcessGroupTest, CardTypesMapToDriverTypes)
+{
+    const std::pair<std::int16_t, std::int32_t> table[] = {{10, 1072},  {18, 60960}, {20, 61056}, {21, 61072},
+                                                           {25, 61120}, {26, 61120}, {28, 61120}, {29, 61120},
+                                                           {31, 61120}, {30, -1},    {0, -1},     {-3, -1}};
+    for (const auto& [card, driver] : table)
+        EXPECT_EQ(DriverTypeOfCard(card), driver) << card;
+}
+
+TEST_F(ProcessGroupTest, GroupInformationAndInstanceWords)
+{
+    RegisterModuleFactories();
+    StandInPlugInGroup group;
+    group.Initialize();
+    unsigned char name[64] = {};
+    EXPECT_EQ(group.GetGroupInfo(0, 1, name), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Zentrice Plug-in");
+    std::int16_t load = -1;
+    EXPECT_EQ(group.GetGroupInfo(3, 4, &load), 0);
+    EXPECT_EQ(load, 0);
+    EXPECT_EQ(group.GetGroupInfo(0, 2, name), -1);
+
+    const TypeID equaliser = TestGroup::MakeId("mzeq");
+    std::int32_t id = 0;
+    ASSERT_EQ(group.CreateProcess(equaliser, &id), 0);
+    std::int32_t first = 5, second = 5;
+    EXPECT_EQ(group.HostRoutine36(&first, &second, equaliser, id, 0), 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    // The DSP query's mark: no DSP instance answers, nothing is written.
+    first = 5;
+    second = 0x47892354;
+    EXPECT_EQ(group.HostRoutine37(&first, &second, equaliser, id, 0), 0);
+    EXPECT_EQ(first, 5);
+    second = 0;
+    EXPECT_THROW(group.HostRoutine36(&first, &second, equaliser, id + 1, 0), CDAEError);
+}
+} // namespace
