@@ -15,11 +15,12 @@
 
 #include "protools/CProcessType.h"
 #include "protools/CUnknown.h"
+#include "protools/IProcessType2.h"
 
 class CDSPProcessGroup;
 class CProcessDSP;
 
-class CDSPProcessType : public DOA::CUnknown, public virtual CProcessType
+class CDSPProcessType : public IProcessType2, public DOA::CUnknown, public virtual CProcessType
 {
 public:
     // The group's DSP bookkeeping lists the type shares, and its DSPs.
@@ -31,8 +32,8 @@ public:
     // [host] Only the group's type list deletes a type.
     ~CDSPProcessType() override;
 
-    // [host] 'SDws'.
-    std::int32_t GetTypeID(TypeID* out) override;
+    // [host] 'SDws'; also the engine's slot.
+    std::int32_t PT_THISCALL GetTypeID(TypeID* out) override;
     // [host] Outside WinPlugInOpen, an instance on a DSP card needs the
     // host's DSP manager: -7080 without one (the new instance goes again).
     std::int32_t CreateProcess(std::int32_t* outInstance) override;
@@ -43,7 +44,7 @@ public:
     std::int32_t AddNewProcess(std::int32_t* outInstance) override;
 
     // [host, allocates] A new instance of the type; null here.
-    virtual CProcess* NewProcessObject();
+    CProcess* PT_THISCALL NewProcessObject() override;
 
     // [host] The DSP group and its lists, set by the group's initialisation.
     void SetDSPGroup(CDSPProcessGroup* group) { mDSPGroup = group; }
@@ -55,13 +56,60 @@ public:
     DSPList* GetDSPResources() const { return mDSPResources; }
     ProcessDSPList* GetDSPObjects() const { return mDSPObjects; }
 
-    // [host] The DSP queries a native type answers: no cards, one DSP.
-    std::int32_t GetDSPCardCounts(std::int16_t* out1, std::int16_t* out2);
-    std::int32_t GetDSPRequirements(std::int32_t* out1, std::int32_t* out2, std::int32_t* out3, std::int32_t* out4);
-
     // [host] The engine's references: a release never deletes the type,
     // which the group's type list owns; the count stays at 1 or more.
     std::uint32_t PT_STDCALL NondelegatingRelease() override;
+    // [host] This face, counted, for the two process-type identifiers;
+    // the reference-counted base's answer for any other.
+    std::int32_t PT_STDCALL NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out) override;
+
+    // ---- the engine's face ([host, caller locks])
+    std::int32_t PT_STDCALL QueryInterface(const DOA::InterfaceId* iid, void** out) override;
+    std::uint32_t PT_STDCALL AddRef() override;
+    std::uint32_t PT_STDCALL Release() override;
+    // Leaves the type alive: only the group's type list deletes it.
+    void* PT_THISCALL DeletingDestructor(unsigned int flags) override;
+    // Any exception becomes -7401 (a host error its code, for the object).
+    std::int32_t PT_THISCALL GuardedReleaseDSPObject(void* object) override;
+    std::int32_t PT_THISCALL GuardedAcquireDSPObject(void** outObject, std::int32_t ignored) override;
+    std::int32_t PT_THISCALL GuardedGetTypeName(std::int32_t maxLength, unsigned char* out) override;
+    std::int32_t PT_THISCALL ReleaseDSPResource(void* resource) override;
+    std::int32_t PT_THISCALL AcquireDSPResource(void** outResource, std::int32_t ignored) override;
+    CProcessGroupInterface* PT_THISCALL GetGroupInterface() override;
+    // The owning group's operations of its slots 46 and 47.
+    std::int32_t PT_THISCALL CallGroupRoutine46(std::int32_t* out, char** text) override;
+    std::int32_t PT_THISCALL CallGroupRoutine47(std::int32_t query, std::int32_t* out, std::int32_t count,
+                                                std::uint32_t* out2) override;
+    std::int32_t PT_THISCALL IsDSPObjectUnused(void* object) override;
+    std::int32_t PT_THISCALL ReleaseDSPObject(void* object) override;
+    std::int32_t PT_THISCALL AcquireDSPObject(void** outObject, std::int32_t ignored) override;
+    void PT_THISCALL FaceSetDSPGroup(void* group) override;
+    void PT_THISCALL FaceSetUsedDSPs(void* list) override;
+    void PT_THISCALL FaceSetDSPResources(void* list) override;
+    void PT_THISCALL FaceSetDSPObjects(void* list) override;
+    // No cards, one DSP.
+    std::int32_t PT_THISCALL GetDSPCardCounts(std::int16_t* out1, std::int16_t* out2, std::int32_t ignored) override;
+    std::int32_t PT_THISCALL GetDSPRequirements(std::int32_t* out1, std::int32_t* out2, std::int32_t* out3,
+                                                std::int32_t* out4) override;
+    std::int32_t PT_THISCALL NumberInstancesPerDSP() override;
+    std::int32_t PT_THISCALL Reserved23(std::int32_t ignored) override;
+    std::int32_t PT_THISCALL QueryDSPCardKind() override;
+    // No DSP is ever allocated for a native type: -7077, or -7027 without
+    // a DSP group.
+    std::int32_t PT_THISCALL AllocateDSPObject(std::int32_t* outID, void** outObject, std::int32_t* outExtra) override;
+    std::int32_t PT_THISCALL AllocateDSPResource(void** outResource) override;
+    std::uint8_t PT_THISCALL CanShareDSPObject(std::int32_t id) override;
+    std::uint8_t PT_THISCALL CanShareDSPResource(void* resource) override;
+    std::uint8_t PT_THISCALL HasRoomOnDSPObject(std::int32_t id) override;
+    std::uint8_t PT_THISCALL HasRoomOnResource(std::int32_t id) override;
+    std::int32_t PT_THISCALL GetExtraDSPCounts(std::int16_t* out1, std::int16_t* out2, std::int32_t ignored) override;
+    std::int32_t PT_THISCALL UsesDSPSharing() override;
+    std::int32_t PT_THISCALL FreeDSPObject(std::int32_t id, std::int32_t slot, void* object) override;
+    std::int32_t PT_THISCALL FreeDSPResource(void* resource) override;
+    void* PT_THISCALL FaceGetUsedDSPs() override;
+    void* PT_THISCALL FaceGetDSPResources() override;
+    void* PT_THISCALL FaceGetDSPObjects() override;
+    std::int32_t PT_THISCALL Reserved39(std::int32_t ignored1, std::int32_t ignored2) override;
 
 private:
     // The smallest positive ID no instance uses.

@@ -12,6 +12,7 @@
 #include "protools/CDSPProcessType.h"
 #include "protools/CProcess.h"
 #include "protools/DSIDriver.h"
+#include "protools/IProcessType2.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/StandInPlugInGroup.h"
 #include "protools/SuiteFactories.h"
@@ -702,5 +703,57 @@ TEST_F(ProcessGroupTest, GroupInformationAndInstanceWords)
     EXPECT_EQ(first, 5);
     second = 0;
     EXPECT_THROW(group.HostRoutine36(&first, &second, equaliser, id + 1, 0), CDAEError);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProcessGroupTest, TheEnginesFaceOfATypeAnswersThroughItsTable)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    CDSPProcessType& type = group.Type("effA");
+    void* face = nullptr;
+    ASSERT_EQ(type.NondelegatingQueryInterface(&kIID_IProcessType2, &face), 0);
+    IProcessType2* engine = static_cast<IProcessType2*>(face);
+    ASSERT_NE(engine, nullptr);
+    void* again = nullptr;
+    EXPECT_EQ(engine->QueryInterface(&kIID_IProcessType, &again), 0);
+    EXPECT_EQ(again, face);
+    const DOA::InterfaceId other = {0x12345678u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    again = &again;
+    EXPECT_EQ(engine->QueryInterface(&other, &again), kErrNoInterface);
+    EXPECT_EQ(again, nullptr);
+
+    TypeID id = 0;
+    EXPECT_EQ(engine->GetTypeID(&id), 0);
+    EXPECT_EQ(IdText(id), "effA");
+    EXPECT_EQ(engine->GetGroupInterface(), &group);
+    unsigned char name[16] = {};
+    EXPECT_EQ(engine->GuardedGetTypeName(15, name), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Unnamed");
+    std::int32_t requirements[4] = {9, 9, 9, 9};
+    engine->GetDSPRequirements(&requirements[0], &requirements[1], &requirements[2], &requirements[3]);
+    EXPECT_EQ(std::vector<std::int32_t>(requirements, requirements + 4), (std::vector<std::int32_t>{1, 1, 0, 0}));
+    // A native group hands out no DSP.
+    void* object = &object;
+    EXPECT_EQ(engine->GuardedAcquireDSPObject(&object, 0), -7077);
+    EXPECT_EQ(object, nullptr);
+    void* resource = &resource;
+    EXPECT_EQ(engine->AcquireDSPResource(&resource, 0), -7077);
+    // The group's slot 47 with query 21 and a count: 1 and 27.
+    std::int32_t answer = 0;
+    std::uint32_t second = 0;
+    EXPECT_EQ(engine->CallGroupRoutine47(21, &answer, 1, &second), 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(second, 27u);
+
+    // The engine lets go of every reference and more, and asks the type
+    // to destroy itself: the type stays; the group deletes it once.
+    for (int i = 0; i < 4; ++i)
+        engine->Release();
+    engine->DeletingDestructor(DOA::kDeleteFreesMemory);
+    EXPECT_EQ(engine->GetTypeID(&id), 0);
+    EXPECT_EQ(group.FindTypeByID(TestGroup::MakeId("effA")), &type);
 }
 } // namespace
