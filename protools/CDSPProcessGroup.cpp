@@ -14,6 +14,20 @@ constexpr std::int32_t kInfoDSPLoad = 4;
 constexpr std::int32_t kInfoNameLength = 16;
 constexpr std::int32_t kUnknownInfo = -1;
 
+// The answer of a guarded operation: any exception is -7401.
+template <typename Operation>
+std::int32_t Guarded(Operation operation)
+{
+    try
+    {
+        return operation();
+    }
+    catch (...)
+    {
+        return kErrUnknown;
+    }
+}
+
 template <typename T>
 std::unique_ptr<T> MakeList()
 {
@@ -23,6 +37,9 @@ std::unique_ptr<T> MakeList()
     return list;
 }
 } // namespace
+
+const DOA::InterfaceId kIID_IProcessGroup = {
+    0xE01FF6A0u, 0x3865u, 0x11D2u, {0xB4, 0xBE, 0xB8, 0x7E, 0x91, 0x8E, 0x1B, 0x5A}};
 
 CDSPProcessGroup::CDSPProcessGroup() = default;
 
@@ -158,4 +175,53 @@ bool CDSPProcessGroup::IsDSPInUse(std::int32_t /*key*/)
 std::int32_t CDSPProcessGroup::ReleaseProcessDSP(CProcessDSP* /*dsp*/)
 {
     return kNoErr;
+}
+
+std::int32_t CDSPProcessGroup::NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out)
+{
+    if (out && iid && DOA::SameInterfaceId(*iid, kIID_IProcessGroup))
+    {
+        *out = static_cast<IProcessGroup*>(this);
+        NondelegatingAddRef();
+        return kNoErr;
+    }
+    return CUnknown::NondelegatingQueryInterface(iid, out);
+}
+
+std::uint32_t CDSPProcessGroup::NondelegatingRelease()
+{
+    if (ReferenceCount() <= 1)
+        return 1;
+    return CUnknown::NondelegatingRelease();
+}
+
+std::int32_t CDSPProcessGroup::QueryInterface(const DOA::InterfaceId* iid, void** out)
+{
+    return Outer()->NondelegatingQueryInterface(iid, out);
+}
+
+std::uint32_t CDSPProcessGroup::AddRef()
+{
+    return Outer()->NondelegatingAddRef();
+}
+
+std::uint32_t CDSPProcessGroup::Release()
+{
+    return Outer()->NondelegatingRelease();
+}
+
+void* CDSPProcessGroup::DeletingDestructor(unsigned int /*flags*/)
+{
+    return static_cast<IProcessGroup*>(this);
+}
+
+std::int32_t CDSPProcessGroup::GuardedHostRoutine35(std::int32_t* out, char** text)
+{
+    return Guarded([&] { return HostRoutine35(out, text); });
+}
+
+std::int32_t CDSPProcessGroup::GuardedHostRoutine136(std::int16_t query, std::int32_t* out, std::int32_t count,
+                                                     std::uint32_t* out2)
+{
+    return Guarded([&] { return HostRoutine136(query, out, count, out2); });
 }

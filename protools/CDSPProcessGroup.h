@@ -13,6 +13,8 @@
 
 #include "protools/CDSPProcessType.h"
 #include "protools/CProcessGroup.h"
+#include "protools/CUnknown.h"
+#include "protools/IProcessGroup.h"
 
 // A DSP the group handed out: its usage count, raised and lowered by the
 // instances that use it.
@@ -34,7 +36,7 @@ private:
     std::int16_t mUsage = 0;
 };
 
-class CDSPProcessGroup : public CProcessGroup
+class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public DOA::CUnknown
 {
 public:
     // [host, allocates] No lists until Initialize.
@@ -60,6 +62,19 @@ public:
     virtual std::int16_t GetDSPLoadPercent(std::int32_t key);
     // [host] Whether an instance runs on the DSP with that key.
     virtual bool IsDSPInUse(std::int32_t key);
+
+    // ---- the face other host components call ([host, caller locks])
+    // The module owns the group (its last close deletes it): releases stop
+    // at the module's reference and the destroy slot leaves it alive.
+    std::int32_t PT_STDCALL NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out) override;
+    std::uint32_t PT_STDCALL NondelegatingRelease() override;
+    std::int32_t PT_STDCALL QueryInterface(const DOA::InterfaceId* iid, void** out) override;
+    std::uint32_t PT_STDCALL AddRef() override;
+    std::uint32_t PT_STDCALL Release() override;
+    void* PT_THISCALL DeletingDestructor(unsigned int flags) override;
+    std::int32_t PT_THISCALL GuardedHostRoutine35(std::int32_t* out, char** text) override;
+    std::int32_t PT_THISCALL GuardedHostRoutine136(std::int16_t query, std::int32_t* out, std::int32_t count,
+                                                   std::uint32_t* out2) override;
 
     // [host] The lists, null before Initialize and after release.
     CDSPProcessType::DSPList* UsedDSPList() const { return mUsedDSPs.get(); }

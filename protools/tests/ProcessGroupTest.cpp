@@ -12,6 +12,7 @@
 #include "protools/CDSPProcessType.h"
 #include "protools/CProcess.h"
 #include "protools/DSIDriver.h"
+#include "protools/IProcessGroup.h"
 #include "protools/IProcessType2.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/StandInPlugInGroup.h"
@@ -755,5 +756,38 @@ TEST_F(ProcessGroupTest, TheEnginesFaceOfATypeAnswersThroughItsTable)
     engine->DeletingDestructor(DOA::kDeleteFreesMemory);
     EXPECT_EQ(engine->GetTypeID(&id), 0);
     EXPECT_EQ(group.FindTypeByID(TestGroup::MakeId("effA")), &type);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProcessGroupTest, TheGroupsFaceAnswersItsQueriesAndOutlivesItsReleases)
+{
+    {
+        TestGroup group(ThreeTypes(), log);
+        group.Initialize();
+        void* face = nullptr;
+        ASSERT_EQ(group.NondelegatingQueryInterface(&kIID_IProcessGroup, &face), 0);
+        IProcessGroup* other = static_cast<IProcessGroup*>(face);
+        std::int32_t answer = 0;
+        std::uint32_t second = 0;
+        EXPECT_EQ(other->GuardedHostRoutine136(21, &answer, 2, &second), 0);
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(second, 27u);
+        answer = 5;
+        EXPECT_EQ(other->GuardedHostRoutine35(&answer, nullptr), 0);
+        EXPECT_EQ(answer, 0);
+        const DOA::InterfaceId unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+        void* none = &none;
+        EXPECT_EQ(other->QueryInterface(&unknown, &none), kErrNoInterface);
+        for (int i = 0; i < 3; ++i)
+            other->Release();
+        other->DeletingDestructor(DOA::kDeleteFreesMemory);
+        std::int16_t listed = 0;
+        EXPECT_EQ(group.GetNumListedTypes(&listed), 0);
+    }
+    // The group went once, at the end of its scope, with its instances' log
+    // untouched.
+    EXPECT_EQ(log.deleted, 0);
 }
 } // namespace
