@@ -1,5 +1,6 @@
 #include "protools/CProcess.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -23,6 +24,12 @@ struct ResourceRecord
 {
     std::int16_t key;
     std::int16_t value;
+    // The record's entries: count 16-bit words, all inside the block.
+    std::int16_t count;
+    const unsigned char* entries;
+
+    // Entry at, or 0 past the record's entries.
+    std::int32_t Entry(std::int64_t at) const;
 };
 
 std::int16_t ReadWord(const unsigned char* at)
@@ -42,8 +49,8 @@ bool FindResourceRecord(const ResourceBlock& block, std::int16_t key, ResourceRe
     while (block.size - offset >= kHeaderBytes)
     {
         const unsigned char* at = block.data + offset;
-        const ResourceRecord record = {ReadWord(at), ReadWord(at + 2)};
         const std::int16_t count = ReadWord(at + 4);
+        const ResourceRecord record = {ReadWord(at), ReadWord(at + 2), count, at + kHeaderBytes};
         if (record.key == 0 || count < 0)
             break;
         const std::size_t length = kHeaderBytes + 2 * static_cast<std::size_t>(count);
@@ -62,6 +69,13 @@ bool FindResourceRecord(const ResourceBlock& block, std::int16_t key, ResourceRe
         offset += length;
     }
     return haveFallback;
+}
+
+std::int32_t ResourceRecord::Entry(std::int64_t at) const
+{
+    if (at < 0 || at >= count)
+        return 0;
+    return ReadWord(entries + 2 * at);
 }
 
 // numerator / denominator rounded towards positive infinity.
@@ -397,9 +411,29 @@ std::int32_t CProcess::Routine74(std::int32_t /*value*/)
     return kNoErr;
 }
 
-std::int32_t CProcess::Routine121(std::uint32_t /*value*/, std::int16_t /*a*/, std::int16_t /*b*/, std::int16_t /*c*/)
+std::int32_t CProcess::Routine121(std::uint32_t kind, std::int16_t key, std::int16_t page, std::int16_t index)
 {
-    return kNoResourceRecord;
+    ResourceRecord record;
+    if (!FindResourceRecord(GetTypeResource(kind), key, &record))
+        return kNoResourceRecord;
+    // The record holds value items of record-key entries each.
+    const std::int64_t itemEntries = record.key;
+    if (key == kFirstRecordKey)
+    {
+        if (page < record.value && index < itemEntries)
+            return record.Entry(page * itemEntries + index);
+        return 0;
+    }
+    // A page holds key / record key items; a key below the record's holds
+    // none.
+    const std::int64_t perPage = key / record.key;
+    if (perPage <= 0)
+        return 0;
+    const std::int64_t first = page * perPage;
+    const std::int64_t items = std::min<std::int64_t>(perPage, record.value - first);
+    if (items <= 0 || index >= items * itemEntries)
+        return 0;
+    return record.Entry(first * itemEntries + index);
 }
 
 std::int32_t CProcess::SetMasterBypass(std::int32_t /*control*/, std::uint8_t /*on*/)

@@ -100,7 +100,11 @@ public:
     virtual std::int32_t Routine49(std::int32_t control, SFicAutoTimeRampData* ramp);
     virtual std::int32_t Routine73(std::int32_t value);
     virtual std::int32_t Routine74(std::int32_t value);
-    virtual std::int32_t Routine121(std::uint32_t value, std::int16_t a, std::int16_t b, std::int16_t c);
+    // Routine 121: entry index of an item of the record, read as record.value
+    // items of record.key entries each: item page for key -1, else the
+    // items of page page when a page holds key / record.key items; 0 past
+    // the items or the record's entries, -1 without a record.
+    virtual std::int32_t Routine121(std::uint32_t kind, std::int16_t key, std::int16_t page, std::int16_t index);
     virtual std::int32_t SetMasterBypass(std::int32_t control, std::uint8_t on);
     virtual std::int32_t BypassEngaged(std::int32_t control, std::uint8_t* out);
     virtual std::int32_t Routine50(std::int32_t value, std::uint8_t flag);

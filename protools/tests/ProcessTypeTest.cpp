@@ -156,6 +156,45 @@ TEST_F(ProcessTypeTest, InstancesLookUpRecordsOfTheTypesResources)
     EXPECT_EQ(type.Routine120(id + 1, kind, -1), 0);
 }
 
+TEST_F(ProcessTypeTest, PagesOfARecordsItemsStayInsideItsEntries)
+{
+    // Key 2, three items of two entries: {10, 11}, {20, 21}, {30, 31}.
+    host.resources[{Code("Pag1"), "mzer"}] = Words({2, 3, 6, 10, 11, 20, 21, 30, 31, 0});
+    // Key 1, three items of one entry: other keys page through it.
+    host.resources[{Code("Pag2"), "mzer"}] = Words({1, 3, 3, 100, 200, 300, 0});
+    // Five items announced, three there.
+    host.resources[{Code("Pag3"), "mzer"}] = Words({2, 5, 6, 10, 11, 20, 21, 30, 31, 0});
+    NamedType type;
+    std::int32_t id = 0;
+    ASSERT_EQ(type.AddNewProcess(&id), 0);
+    struct Case
+    {
+        const char* kind;
+        std::int16_t key;
+        std::int16_t page;
+        std::int16_t index;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"Pag1", -1, 1, 1, 21},                        // item 1, entry 1
+        {"Pag1", -1, 3, 0, 0},                         // no item 3
+        {"Pag1", -1, 0, 2, 0},                         // an item has two entries
+        {"Pag1", 2, 1, 1, 21},                         // one item a page
+        {"Pag1", 3, 0, 0, -1},                         // no record for key 3, none for key 1
+        {"Pag2", 2, 0, 1, 200},                        // two items a page: page 0 holds items 0 and 1
+        {"Pag2", 2, 1, 0, 300},                        // page 1 holds item 2 alone
+        {"Pag2", 2, 1, 1, 0},   {"Pag2", 2, 2, 0, 0},  // no page 2
+        {"Pag3", -1, 2, 1, 31}, {"Pag3", -1, 4, 0, 0}, // announced, but past the entries
+    };
+    for (const Case& c : cases)
+    {
+        const FourCharCode kind = MakeFourCharCode({c.kind[0], c.kind[1], c.kind[2], c.kind[3], 0});
+        EXPECT_EQ(type.Routine121(id, kind, c.key, c.page, c.index), c.expected)
+            << c.kind << " " << c.key << " " << c.page << " " << c.index;
+    }
+    EXPECT_EQ(type.Routine121(id + 1, Code("Pag1"), -1, 0, 0), 0);
+}
+
 TEST_F(ProcessTypeTest, TheResourceNameIsTheTypeIDsFourCharacters)
 {
     NamedType type;
