@@ -791,3 +791,81 @@ TEST_F(ProcessGroupTest, TheGroupsFaceAnswersItsQueriesAndOutlivesItsReleases)
     EXPECT_EQ(log.deleted, 0);
 }
 } // namespace
+
+namespace
+{
+// A DSP whose release the test sees.
+class CountedDSP : public CProcessDSP
+{
+public:
+    explicit CountedDSP(int& released) : mReleased(released) {}
+    void ReleaseSelf() override { ++mReleased; }
+
+private:
+    int& mReleased;
+};
+
+TEST_F(ProcessGroupTest, DSPsNoInstanceUsesGoAfterADeletion)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    int released = 0;
+    CountedDSP* unused = new CountedDSP(released);
+    CountedDSP* used = new CountedDSP(released);
+    used->IncrementDSPUsage();
+    group.AdoptProcessDSP(unused);
+    group.AdoptProcessDSP(used);
+    const TypeID a = TestGroup::MakeId("effA");
+    std::int32_t id = 0;
+    group.CreateProcess(a, &id);
+    group.CreateProcess(a, &id);
+    EXPECT_EQ(group.DeleteProcess(a, 1), 0);
+    EXPECT_EQ(released, 1);
+    ASSERT_EQ(group.DSPList()->size(), 1u);
+    EXPECT_EQ(group.DSPList()->front(), used);
+
+    // A count below zero stops the clean-up with -7150.
+    used->DecrementDSPUsage();
+    used->DecrementDSPUsage();
+    EXPECT_EQ(group.DeleteProcess(a, 2), -7150);
+    EXPECT_EQ(group.DSPList()->size(), 1u);
+    EXPECT_EQ(group.LiveInstanceCount(), 0);
+}
+
+TEST_F(ProcessGroupTest, InstancesFollowTheirTypesPosition)
+{
+    TestGroup group({{"effA", kEffectKind, 1}, {"othr", 0, 1}}, log);
+    group.Initialize();
+    std::int32_t id = 0;
+    group.CreateProcess(TestGroup::MakeId("effA"), &id);
+    CProcess* process = group.Type("effA").FindProcess(id);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(process->GetTypeIndex(), 2);
+    EXPECT_EQ(process->OwningType(), &group.Type("effA"));
+    // Numbering again hands the position to the instances too.
+    group.NumberTypes();
+    group.Type("effA").SetTypeIndex(5);
+    EXPECT_EQ(process->GetTypeIndex(), 5);
+}
+
+// A type that says it answers stem formats through gestalt 29.
+class StemType : public TestType
+{
+public:
+    using TestType::TestType;
+    std::int32_t GetGestalt(std::int32_t code, std::int32_t* out) override
+    {
+        *out = code == 29 ? 1 : 0;
+        return kNoErr;
+    }
+};
+
+TEST_F(ProcessGroupTest, ATypeWithStemGestaltLeavesItsFormatsUnanswered)
+{
+    StemType type(TestGroup::MakeId("stem"), kEffectKind, 2, log);
+    SFicPlugInStemFormats formats = {{1, 2, 3}};
+    EXPECT_EQ(type.GetStemFormats(&formats), -7110);
+    for (std::int32_t value : formats.values)
+        EXPECT_EQ(value, -100);
+}
+} // namespace
