@@ -182,14 +182,18 @@ TEST(NativeSet, KeepsEachMemberOnceInInsertionOrder)
 
 TEST(NativeData, FieldsTakeOffsetsInDeclarationOrder)
 {
-    // 4, 8 and 1 bytes: offsets 0, 4 and 12, a 13-byte record.
-    ThreeFields block;
-    EXPECT_EQ(block.count.offset, 0u);
-    EXPECT_EQ(block.gain.offset, 4u);
-    EXPECT_EQ(block.flag.offset, 12u);
-    EXPECT_EQ(block.RecordSize(), 13u);
-    EXPECT_EQ(block.count.owner, &block);
-    EXPECT_EQ(CSmartStructure::CurrentStructure(), &block);
+    {
+        // 4, 8 and 1 bytes: offsets 0, 4 and 12, a 13-byte record.
+        ThreeFields block;
+        EXPECT_EQ(block.count.offset, 0u);
+        EXPECT_EQ(block.gain.offset, 4u);
+        EXPECT_EQ(block.flag.offset, 12u);
+        EXPECT_EQ(block.RecordSize(), 13u);
+        EXPECT_EQ(block.count.owner, &block);
+        EXPECT_EQ(CSmartStructure::CurrentStructure(), &block);
+    }
+    // A structure that is gone is no longer the one fields are declared on.
+    EXPECT_EQ(CSmartStructure::CurrentStructure(), nullptr);
 }
 
 TEST_F(NativeObjects, DataReachesTheEnginesCopyOnceDescribed)
