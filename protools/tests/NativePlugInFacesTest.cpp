@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "protools/CPlugIn.h"
 #include "protools/CPlugInData.h"
+#include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
 
 namespace
@@ -121,10 +124,76 @@ const SlotCase kPlugInSlots[] = {
     {62, 0, W, 0},     {63, 0, W, 0},     {64, 0, W, 0},     {65, 0, B, 0},     {67, 0, B, 0},
 };
 
+// The object service: the objects registered, and the first word and the
+// object of every message.
+class CountingService : public IHostObjectService
+{
+public:
+    HostResult16 PT_THISCALL RegisterObject(void* object, std::int32_t) override
+    {
+        ++registered[object];
+        return 0;
+    }
+    HostResult16 PT_THISCALL UnregisterObject(void* object) override
+    {
+        --registered[object];
+        return 0;
+    }
+    HostResult16 PT_THISCALL SendObjectMessage(void* object, const SHostObjectMessage* message) override
+    {
+        sent.push_back({object, message->wordCount > 0 ? message->words[0] : ~MessageWord{0}});
+        return 0;
+    }
+    std::map<void*, int> registered;
+    std::vector<std::pair<void*, MessageWord>> sent;
+};
+
+CountingService* gService = nullptr;
+
+std::int16_t PT_STDCALL HandOutService(std::int16_t selector, ComponentRecord*, void** out)
+{
+    if (selector != 18 || !gService)
+        return -1;
+    *out = static_cast<IHostObjectService*>(gService);
+    return 0;
+}
+
+class Group : public CProcessGroupInterface
+{
+public:
+    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
+    {
+        return kErrNoSuchType;
+    }
+};
+
 class NativeFaces : public ::testing::Test
 {
 protected:
-    void SetUp() override { ForgetHostObjectService(); }
+    void SetUp() override
+    {
+        ForgetHostObjectService();
+        gService = &mService;
+        mGroup.SetHostCallback(&HandOutService);
+    }
+    void TearDown() override
+    {
+        mGroup.SetHostCallback(nullptr);
+        ForgetHostObjectService();
+        gService = nullptr;
+    }
+
+    // True when every object registered has unregistered.
+    bool NothingRegistered() const
+    {
+        for (const auto& entry : mService.registered)
+            if (entry.second != 0)
+                return false;
+        return true;
+    }
+
+    CountingService mService;
+    Group mGroup;
 
     // Scratch that the slots may write: 64 bytes of 0xAA.
     std::vector<Word> Scratch(int words)
@@ -181,6 +250,18 @@ TEST_F(NativeFaces, PlugInSlotsTakeTheirWordsAndAnswer)
     EXPECT_EQ(AnswerOf(call, C), 0);
     EXPECT_EQ(call.leftWords, 0);
 
+    // Slot 55 publishes: begin, the input, the output, the plug-in, end;
+    // slot 56 sends the bracket its word asks for.
+    mService.sent.clear();
+    EXPECT_EQ(AnswerOf(CallSlot(plugIn, 55, {}), C), 0);
+    const std::vector<std::pair<void*, MessageWord>> publication = {
+        {plugIn, 2}, {input, 1}, {plugIn->OutputAt(1), 1}, {plugIn, 1}, {plugIn, 3}};
+    EXPECT_EQ(mService.sent, publication);
+    mService.sent.clear();
+    CallSlot(plugIn, 56, {1});
+    CallSlot(plugIn, 56, {0});
+    EXPECT_EQ(mService.sent, (std::vector<std::pair<void*, MessageWord>>{{plugIn, 2}, {plugIn, 3}}));
+
     // Out values and texts: the last word.
     for (int slot : {13, 35, 43})
     {
@@ -212,6 +293,7 @@ TEST_F(NativeFaces, PlugInSlotsTakeTheirWordsAndAnswer)
 
     call = CallSlot(plugIn, 0, {1});
     EXPECT_EQ(call.leftWords, 0) << "one deleting destructor, freeing its object";
+    EXPECT_TRUE(NothingRegistered());
 }
 
 TEST_F(NativeFaces, PortAndWorkerSlotsTakeTheirWordsAndAnswer)
@@ -237,14 +319,22 @@ TEST_F(NativeFaces, PortAndWorkerSlotsTakeTheirWordsAndAnswer)
     EXPECT_EQ(outs[0], 0);
     EXPECT_EQ(outs[1], 0);
 
+    mService.sent.clear();
+    CallSlot(port, 16, {});
+    EXPECT_EQ(mService.sent, (std::vector<std::pair<void*, MessageWord>>{{port, 1}})) << "slot 16 describes the port";
+
     CPlugInWorker* worker = new CPlugInWorker(&plugIn, nullptr, "w");
+    mService.sent.clear();
     CallResult call = CallSlot(worker, 1, {});
     EXPECT_EQ(call.leftWords, 0);
     EXPECT_EQ(AnswerOf(call, C), 0);
+    EXPECT_EQ(mService.sent, (std::vector<std::pair<void*, MessageWord>>{{worker, 1}})) << "slot 1 describes it";
     EXPECT_EQ(CallSlot(worker, 0, {1}).leftWords, 0);
     EXPECT_EQ(plugIn.Workers().Count(), 0);
     EXPECT_EQ(CallSlot(port, 0, {1}).leftWords, 0);
     EXPECT_EQ(plugIn.GetOutputCount(), 0);
+    EXPECT_EQ(mService.registered[worker], 0);
+    EXPECT_EQ(mService.registered[port], 0);
 }
 
 TEST_F(NativeFaces, DataSlotsTakeTheirWordsAndShareTheRecord)
@@ -303,11 +393,14 @@ TEST_F(NativeFaces, DataSlotsTakeTheirWordsAndShareTheRecord)
     call = CallSlot(block, 16, {});
     EXPECT_EQ(call.eax, 0u);
     EXPECT_EQ(call.leftWords, 0);
+    mService.sent.clear();
     call = CallSlot(block, 17, {});
     EXPECT_EQ(AnswerOf(call, C), 0);
     EXPECT_EQ(call.leftWords, 0);
+    EXPECT_EQ(mService.sent, (std::vector<std::pair<void*, MessageWord>>{{block, 1}})) << "slot 17 describes it";
     EXPECT_EQ(CallSlot(block, 18, {}).leftWords, 0);
     EXPECT_EQ(CallSlot(block, 0, {1}).leftWords, 0);
+    EXPECT_TRUE(NothingRegistered());
 }
 
 #endif
