@@ -1,10 +1,14 @@
 #include "protools/CDSPProcessGroup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include "protools/CDAEError.h"
 #include "protools/DSIDriver.h"
+#include "protools/DSPManager.h"
 
 namespace
 {
@@ -28,6 +32,16 @@ std::int32_t Guarded(Operation operation)
     }
 }
 
+constexpr std::int16_t kRequest13 = 13;
+constexpr double kFullLoad = 100.0;
+
+// A sum held within 16 bits.
+std::int16_t Saturate16(std::int32_t value)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
+}
+
 template <typename T>
 std::unique_ptr<T> MakeList()
 {
@@ -46,6 +60,7 @@ CDSPProcessGroup::CDSPProcessGroup() = default;
 CDSPProcessGroup::~CDSPProcessGroup()
 {
     ReleaseDSPResources();
+    ReleaseDSPManager();
 }
 
 std::int32_t CDSPProcessGroup::Initialize()
@@ -162,19 +177,161 @@ std::int32_t CDSPProcessGroup::GetGroupInfo(std::int32_t value, std::int32_t kin
     }
 }
 
-std::int16_t CDSPProcessGroup::GetDSPLoadPercent(std::int32_t /*key*/)
+std::int16_t CDSPProcessGroup::GetDSPCyclesPerSample(DSIDSPRecord* dsp)
+{
+    const std::int32_t rate = GetSampleRate();
+    unsigned char info[kDSPInfoRecordSize] = {};
+    if (rate <= 0 || ReadDSPInfoRecord(dsp, info) != kNoErr)
+        return 0;
+    std::uint32_t clock = 0;
+    std::memcpy(&clock, info + kDSPInfoClockOffset, sizeof clock);
+    return Saturate16(static_cast<std::int32_t>(clock / 2 / static_cast<std::uint32_t>(rate)));
+}
+
+std::int32_t CDSPProcessGroup::GetDSPUsage(std::int16_t* out1, std::int16_t* out2, std::int32_t value)
+{
+    std::int32_t sum1 = 0;
+    std::int32_t sum2 = 0;
+    for (CProcessType* type : Types())
+    {
+        CDSPProcessType* dspType = dynamic_cast<CDSPProcessType*>(type);
+        std::int16_t count1 = 0;
+        std::int16_t count2 = 0;
+        if (!dspType || dspType->GetDSPCardCounts(&count1, &count2, value) != kNoErr)
+            continue;
+        sum1 = Saturate16(sum1 + count1);
+        sum2 = Saturate16(sum2 + count2);
+    }
+    if (out1)
+        *out1 = static_cast<std::int16_t>(sum1);
+    if (out2)
+        *out2 = static_cast<std::int16_t>(sum2);
+    return kNoErr;
+}
+
+std::int32_t CDSPProcessGroup::GetDSPLimit(std::int32_t /*dsp*/)
 {
     return 0;
 }
 
-bool CDSPProcessGroup::IsDSPInUse(std::int32_t /*key*/)
+std::int32_t CDSPProcessGroup::GetDSPLimitForProcess(std::int32_t cardType, std::int32_t /*coreType*/,
+                                                     DSIDSPRecord* /*dsp*/)
 {
+    return GetDSPLimit(cardType);
+}
+
+CProcessDSP* CDSPProcessGroup::NewProcessDSP(std::int32_t /*cardType*/, std::int32_t /*coreType*/,
+                                             DSIDSPRecord* /*dsp*/)
+{
+    return nullptr;
+}
+
+void CDSPProcessGroup::AllocateProcessDSP(DSIDSPRecord* dsp, CProcessDSP** out, std::int32_t a, std::int32_t b)
+{
+    if (out)
+        *out = nullptr;
+    const std::int32_t cardType = DsiCardTypeOfDSP(dsp);
+    const std::int32_t coreType = DsiGetDSPCoreType(dsp);
+    CProcessDSP* processDSP = nullptr;
+    bool setUp = false;
+    try
+    {
+        const std::int32_t limit = GetDSPLimitForProcess(cardType, coreType, dsp);
+        processDSP = NewProcessDSP(cardType, coreType, dsp);
+        if (!processDSP || !mDSPs)
+            throw CDAEError(kErrMissingObject);
+        mDSPs->push_back(processDSP);
+        processDSP->SetUp(dsp, b);
+        setUp = true;
+        const std::int32_t announced = SendHostRequest13(a, b, processDSP->GetCodeSize());
+        if (announced != kNoErr)
+            throw CDAEError(announced);
+        processDSP->SetOwner(this, limit);
+        if (out)
+            *out = processDSP;
+    }
+    catch (...)
+    {
+        if (processDSP)
+        {
+            if (setUp)
+                processDSP->ReleaseSelf();
+            if (mDSPs)
+                mDSPs->erase(std::remove(mDSPs->begin(), mDSPs->end(), processDSP), mDSPs->end());
+            delete processDSP;
+        }
+        if (out)
+            *out = nullptr;
+        throw;
+    }
+}
+
+std::int32_t CDSPProcessGroup::SendHostRequest13(std::int32_t a, std::int32_t b, std::int32_t p)
+{
+    return SendHostRequest(
+        kRequest13, {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(p)});
+}
+
+std::int32_t CDSPProcessGroup::SendHostRequest15ForDSP(DSIDSPRecord* dsp)
+{
+    std::int32_t value = 0;
+    const std::int32_t answer = SendHostRequest15(DriverTypeOfDSP(dsp), &value);
+    if (answer != kNoErr)
+        throw CDAEError(answer);
+    return value;
+}
+
+std::int16_t CDSPProcessGroup::GetDSPLoadPercent(std::int32_t key)
+{
+    double sum = 0.0;
+    for (CProcessType* type : Types())
+    {
+        if (CDSPProcessType* dspType = dynamic_cast<CDSPProcessType*>(type))
+            sum += dspType->GetDSPLoad(key);
+    }
+    // A load that is no number, or none, is 0.
+    if (!(sum > 0.0))
+        return 0;
+    return static_cast<std::int16_t>(std::lround(std::min(sum, kFullLoad)));
+}
+
+std::int32_t CDSPProcessGroup::GetDSPManagerInfo(std::int32_t* out)
+{
+    if (out)
+        *out = 0;
+    DSPManagerInterface* manager = TheDSPManager();
+    if (!manager || !manager->functions->getInfo)
+        return kNoErr;
+    return manager->functions->getInfo(manager, static_cast<IProcessGroup*>(this), out);
+}
+
+std::int32_t CDSPProcessGroup::SetDSPManagerOption(std::int32_t value)
+{
+    DSPManagerInterface* manager = TheDSPManager();
+    if (!manager || !manager->functions->setOption)
+        return kNoErr;
+    return manager->functions->setOption(manager, value);
+}
+
+bool CDSPProcessGroup::IsDSPInUse(std::int32_t key)
+{
+    for (CProcessType* type : Types())
+    {
+        CDSPProcessType* dspType = dynamic_cast<CDSPProcessType*>(type);
+        if (dspType && dspType->UsesDSP(key))
+            return true;
+    }
     return false;
 }
 
 std::int32_t CDSPProcessGroup::ReleaseProcessDSP(CProcessDSP* /*dsp*/)
 {
     return kNoErr;
+}
+
+std::int32_t CDSPProcessGroup::CanAllocateDSP(std::int32_t /*value*/)
+{
+    return 1;
 }
 
 std::int32_t CDSPProcessGroup::NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out)

@@ -12,9 +12,12 @@
 #include <memory>
 
 #include "protools/CDSPProcessType.h"
+#include "protools/DSIDriver.h"
 #include "protools/CProcessGroup.h"
 #include "protools/CUnknown.h"
 #include "protools/IProcessGroup.h"
+
+class CDSPProcessGroup;
 
 // A DSP the group handed out: its usage count, raised and lowered by the
 // instances that use it.
@@ -25,8 +28,14 @@ public:
     CProcessDSP(const CProcessDSP&) = delete;
     CProcessDSP& operator=(const CProcessDSP&) = delete;
     virtual ~CProcessDSP() = default;
-    // [host] Gives back what the DSP holds on its card.
+    // [host] Takes the driver's DSP record and the allocation's value.
+    virtual void SetUp(DSIDSPRecord* /*dsp*/, std::int32_t /*value*/) {}
+    // [host] Gives back what the DSP holds on its card; undoes SetUp.
     virtual void ReleaseSelf() {}
+    // [host] The size of the code the DSP runs, in bytes.
+    virtual std::int32_t GetCodeSize() { return 0; }
+    // [host] The group that made it and the DSP's limit.
+    virtual void SetOwner(CDSPProcessGroup* /*group*/, std::int32_t /*limit*/) {}
 
     void IncrementDSPUsage() { ++mUsage; }
     void DecrementDSPUsage() { --mUsage; }
@@ -41,7 +50,8 @@ class CDSPProcessGroup : public CProcessGroup, public IProcessGroup, public DOA:
 public:
     // [host, allocates] No lists until Initialize.
     CDSPProcessGroup();
-    // [host] ReleaseDSPResources, then the process group's teardown.
+    // [host] ReleaseDSPResources, the DSP manager let go, then the process
+    // group's teardown.
     ~CDSPProcessGroup() override;
 
     // [host, allocates] The lists, the driver's start (its failure throws
@@ -57,10 +67,36 @@ public:
     // [host] Kind 1: the product name cut to 16 characters; kind 4: the
     // load of the DSP value names, in percent; -1 for other kinds.
     std::int32_t GetGroupInfo(std::int32_t value, std::int32_t kind, void* out) override;
-    // [host] The load of the DSP with that key, at most 100 percent; 0 as no
-    // instance of a native group runs on a DSP.
+
+    // ---- DSP operations, in slot order ([host, caller locks])
+    // The DSP's clock word (its information record, byte 68) halved and
+    // divided by the sample rate; 0 at a sample rate of 0.
+    virtual std::int16_t GetDSPCyclesPerSample(DSIDSPRecord* dsp);
+    // The DSP counts every DSP type reports for value, summed (each sum
+    // held within 16 bits).
+    virtual std::int32_t GetDSPUsage(std::int16_t* out1, std::int16_t* out2, std::int32_t value);
+    // 0: no limit.
+    virtual std::int32_t GetDSPLimit(std::int32_t dsp);
+    virtual std::int32_t GetDSPLimitForProcess(std::int32_t cardType, std::int32_t coreType, DSIDSPRecord* dsp);
+    // [allocates] A new process DSP for that DSP record; null here, as the
+    // suite has no DSP code to run.
+    virtual CProcessDSP* NewProcessDSP(std::int32_t cardType, std::int32_t coreType, DSIDSPRecord* dsp);
+    // [allocates] A process DSP on dsp, appended to the DSP list, set up,
+    // its code announced to the host (request 13), told its owner and
+    // limit; *out := it. -7053 without one or without the list; on any
+    // failure it goes again, *out := null and the exception goes on.
+    virtual void AllocateProcessDSP(DSIDSPRecord* dsp, CProcessDSP** out, std::int32_t a, std::int32_t b);
+    // Host request 13 with (a, b, p).
+    virtual std::int32_t SendHostRequest13(std::int32_t a, std::int32_t b, std::int32_t p);
+    // The load of the DSP with that key over every type's instances, at
+    // most 100 percent, rounded.
     virtual std::int16_t GetDSPLoadPercent(std::int32_t key);
-    // [host] Whether an instance runs on the DSP with that key.
+    // *out := 0, then the DSP manager's information call with this group's
+    // face; 0 without a manager.
+    virtual std::int32_t GetDSPManagerInfo(std::int32_t* out);
+    // The DSP manager's option call; 0 without a manager.
+    virtual std::int32_t SetDSPManagerOption(std::int32_t value);
+    // Whether an instance of any type runs on the DSP with that key.
     virtual bool IsDSPInUse(std::int32_t key);
 
     // ---- the face other host components call ([host, caller locks])
@@ -84,6 +120,11 @@ public:
     void AdoptProcessDSP(CProcessDSP* dsp);
     // [host] 0 here: a native group hands out no DSP.
     virtual std::int32_t ReleaseProcessDSP(CProcessDSP* dsp);
+    // [host] Host request 15 with the DSP's driver type and an out-value;
+    // the out-value, or a non-zero answer thrown.
+    std::int32_t SendHostRequest15ForDSP(DSIDSPRecord* dsp);
+    // [host] 1: a DSP can always be asked for.
+    virtual std::int32_t CanAllocateDSP(std::int32_t value);
 
 private:
     std::int32_t ReleaseUnusedDSPs();

@@ -6,6 +6,7 @@
 #include "protools/CDSPProcessGroup.h"
 #include "protools/CProcess.h"
 #include "protools/DSIDriver.h"
+#include "protools/DSPManager.h"
 #include "protools/ModuleLifetime.h"
 
 namespace
@@ -38,6 +39,16 @@ std::int32_t Guarded(Operation operation)
 constexpr std::int16_t kNewerCardQuery = 29;
 constexpr std::int16_t kCardQuery = 21;
 constexpr std::int32_t kCardQueryCount = 10;
+
+// One of the DSP manager's instance calls; -7080 without the manager or
+// the call.
+using ManagerCall = std::int32_t (PT_STDCALL* DSPManagerTable::*)(DSPManagerInterface*, void*);
+std::int32_t CallManager(DSPManagerInterface* manager, ManagerCall call, CProcess* process)
+{
+    if (!manager || !process || !(manager->functions->*call))
+        return kErrMissingService;
+    return (manager->functions->*call)(manager, process);
+}
 
 template <typename List, typename Item>
 void RemoveFrom(List* list, Item item)
@@ -73,15 +84,44 @@ std::int32_t CDSPProcessType::CreateProcess(std::int32_t* outInstance)
     const std::int32_t answer = CProcessType::CreateProcess(&made);
     if (answer != kNoErr)
         return answer;
-    if (outInstance)
-        *outInstance = made;
+    SetOut(outInstance, made);
     if (IsOpenedByWinPlugInOpen())
         return kNoErr;
-    if (HostLibraries().GetDSPManager && HostLibraries().GetDSPManager())
+    CProcess* process = FindProcess(made);
+    DSPManagerInterface* manager = TheDSPManager();
+    std::int32_t started = CallManager(manager, &DSPManagerTable::registerProcess, process);
+    if (started == kNoErr)
+    {
+        started = CallManager(manager, &DSPManagerTable::startProcess, process);
+        if (started != kNoErr)
+            CallManager(manager, &DSPManagerTable::dropProcess, process);
+    }
+    if (started == kNoErr)
+    {
+        mManagedInstances.push_back(made);
         return kNoErr;
-    // No manager to run the instance on a card: it goes again.
+    }
+    // The host hears of no instance: it goes again.
     CProcessType::DeleteProcess(made);
-    return kErrMissingService;
+    SetOut(outInstance, 0);
+    return started;
+}
+
+std::int32_t CDSPProcessType::DeleteProcess(InstanceID instance)
+{
+    auto managed = std::find(mManagedInstances.begin(), mManagedInstances.end(), instance);
+    CProcess* process = FindProcess(instance);
+    if (managed != mManagedInstances.end() && process)
+    {
+        DSPManagerInterface* manager = TheDSPManager();
+        if (!manager)
+            throw CDAEError(kErrMissingService);
+        CallManager(manager, &DSPManagerTable::stopProcess, process);
+        CallManager(manager, &DSPManagerTable::unregisterProcess, process);
+    }
+    if (managed != mManagedInstances.end())
+        mManagedInstances.erase(managed);
+    return CProcessType::DeleteProcess(instance);
 }
 
 std::int32_t CDSPProcessType::AddNewProcess(std::int32_t* outInstance)
@@ -114,6 +154,16 @@ std::int32_t CDSPProcessType::AddNewProcess(std::int32_t* outInstance)
 CProcess* CDSPProcessType::NewProcessObject()
 {
     return nullptr;
+}
+
+double CDSPProcessType::GetDSPLoad(std::int32_t /*key*/)
+{
+    return 0.0;
+}
+
+bool CDSPProcessType::UsesDSP(std::int32_t /*key*/)
+{
+    return false;
 }
 
 std::int32_t CDSPProcessType::GetDSPCardCounts(std::int16_t* out1, std::int16_t* out2, std::int32_t /*ignored*/)

@@ -34,9 +34,15 @@ public:
 
     // [host] 'SDws'; also the engine's slot.
     std::int32_t PT_THISCALL GetTypeID(TypeID* out) override;
-    // [host] Outside WinPlugInOpen, an instance on a DSP card needs the
-    // host's DSP manager: -7080 without one (the new instance goes again).
+    // [host] Outside WinPlugInOpen, an instance on a DSP card is run by the
+    // host's DSP manager: registered and started with it. -7080 without a
+    // manager; a failed registration or start answers the manager's code.
+    // Whatever fails, the new instance goes again.
     std::int32_t CreateProcess(std::int32_t* outInstance) override;
+    // [host] An instance the DSP manager runs is stopped and unregistered
+    // first (-7080 when the manager is gone); then the process type's
+    // deletion.
+    std::int32_t DeleteProcess(InstanceID instance) override;
     // [host, allocates] NewProcessObject (-7053 for none), the smallest
     // instance ID no instance uses, appended, numbered and initialised. When
     // a step throws, the instance is removed and released again and the
@@ -45,6 +51,11 @@ public:
 
     // [host, allocates] A new instance of the type; null here.
     CProcess* PT_THISCALL NewProcessObject() override;
+    // [host] The summed DSP load of the type's instances on the DSP with
+    // that key, and whether one of them runs there: 0 and false, as the
+    // type's instances run natively.
+    virtual double GetDSPLoad(std::int32_t key);
+    virtual bool UsesDSP(std::int32_t key);
 
     // [host] The DSP group and its lists, set by the group's initialisation.
     void SetDSPGroup(CDSPProcessGroup* group) { mDSPGroup = group; }
@@ -115,6 +126,8 @@ private:
     // The smallest positive ID no instance uses.
     InstanceID FreeInstanceID() const;
 
+    // The instances the DSP manager runs.
+    std::vector<InstanceID> mManagedInstances;
     DSPList* mUsedDSPs = nullptr;
     DSPList* mDSPResources = nullptr;
     ProcessDSPList* mDSPObjects = nullptr;

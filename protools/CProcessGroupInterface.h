@@ -281,11 +281,13 @@ public:
     static std::int32_t InterfaceVersion();
     static HostCallbackProc HostCallback();
 
-private:
+protected:
     // Builds a request block in a host handle (the words, then the 16-bit
     // values) and hands it to the host callback; the host's answer.
     std::int32_t SendHostRequest(std::int16_t selector, std::initializer_list<std::uintptr_t> words,
                                  std::initializer_list<std::int16_t> values = {});
+
+private:
     std::int32_t SendRequest10(std::int32_t* out1, std::int32_t* out2, std::int16_t a, std::int16_t b, std::int16_t c,
                                std::int16_t d);
     std::int32_t YieldLock();

@@ -1,5 +1,7 @@
 #include "protools/DSIDriver.h"
 
+#include <cstring>
+
 #include "protools/CDAEError.h"
 #include "protools/HostLibraries.h"
 
@@ -75,13 +77,47 @@ struct DriverTypeEntry
 constexpr DriverTypeEntry kDriverTypes[] = {{10, 1072},  {18, 60960}, {20, 61056}, {21, 61072}, {25, 61120},
                                             {26, 61120}, {28, 61120}, {29, 61120}, {31, 61120}};
 
-std::int32_t AskRecord(OptionalDSIFunction function, void* record)
+// The answer of an absent optional function.
+constexpr std::int32_t kAbsent = -1;
+
+// Calls the optional function with the signature Function, or answers -1.
+template <typename Function, typename... Arguments>
+std::int32_t CallOptional(OptionalDSIFunction function, Arguments... arguments)
 {
     void* bound = gOptional[static_cast<int>(function)];
     if (!bound)
-        return -1;
-    return reinterpret_cast<RecordQuery>(bound)(record, 0);
+        return kAbsent;
+    return reinterpret_cast<Function>(bound)(arguments...);
 }
+
+std::int32_t AskRecord(OptionalDSIFunction function, void* record)
+{
+    return CallOptional<RecordQuery>(function, record, 0);
+}
+
+// The driver's signatures of the host-port functions.
+using HostCommandFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t command, std::int32_t timeout);
+using DataListFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t command, const std::int32_t* send,
+                                                   std::int32_t sendCount, std::int32_t* receive,
+                                                   std::int32_t receiveCount, std::int32_t timeout);
+using WaitBitFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t bit, std::int32_t state,
+                                                  std::int32_t timeout);
+using SendWordFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t value, std::int32_t timeout);
+using ReadWordFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t* out, std::int32_t timeout);
+using HostBitFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, std::int32_t mask, std::int32_t reserved);
+using InfoRecordFunction = std::int32_t(PT_STDCALL*)(DSIDSPRecord*, unsigned char* out);
+
+// The host bit the empty-port fallback waits for, and the state it waits
+// for.
+constexpr std::int32_t kEmptyPortBit = 2;
+constexpr std::int32_t kBitSet = 1;
+
+struct HostBitEntry
+{
+    std::int32_t mask;
+    std::int32_t bit;
+};
+constexpr HostBitEntry kHostBits[] = {{1, 2}, {2, 1}, {4, 0}, {8, 7}, {16, 8}, {32, 9}};
 
 DSICardRecord* CardList()
 {
@@ -206,6 +242,103 @@ bool HasDSP321()
     return AnyDSP([](DSIDSPRecord* dsp) { return (dsp->status & kDSP321StatusBit) != 0; });
 }
 
+std::int32_t DsiGetCardTypeFromDSP(DSIDSPRecord* dsp)
+{
+    return AskRecord(OptionalDSIFunction::kGetCardTypeFromDSP, dsp);
+}
+
+std::int32_t DsiCardTypeOfDSP(DSIDSPRecord* dsp)
+{
+    if (gAccessorFlag)
+        return DsiGetCardTypeFromDSP(dsp);
+    if (!dsp || !dsp->card)
+        return kAbsent;
+    return dsp->card->cardType;
+}
+
+std::int32_t DsiGetDSPCoreType(DSIDSPRecord* dsp)
+{
+    return AskRecord(OptionalDSIFunction::kGetDSPCoreType, dsp);
+}
+
+std::int32_t ReadDSPInfoRecord(DSIDSPRecord* dsp, unsigned char* out)
+{
+    if (!dsp || !out)
+        return kAbsent;
+    if (gAccessorFlag)
+        return CallOptional<InfoRecordFunction>(OptionalDSIFunction::kGetDSPInfoRecord, dsp, out);
+    std::memcpy(out, dsp->info, kDSPInfoRecordSize);
+    return kNoErr;
+}
+
+std::int32_t DsiDoHostCommand(DSIDSPRecord* dsp, std::int32_t command, std::int32_t timeout)
+{
+    return CallOptional<HostCommandFunction>(OptionalDSIFunction::kDoHostCommand, dsp, command, timeout);
+}
+
+std::int32_t DsiDoHostCommandOnEmptyHostPort(DSIDSPRecord* dsp, std::int32_t command, std::int32_t timeout)
+{
+    if (IsOptionalDSIFunctionBound(OptionalDSIFunction::kDoHostCommandOnEmptyHostPort))
+        return CallOptional<HostCommandFunction>(OptionalDSIFunction::kDoHostCommandOnEmptyHostPort, dsp, command,
+                                                 timeout);
+    const std::int32_t waited = DsiWaitHostBit(dsp, kEmptyPortBit, kBitSet, kFallbackTimeout);
+    if (waited != kNoErr)
+        return waited;
+    return DsiDoHostCommand(dsp, command, timeout);
+}
+
+std::int32_t DsiDoHostCommandWithDataList(DSIDSPRecord* dsp, std::int32_t command, const std::int32_t* send,
+                                          std::int32_t sendCount, std::int32_t* receive, std::int32_t receiveCount,
+                                          std::int32_t timeout)
+{
+    if (IsOptionalDSIFunctionBound(OptionalDSIFunction::kDoHostCommandWithDataList))
+        return CallOptional<DataListFunction>(OptionalDSIFunction::kDoHostCommandWithDataList, dsp, command, send,
+                                              sendCount, receive, receiveCount, timeout);
+    for (std::int32_t i = 0; send && i < sendCount; ++i)
+    {
+        const std::int32_t sent = DsiSendLo24of32(dsp, send[i], kFallbackTimeout);
+        if (sent != kNoErr)
+            return sent;
+    }
+    const std::int32_t commanded = DsiDoHostCommand(dsp, command, timeout);
+    if (commanded != kNoErr)
+        return commanded;
+    for (std::int32_t i = 0; receive && i < receiveCount; ++i)
+    {
+        const std::int32_t read = DsiGetLo24ofS32(dsp, &receive[i], kFallbackTimeout);
+        if (read != kNoErr)
+            return read;
+    }
+    return kNoErr;
+}
+
+std::int32_t DsiWaitHostBit(DSIDSPRecord* dsp, std::int32_t bit, std::int32_t state, std::int32_t timeout)
+{
+    return CallOptional<WaitBitFunction>(OptionalDSIFunction::kWaitHostBit, dsp, bit, state, timeout);
+}
+
+std::int32_t DsiSendLo24of32(DSIDSPRecord* dsp, std::int32_t value, std::int32_t timeout)
+{
+    return CallOptional<SendWordFunction>(OptionalDSIFunction::kSendLo24of32, dsp, value, timeout);
+}
+
+std::int32_t DsiGetLo24ofS32(DSIDSPRecord* dsp, std::int32_t* out, std::int32_t timeout)
+{
+    return CallOptional<ReadWordFunction>(OptionalDSIFunction::kGetLo24ofS32, dsp, out, timeout);
+}
+
+std::int32_t DsiGetHostBit(DSIDSPRecord* dsp, std::int32_t mask)
+{
+    if (IsOptionalDSIFunctionBound(OptionalDSIFunction::kGetHostBit))
+        return CallOptional<HostBitFunction>(OptionalDSIFunction::kGetHostBit, dsp, mask, 0);
+    for (const HostBitEntry& entry : kHostBits)
+    {
+        if (entry.mask == mask)
+            return entry.bit;
+    }
+    return kAbsent;
+}
+
 std::int32_t DriverTypeOfCard(std::int16_t cardType)
 {
     for (const DriverTypeEntry& entry : kDriverTypes)
@@ -214,4 +347,13 @@ std::int32_t DriverTypeOfCard(std::int16_t cardType)
             return entry.driverType;
     }
     return -1;
+}
+
+std::int32_t DriverTypeOfDSP(DSIDSPRecord* dsp)
+{
+    if (gAccessorFlag)
+        return AskRecord(OptionalDSIFunction::kDSPToDriverType, dsp);
+    if (!dsp || !dsp->card)
+        return kAbsent;
+    return DriverTypeOfCard(dsp->card->cardType);
 }
