@@ -69,6 +69,19 @@ struct HostLibraryTable
     HostResult16(PT_STDCALL* FicSDSReserveName)(std::int32_t parentId, const char* name, std::int32_t* outId);
     HostResult16(PT_STDCALL* FicSDSGetNameId)(std::int32_t parentId, const char* name, std::int32_t* outId);
     HostResult16(PT_STDCALL* FicSDSFreeName)(std::int32_t parentId, const char* name);
+    // Listener setters: (listener object, value); the value is one 32-bit
+    // word in the host (a name id, a four-character code, a flag, or the
+    // address of the task value), pointer-sized here for native fakes.
+    HostResult16(PT_STDCALL* FicSDSSetListenerName)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerType)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerSubtype)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerGoal)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerCritical)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerLatest)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerTaskValue)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerTask)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerProtocol)(void* listener, std::intptr_t value);
+    HostResult16(PT_STDCALL* FicSDSSetListenerManufacturer)(void* listener, std::intptr_t value);
     HostResult16(PT_STDCALL* FicSDSDispatchToken)(void* token);
     HostResult16(PT_STDCALL* FicSDSGetTokenAndTaskVal)(void* object, void** outContext, void** outTaskValue,
                                                        void** outToken);

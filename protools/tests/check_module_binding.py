@@ -15,7 +15,7 @@ IMPORTS_BY_NAME = {
     "DAE.dll": {
         "_FicGestalt@8", "_FicIsAlive@0", "_FicNewServer@0", "_FicFindStandardType@8", "_FicNewObject@8",
         "_FicDelete@4", "_FicSDSReserveName@12", "_FicSDSGetNameId@12", "_FicSDSFreeName@8",
-        "_FicSDSDispatchToken@4", "_FicSDSGetTokenAndTaskVal@16", "_FicSDSDoneWithToken@4",
+        "_FicSDSSetListenerName@8", "_FicSDSSetListenerType@8", "_FicSDSSetListenerSubtype@8", "_FicSDSSetListenerGoal@8", "_FicSDSSetListenerCritical@8", "_FicSDSSetListenerLatest@8", "_FicSDSSetListenerTaskValue@8", "_FicSDSSetListenerTask@8", "_FicSDSSetListenerProtocol@8", "_FicSDSSetListenerManufacturer@8", "_FicSDSDispatchToken@4", "_FicSDSGetTokenAndTaskVal@16", "_FicSDSDoneWithToken@4",
         "_FicPersonalityDoIdle@0", "_FicReactivateTalker@8", "_FicDeactivateTalker@8",
         "_FicReactivateListener@8", "_FicDeactivateListener@8", "_FicPrepareForConnections@8",
         "_FicPrepareForConnectionsStatus@4", "_FicCreatePlugInSpec@16", "_FicRegisterDirectMIDIClient@16",

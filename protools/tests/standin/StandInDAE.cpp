@@ -141,6 +141,46 @@ extern "C"
     {
         return 0;
     }
+    std::int16_t STDCALL FicSDSSetListenerName(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerType(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerSubtype(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerGoal(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerCritical(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerLatest(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerTaskValue(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerTask(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerProtocol(void*, std::intptr_t)
+    {
+        return 0;
+    }
+    std::int16_t STDCALL FicSDSSetListenerManufacturer(void*, std::intptr_t)
+    {
+        return 0;
+    }
     std::int16_t STDCALL FicSDSDispatchToken(void*)
     {
         return 0;
