@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "protools/CDAEError.h"
+#include "protools/CPluginControl.h"
+#include "protools/CProcessGroup.h"
 #include "protools/CProcessGroupInterface.h"
+#include "protools/HostLibraries.h"
 #include "protools/ModuleLifetime.h"
 
 namespace
@@ -106,6 +109,72 @@ std::int32_t SaturatingAdd(std::int32_t old, std::int32_t delta)
         return INT32_MIN;
     return static_cast<std::int32_t>(sum);
 }
+// The host's standard object type of a listener.
+constexpr std::int32_t kListenerObjectType = 56;
+// Longest control name the host is told.
+constexpr std::int32_t kControlNameLength = 31;
+// Display texts of routine 90: lengths above this are lowered by 100.
+constexpr std::int32_t kRoutine90LengthLimit = 99;
+constexpr std::int32_t kRoutine90LengthOffset = 100;
+// Idle serves messages for at most this many host ticks.
+constexpr std::uint32_t kIdleTicks = 2;
+// Touch states of the touch message.
+constexpr std::int16_t kTouchPressed = 1;
+constexpr std::int16_t kTouchReleased = 0;
+const char kUndefinedBaseName[] = "Plug-Ins/Undefined BaseName";
+const char kInstanceNameInfix[] = "/Inst";
+
+void* ControlMessageObject()
+{
+    return CProcessGroup::ControlMessageObject();
+}
+
+void PutWord(std::uint8_t* message, std::size_t at, std::uint32_t value)
+{
+    std::memcpy(message + at, &value, sizeof value);
+}
+void PutHalf(std::uint8_t* message, std::size_t at, std::int16_t value)
+{
+    std::memcpy(message + at, &value, sizeof value);
+}
+std::uint32_t TakeWord(const std::uint8_t* message, std::size_t at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, message + at, sizeof value);
+    return value;
+}
+std::int16_t TakeHalf(const std::uint8_t* message, std::size_t at)
+{
+    std::int16_t value;
+    std::memcpy(&value, message + at, sizeof value);
+    return value;
+}
+
+void RaiseIfError(std::int32_t answer)
+{
+    if (answer != kNoErr)
+        throw CDAEError(answer);
+}
+
+// Instances whose listeners are alive: a task value the host hands back is
+// trusted only when it lies in one of their arrays.
+std::vector<CProcess*>& ListeningProcesses()
+{
+    static std::vector<CProcess*> processes;
+    return processes;
+}
+
+// Writes text (cut to length) and a terminator into out of length + 1
+// bytes.
+void CopyCut(char* out, const char* text, std::int32_t length)
+{
+    if (!out || length < 0)
+        return;
+    const std::size_t room = static_cast<std::size_t>(length);
+    const std::size_t count = std::min(std::strlen(text), room);
+    std::memcpy(out, text, count);
+    out[count] = 0;
+}
 } // namespace
 
 CProcess::CProcess()
@@ -115,14 +184,383 @@ CProcess::CProcess()
 {
 }
 
-CProcess::~CProcess() = default;
+CProcess::~CProcess()
+{
+    FreeControlArrays();
+    for (CPluginControl* control : mControls)
+        delete control;
+}
 
 void CProcess::InitializeProcess()
 {
+    if (!ControlMessageObject())
+        return;
+    const std::size_t entries = mControls.size() + 1;
+    try
+    {
+        mNameIds.assign(entries, 0);
+        mCurrentListeners.assign(entries, nullptr);
+        mGetListeners.assign(entries, nullptr);
+        mSetListeners.assign(entries, nullptr);
+        mTouchCounts.assign(entries, 0);
+        mTaskValues.assign(entries, TaskValue{nullptr, 0});
+    }
+    catch (const std::bad_alloc&)
+    {
+        FreeControlArrays();
+        throw CDAEError(kErrMissingObject);
+    }
+    RaiseIfError(RegisterControlNames(/*parent=*/0));
+    RaiseIfError(GetControlNameIds());
+    RaiseIfError(CreateControlListeners());
 }
 
 void CProcess::Terminate()
 {
+    if (!ControlMessageObject())
+        return;
+    DeleteControlListeners();
+    FreeControlNames();
+    FreeBaseName();
+    FreeControlArrays();
+}
+
+void CProcess::FreeControlArrays()
+{
+    std::vector<CProcess*>& listening = ListeningProcesses();
+    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
+    mNameIds.clear();
+    mCurrentListeners.clear();
+    mGetListeners.clear();
+    mSetListeners.clear();
+    mTouchCounts.clear();
+    mTaskValues.clear();
+}
+
+void CProcess::AddHostControl(CPluginControl* control)
+{
+    ThrowIfNull(control);
+    mControls.push_back(control);
+}
+
+CPluginControl& CProcess::GetControl(std::int32_t control) const
+{
+    if (!IsValidControlIndex(control))
+        throw CDAEError(kErrBadControl);
+    return *mControls[static_cast<std::size_t>(control - 1)];
+}
+
+bool CProcess::IsValidControlIndex(std::int32_t control) const
+{
+    return control >= 1 && control <= ControlCount();
+}
+
+bool CProcess::HasControlEntry(std::int32_t control) const
+{
+    return IsValidControlIndex(control) && static_cast<std::size_t>(control) < mNameIds.size();
+}
+
+std::int32_t CProcess::ControlNameId(std::int32_t control) const
+{
+    return HasControlEntry(control) ? mNameIds[static_cast<std::size_t>(control)] : 0;
+}
+
+std::int32_t CProcess::TouchCount(std::int32_t control) const
+{
+    return HasControlEntry(control) ? mTouchCounts[static_cast<std::size_t>(control)] : 0;
+}
+
+std::string CProcess::GetBaseName()
+{
+    return kUndefinedBaseName;
+}
+
+std::int32_t CProcess::GetControlMessageName(std::int32_t control, char* out)
+{
+    return GetControlName(control, out);
+}
+
+std::int32_t CProcess::RegisterControlNames(std::int32_t parent)
+{
+    if (!ControlMessageObject())
+        return kNoErr;
+    if (mInstanceNameId != 0)
+    {
+        FreeControlNames();
+        FreeBaseName();
+    }
+    const HostLibraryTable& host = HostLibraries();
+    if (!CProcessGroup::ControlMessageServer() || !host.FicSDSReserveName)
+        return kNoErr;
+    const std::string name =
+        GetBaseName() + kInstanceNameInfix + std::to_string(CProcessGroup::RunningInstanceNumber());
+    std::int32_t id = 0;
+    const std::int32_t answer = host.FicSDSReserveName(parent, name.c_str(), &id);
+    if (answer == kNoErr)
+        mInstanceNameId = id;
+    return answer;
+}
+
+std::int32_t CProcess::GetControlNameIds()
+{
+    const HostLibraryTable& host = HostLibraries();
+    if (!host.FicSDSReserveName)
+        return kNoErr;
+    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
+    {
+        char name[kControlNameLength + 1] = {};
+        GetControlMessageName(control, name);
+        std::int32_t id = 0;
+        const std::int32_t answer = host.FicSDSReserveName(mInstanceNameId, name, &id);
+        if (answer != kNoErr)
+            return answer;
+        mNameIds[static_cast<std::size_t>(control)] = id;
+    }
+    if (host.FicSDSGetNameId)
+        return host.FicSDSGetNameId(0, "", &mRootNameId);
+    return kNoErr;
+}
+
+namespace
+{
+// A listener made on the server with its fixed settings; null when the host
+// made none.
+void* NewListener(std::int32_t nameId, FourCharCode type, FourCharCode subtype, void* taskValue)
+{
+    const HostLibraryTable& host = HostLibraries();
+    void* listener =
+        host.FicNewObject ? host.FicNewObject(CProcessGroup::ControlMessageServer(), kListenerObjectType) : nullptr;
+    if (!listener)
+        return nullptr;
+    const struct
+    {
+        HostResult16(PT_STDCALL* set)(void*, std::intptr_t);
+        std::intptr_t value;
+    } settings[] = {
+        {host.FicSDSSetListenerName, nameId},
+        {host.FicSDSSetListenerType, static_cast<std::intptr_t>(type)},
+        {host.FicSDSSetListenerSubtype, static_cast<std::intptr_t>(subtype)},
+        {host.FicSDSSetListenerGoal, 0},
+        {host.FicSDSSetListenerCritical, 0},
+        {host.FicSDSSetListenerLatest, 1},
+        {host.FicSDSSetListenerTaskValue, reinterpret_cast<std::intptr_t>(taskValue)},
+        {host.FicSDSSetListenerTask, reinterpret_cast<std::intptr_t>(ControlMessageObject())},
+        {host.FicSDSSetListenerProtocol, static_cast<std::intptr_t>(ControlMessage::kControlProtocol)},
+        {host.FicSDSSetListenerManufacturer, static_cast<std::intptr_t>(ControlMessage::kMaker)},
+    };
+    for (const auto& setting : settings)
+        if (setting.set)
+            setting.set(listener, setting.value);
+    return listener;
+}
+} // namespace
+
+std::int32_t CProcess::CreateControlListeners()
+{
+    if (!CProcessGroup::ControlMessageServer() || mTaskValues.empty())
+        return kNoErr;
+    ListeningProcesses().push_back(this);
+    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
+    {
+        const std::size_t at = static_cast<std::size_t>(control);
+        mTaskValues[at] = TaskValue{this, control};
+        const std::int32_t nameId = mNameIds[at];
+        mCurrentListeners[at] =
+            NewListener(nameId, ControlMessage::kCurrentValue, ControlMessage::kValue, &mTaskValues[at]);
+        mGetListeners[at] = NewListener(nameId, ControlMessage::kGetValue, ControlMessage::kValue, &mTaskValues[at]);
+        mSetListeners[at] =
+            NewListener(nameId, ControlMessage::kSetValue, ControlMessage::kHighlight, &mTaskValues[at]);
+        if (!mCurrentListeners[at] || !mGetListeners[at] || !mSetListeners[at])
+            return kErrMissingObject;
+    }
+    return kNoErr;
+}
+
+void CProcess::DeleteControlListeners()
+{
+    std::vector<CProcess*>& listening = ListeningProcesses();
+    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
+    const HostLibraryTable& host = HostLibraries();
+    for (std::vector<void*>* listeners : {&mCurrentListeners, &mGetListeners, &mSetListeners})
+        for (void*& listener : *listeners)
+        {
+            if (listener && host.FicDelete)
+                host.FicDelete(listener);
+            listener = nullptr;
+        }
+}
+
+void CProcess::FreeControlNames()
+{
+    const HostLibraryTable& host = HostLibraries();
+    if (!host.FicSDSFreeName)
+        return;
+    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
+    {
+        if (mNameIds[static_cast<std::size_t>(control)] == 0)
+            continue;
+        char name[kControlNameLength + 1] = {};
+        GetControlMessageName(control, name);
+        host.FicSDSFreeName(mInstanceNameId, name);
+        mNameIds[static_cast<std::size_t>(control)] = 0;
+    }
+}
+
+void CProcess::FreeBaseName()
+{
+    const HostLibraryTable& host = HostLibraries();
+    if (mInstanceNameId != 0 && host.FicSDSFreeName)
+        host.FicSDSFreeName(mInstanceNameId, nullptr);
+    mInstanceNameId = 0;
+}
+
+std::int32_t CProcess::Dispatch(std::uint8_t* message, FourCharCode type, FourCharCode subtype,
+                                std::int32_t destination, std::int16_t size)
+{
+    const HostLibraryTable& host = HostLibraries();
+    if (!host.FicSDSDispatchToken)
+        return kNoErr;
+    PutWord(message, ControlMessage::kDestination, static_cast<std::uint32_t>(destination));
+    PutWord(message, ControlMessage::kType, type);
+    PutWord(message, ControlMessage::kSubtype, subtype);
+    PutWord(message, ControlMessage::kManufacturer, ControlMessage::kMaker);
+    PutWord(message, ControlMessage::kProtocol, ControlMessage::kControlProtocol);
+    PutWord(message, ControlMessage::kSource, static_cast<std::uint32_t>(destination));
+    PutWord(message, 24, 0);
+    PutWord(message, 28, 0);
+    PutHalf(message, ControlMessage::kSize, size);
+    return host.FicSDSDispatchToken(message);
+}
+
+std::int32_t CProcess::DispatchValue(FourCharCode type, std::int32_t control, std::int32_t value)
+{
+    std::uint8_t message[ControlMessage::kCapacity] = {};
+    PutWord(message, ControlMessage::kPayload, static_cast<std::uint32_t>(value));
+    return Dispatch(message, type, ControlMessage::kValue, ControlNameId(control), ControlMessage::kValueSize);
+}
+
+std::int32_t CProcess::DispatchTouch(std::int32_t control, std::int16_t state)
+{
+    std::uint8_t message[ControlMessage::kCapacity] = {};
+    PutHalf(message, ControlMessage::kPayload, state);
+    PutWord(message, ControlMessage::kPayload + 2, 1);
+    return Dispatch(message, ControlMessage::kSetValue, ControlMessage::kTouch, ControlNameId(control),
+                    ControlMessage::kTouchSize);
+}
+
+std::int32_t CProcess::BeginControlGesture(std::int32_t control)
+{
+    if (!ControlMessageObject() || !HasControlEntry(control))
+        return kNoErr;
+    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
+    if (touches == 0)
+    {
+        DispatchTouch(control, kTouchPressed);
+        std::uint8_t message[ControlMessage::kCapacity] = {};
+        Dispatch(message, ControlMessage::kSetValue, ControlMessage::kFirstTouch, mRootNameId,
+                 ControlMessage::kPlainSize);
+    }
+    ++touches;
+    return kNoErr;
+}
+
+std::int32_t CProcess::EndControlGesture(std::int32_t control)
+{
+    if (!ControlMessageObject() || !HasControlEntry(control))
+        return kNoErr;
+    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
+    if (touches <= 0)
+        return kNoErr;
+    if (--touches == 0)
+        DispatchTouch(control, kTouchReleased);
+    return kNoErr;
+}
+
+void CProcess::NotifyControlView(std::int32_t /*control*/, std::int32_t /*value*/)
+{
+}
+
+void CProcess::UpdateControlView(std::int32_t /*control*/, std::uint8_t /*highlight*/, std::int16_t /*first*/,
+                                 std::int16_t /*second*/, std::int32_t /*third*/)
+{
+}
+
+void CProcess::ControlValueToAlgorithm(std::int32_t /*control*/)
+{
+}
+
+std::int32_t CProcess::HandleControlMessage(const std::uint8_t* /*message*/, std::int16_t /*size*/)
+{
+    return kNoErr;
+}
+
+void CProcess::Idle()
+{
+    const HostLibraryTable& host = HostLibraries();
+    void* object = ControlMessageObject();
+    if (!object || !host.FicSDSGetTokenAndTaskVal)
+        return;
+    const std::uint32_t start = host.TickCount ? host.TickCount() : 0;
+    for (;;)
+    {
+        if (host.TickCount && host.TickCount() - start >= kIdleTicks)
+            break;
+        void* context = nullptr;
+        void* taskValue = nullptr;
+        void* token = nullptr;
+        if (host.FicSDSGetTokenAndTaskVal(object, &context, &taskValue, &token) != kNoErr || !token)
+            break;
+        const std::uint8_t* message = static_cast<const std::uint8_t*>(token);
+        ServeMessage(message, TakeHalf(message, ControlMessage::kSize), taskValue);
+        if (host.FicSDSDoneWithToken)
+            host.FicSDSDoneWithToken(token);
+    }
+    if (host.FicPersonalityDoIdle)
+        host.FicPersonalityDoIdle();
+}
+
+void CProcess::ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue)
+{
+    // The header must be there before its fields are read.
+    if (size < ControlMessage::kPlainSize)
+        return;
+    const FourCharCode type = TakeWord(message, ControlMessage::kType);
+    const FourCharCode subtype = TakeWord(message, ControlMessage::kSubtype);
+    const bool valueMessage = subtype == ControlMessage::kValue &&
+                              (type == ControlMessage::kCurrentValue || type == ControlMessage::kGetValue);
+    const bool highlight = type == ControlMessage::kSetValue && subtype == ControlMessage::kHighlight;
+    if (!valueMessage && !highlight)
+    {
+        HandleControlMessage(message, size);
+        return;
+    }
+    // Only a task value of a live listener names an instance; one that
+    // outlived its instance or control is let go.
+    CProcess* process = nullptr;
+    std::int32_t control = 0;
+    for (CProcess* candidate : ListeningProcesses())
+    {
+        const std::vector<TaskValue>& values = candidate->mTaskValues;
+        for (std::size_t at = 1; at < values.size(); ++at)
+            if (taskValue == &values[at])
+            {
+                process = values[at].process;
+                control = values[at].control;
+            }
+    }
+    if (!process || !process->HasControlEntry(control))
+        return;
+    if (type == ControlMessage::kCurrentValue && size >= ControlMessage::kValueSize)
+        process->NotifyControlView(control, static_cast<std::int32_t>(TakeWord(message, ControlMessage::kPayload)));
+    else if (type == ControlMessage::kGetValue)
+    {
+        std::int32_t value = 0;
+        process->GetControlValue(control, &value);
+        process->DispatchValue(ControlMessage::kCurrentValue, control, value);
+    }
+    else if (highlight && size >= ControlMessage::kHighlightSize)
+        process->UpdateControlView(control, message[ControlMessage::kPayload], TakeHalf(message, 40),
+                                   TakeHalf(message, 42), static_cast<std::int32_t>(TakeWord(message, 54)));
 }
 
 void CProcess::TerminateOnce()
@@ -168,6 +606,18 @@ std::int32_t CProcess::GetInstanceWordB() const
     return mInstanceWordB;
 }
 
+std::int32_t CProcess::GetNumInputs(std::int16_t* out)
+{
+    SetOut(out, mInputFormat);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetNumOutputs(std::int16_t* out)
+{
+    SetOut(out, mOutputFormat);
+    return kNoErr;
+}
+
 std::int32_t CProcess::SetSampleRate(std::int32_t rate)
 {
     mSampleRate = rate;
@@ -207,6 +657,7 @@ std::int32_t CProcess::Routine122(std::int32_t /*first*/, std::int32_t second)
 
 std::int32_t CProcess::HandleNullEvent(EventRecord* /*event*/)
 {
+    Idle();
     return kNoErr;
 }
 
@@ -225,8 +676,7 @@ std::int32_t CProcess::SetViewOrigin(Point /*origin*/)
 
 std::int32_t CProcess::GetNumControls(std::int16_t* out)
 {
-    if (out)
-        *out = 0;
+    SetOut(out, static_cast<std::int16_t>(std::min<std::int32_t>(ControlCount(), INT16_MAX)));
     return kNoErr;
 }
 
@@ -357,42 +807,64 @@ std::int32_t CProcess::BypassControlIndex(std::int32_t* out)
     return kNoErr;
 }
 
-std::int32_t CProcess::IsControlAutomatable(std::int32_t /*control*/, std::int16_t* out)
+std::int32_t CProcess::IsControlAutomatable(std::int32_t control, std::int16_t* out)
 {
-    SetOut<std::int16_t>(out, 0);
+    SetOut<std::int16_t>(out, IsValidControlIndex(control) && GetControl(control).IsAutomatable() ? 1 : 0);
     return kNoErr;
 }
 
-std::int32_t CProcess::GetControlNumSteps(std::int32_t /*control*/, std::int32_t* out)
+std::int32_t CProcess::GetControlNumSteps(std::int32_t control, std::int32_t* out)
 {
-    SetOut<std::int32_t>(out, 0);
+    SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).GetNumSteps() : 0);
     return kNoErr;
 }
 
-std::int32_t CProcess::GetControlName(std::int32_t /*control*/, char* out)
+std::int32_t CProcess::GetControlName(std::int32_t control, char* out)
 {
-    if (out)
-        out[0] = 0;
+    if (!out)
+        return kNoErr;
+    out[0] = 0;
+    if (IsValidControlIndex(control))
+        GetControl(control).NameFitting(out, kControlNameLength, /*ignored=*/0);
     return kNoErr;
 }
 
-std::int32_t CProcess::ControlNameFitting(std::int32_t /*control*/, char* out, std::int32_t /*maxLength*/,
+std::int32_t CProcess::ControlNameFitting(std::int32_t control, char* out, std::int32_t maxLength,
                                           std::uint32_t /*flags*/, std::int16_t* outResult)
 {
     SetOut<std::int16_t>(outResult, 0);
-    if (out)
-        out[0] = 0;
+    if (!out || maxLength < 0)
+        return kNoErr;
+    if (IsValidControlIndex(control))
+    {
+        GetControl(control).NameFitting(out, maxLength, /*ignored=*/0);
+        return kNoErr;
+    }
+    char name[kControlNameLength + 1] = {};
+    GetControlName(control, name);
+    CopyCut(out, name, maxLength);
     return kNoErr;
 }
 
-std::int32_t CProcess::GetControlValue(std::int32_t /*control*/, std::int32_t* out)
+std::int32_t CProcess::GetControlValue(std::int32_t control, std::int32_t* out)
 {
-    SetOut<std::int32_t>(out, 0);
+    SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).GetCurrentValue() : 0);
     return kNoErr;
 }
 
-std::int32_t CProcess::SetControlValue(std::int32_t /*control*/, std::int32_t /*value*/)
+std::int32_t CProcess::SetControlValue(std::int32_t control, std::int32_t value)
 {
+    if (!IsValidControlIndex(control))
+        return kNoErr;
+    if (ControlMessageObject() && HasControlEntry(control))
+    {
+        BeginControlGesture(control);
+        const std::int32_t answer = DispatchValue(ControlMessage::kSetValue, control, value);
+        EndControlGesture(control);
+        return answer;
+    }
+    ApplyControlValue(control, value);
+    NotifyControlView(control, value);
     return kNoErr;
 }
 
@@ -416,6 +888,9 @@ std::int32_t CProcess::Routine121(std::uint32_t kind, std::int16_t key, std::int
     ResourceRecord record;
     if (!FindResourceRecord(GetTypeResource(kind), key, &record))
         return kNoResourceRecord;
+    // Pages and entries count from 0: a negative one names nothing.
+    if (page < 0 || index < 0)
+        return 0;
     // The record holds value items of record-key entries each.
     const std::int64_t itemEntries = record.key;
     if (key == kFirstRecordKey)
@@ -637,9 +1112,9 @@ std::int32_t CProcess::Routine105(std::int32_t* /*out*/)
     return kNoErr;
 }
 
-std::int32_t CProcess::Routine82(std::int32_t /*control*/, std::int32_t* out)
+std::int32_t CProcess::Routine82(std::int32_t control, std::int32_t* out)
 {
-    SetOut<std::int32_t>(out, 0);
+    SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).Routine82() : 0);
     return kNoErr;
 }
 
@@ -655,28 +1130,43 @@ std::int32_t CProcess::Routine86(std::int32_t /*control*/, void** out)
     return kNoErr;
 }
 
-std::int32_t CProcess::Routine88(std::int32_t /*control*/, std::int32_t* out)
+std::int32_t CProcess::Routine88(std::int32_t control, std::int32_t* out)
 {
-    SetOut<std::int32_t>(out, 1);
+    SetOut<std::int32_t>(out, !IsValidControlIndex(control) || GetControl(control).IsContinuous() ? 1 : 0);
     return kNoErr;
 }
 
-std::int32_t CProcess::Routine89(std::int32_t /*control*/, std::int32_t* out)
+std::int32_t CProcess::Routine89(std::int32_t control, std::int32_t* out)
+{
+    SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).Routine89() : 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine90(std::int32_t control, std::int32_t value, char* out, std::int32_t length)
+{
+    if (!out)
+        return kNoErr;
+    out[0] = 0;
+    if (length > kRoutine90LengthLimit)
+        length -= kRoutine90LengthOffset;
+    if (IsValidControlIndex(control))
+        GetControl(control).GetValueString(out, length, value);
+    return kNoErr;
+}
+
+std::int32_t CProcess::Routine175(std::int32_t control, char* text, std::int32_t* out)
 {
     SetOut<std::int32_t>(out, 0);
-    return kNoErr;
-}
-
-std::int32_t CProcess::Routine90(std::int32_t /*control*/, std::int32_t /*value*/, char* out, std::int32_t /*length*/)
-{
-    if (out)
-        out[0] = 0;
-    return kNoErr;
-}
-
-std::int32_t CProcess::Routine175(std::int32_t /*control*/, char* /*text*/, std::int32_t* out)
-{
-    SetOut<std::int32_t>(out, 0);
+    if (!IsValidControlIndex(control) || !text)
+        return kNoErr;
+    try
+    {
+        SetOut(out, GetControl(control).ControlValueFromString(text));
+    }
+    catch (const CDAEError& error)
+    {
+        return error.Code();
+    }
     return kNoErr;
 }
 
@@ -827,15 +1317,24 @@ std::int32_t CProcess::AddToControlValueFromHost(std::int32_t control, std::int3
     return kNoErr;
 }
 
-std::int32_t CProcess::ApplyControlValue(std::int32_t /*control*/, std::int32_t /*value*/)
+std::int32_t CProcess::ApplyControlValue(std::int32_t control, std::int32_t value)
 {
     ++mControlChangeCount;
+    if (!IsValidControlIndex(control))
+        return kNoErr;
+    GetControl(control).SetCurrentValue(value);
+    ControlValueToAlgorithm(control);
+    if (ControlMessageObject() && HasControlEntry(control))
+        return DispatchValue(ControlMessage::kCurrentValue, control, value);
     return kNoErr;
 }
 
 std::int32_t CProcess::GetControlDefaultValue(std::int32_t control, std::int32_t* out)
 {
-    return GetControlValue(control, out);
+    if (!IsValidControlIndex(control))
+        return GetControlValue(control, out);
+    SetOut(out, GetControl(control).GetDefaultControlValue());
+    return kNoErr;
 }
 
 std::int32_t CProcess::Routine130(std::int32_t value)

@@ -10,10 +10,49 @@
 // left alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "protools/CProcessType.h"
 #include "protools/HostRecords.h"
+
+class CPluginControl;
+
+// The control message exchanged with the host's control-message service:
+// 32-bit header fields in the machine's byte order, the total size at 36,
+// the payload from 38.
+namespace ControlMessage
+{
+constexpr std::size_t kDestination = 0;
+constexpr std::size_t kType = 4;
+constexpr std::size_t kSubtype = 8;
+constexpr std::size_t kManufacturer = 12;
+constexpr std::size_t kProtocol = 16;
+constexpr std::size_t kSource = 20;
+constexpr std::size_t kSize = 36;
+constexpr std::size_t kPayload = 38;
+// Sizes of the messages with a value, a touch state, and none.
+constexpr std::int16_t kValueSize = 42;
+constexpr std::int16_t kTouchSize = 44;
+constexpr std::int16_t kPlainSize = 38;
+// A received highlight: the byte at 38, 16-bit values at 40 and 42, a
+// 32-bit value at 54.
+constexpr std::int16_t kHighlightSize = 58;
+// Room for the largest message.
+constexpr std::size_t kCapacity = 64;
+
+constexpr FourCharCode kCurrentValue = MakeFourCharCode("CURV");
+constexpr FourCharCode kGetValue = MakeFourCharCode("GETV");
+constexpr FourCharCode kSetValue = MakeFourCharCode("SETV");
+constexpr FourCharCode kValue = MakeFourCharCode("CAVL");
+constexpr FourCharCode kHighlight = MakeFourCharCode("CHIL");
+constexpr FourCharCode kTouch = MakeFourCharCode("CTCH");
+constexpr FourCharCode kFirstTouch = MakeFourCharCode("GIAC");
+constexpr FourCharCode kMaker = MakeFourCharCode("DGDN");
+constexpr FourCharCode kControlProtocol = MakeFourCharCode("Ctrl");
+} // namespace ControlMessage
 
 class CProcess
 {
@@ -25,10 +64,64 @@ public:
     // [host] The instance goes; the type has run Terminate before.
     virtual ~CProcess();
 
-    // [host] Called once after the type numbered the instance.
+    // [host, allocates] Called once after the type numbered the instance
+    // and the controls exist: with the host's control-message service, the
+    // per-control arrays, the control names and their listeners. A host
+    // error is raised.
     virtual void InitializeProcess();
     // [host] Undoes InitializeProcess; runs only once (see TerminateOnce).
     virtual void Terminate();
+
+    // ---- the controls, numbered from 1
+    // [host, allocates] Appends and owns a control; a null one raises
+    // -7053.
+    void AddHostControl(CPluginControl* control);
+    // [host] Control n; raises -7300 outside 1..count.
+    CPluginControl& GetControl(std::int32_t control) const;
+    // [host] Whether 1 <= n <= count.
+    bool IsValidControlIndex(std::int32_t control) const;
+    // [host] The number of controls.
+    std::int32_t ControlCount() const { return static_cast<std::int32_t>(mControls.size()); }
+
+    // ---- the host's control-message service (absent: nothing is sent)
+    // [host] Drains the messages for the module's listeners, at most for
+    // two host ticks: values shown, values asked for answered, highlights
+    // passed to the view.
+    virtual void Idle();
+    // [host, allocates] Reserves the instance's name under parent: the base
+    // name, "/Inst" and the group's running instance number.
+    virtual std::int32_t RegisterControlNames(std::int32_t parent);
+    // [host] Reserves every control's name under the instance's name; then
+    // fetches the root name id.
+    virtual std::int32_t GetControlNameIds();
+    // [host] Three listeners per control ('CURV', 'GETV', 'SETV'); -7053
+    // when the host makes none.
+    virtual std::int32_t CreateControlListeners();
+    virtual void FreeBaseName();           // [host]
+    virtual void FreeControlNames();       // [host]
+    virtual void DeleteControlListeners(); // [host]
+    // [host] The view's element for the control shows value / the highlight;
+    // no view here.
+    virtual void NotifyControlView(std::int32_t control, std::int32_t value);
+    virtual void UpdateControlView(std::int32_t control, std::uint8_t highlight, std::int16_t first,
+                                   std::int16_t second, std::int32_t third);
+    // [host] The control's value reaches the algorithm; nothing here.
+    virtual void ControlValueToAlgorithm(std::int32_t control);
+    // [host] The first of nested gestures on a control sends the press, the
+    // last end the release; an end without a begin is ignored.
+    virtual std::int32_t BeginControlGesture(std::int32_t control);
+    virtual std::int32_t EndControlGesture(std::int32_t control);
+    // [host] A message of a kind Idle does not serve; 0.
+    virtual std::int32_t HandleControlMessage(const std::uint8_t* message, std::int16_t size);
+    // [host, allocates] The name the host knows the instance's kind by.
+    virtual std::string GetBaseName();
+    // [host] The name a control is reserved under: its 31-character name.
+    virtual std::int32_t GetControlMessageName(std::int32_t control, char* out);
+    // [host] The host's name id of control n (0 without one), of the
+    // instance, and its touch count; for the host and tests.
+    std::int32_t ControlNameId(std::int32_t control) const;
+    std::int32_t InstanceNameId() const { return mInstanceNameId; }
+    std::int32_t TouchCount(std::int32_t control) const;
 
     // [host] Identity, as the type hands it over.
     virtual void SetProcessType(CProcessType* type);
@@ -38,6 +131,11 @@ public:
     virtual InstanceID GetInstanceID() const;
     virtual std::int32_t GetInstanceWordA() const;
     virtual std::int32_t GetInstanceWordB() const;
+
+    // [host] The instance's channel counts (its input and output formats);
+    // 0.
+    virtual std::int32_t GetNumInputs(std::int16_t* out);
+    virtual std::int32_t GetNumOutputs(std::int16_t* out);
 
     // [host] Values the type passes on to every instance; 0.
     virtual std::int32_t SetSampleRate(std::int32_t rate);
@@ -200,13 +298,47 @@ public:
     std::int32_t TimeCodeValue() const { return mTimeCodeValue; }
     std::int32_t Routine127Value() const { return mRoutine127Value; }
 
+protected:
+    // [host] The channel counts kept in the format fields.
+    void SetChannelCounts(std::int16_t inputs, std::int16_t outputs)
+    {
+        mInputFormat = inputs;
+        mOutputFormat = outputs;
+    }
+    // [host] Changes the instance word pair (DSP activation).
+    void SetInstanceWords(std::int32_t a, std::int32_t b)
+    {
+        mInstanceWordA = a;
+        mInstanceWordB = b;
+    }
+
 private:
+    // What a listener hands back with a message: the instance and control.
+    struct TaskValue
+    {
+        CProcess* process;
+        std::int32_t control;
+    };
+    // Whether the per-control arrays cover control n.
+    bool HasControlEntry(std::int32_t control) const;
+    // Sends a message of type / subtype to destination with size bytes,
+    // payload already written from 38; the host's answer.
+    std::int32_t Dispatch(std::uint8_t* message, FourCharCode type, FourCharCode subtype, std::int32_t destination,
+                          std::int16_t size);
+    std::int32_t DispatchValue(FourCharCode type, std::int32_t control, std::int32_t value);
+    std::int32_t DispatchTouch(std::int32_t control, std::int16_t state);
+    // Serves one received message; false when it named no live control.
+    void ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue);
+    void FreeControlArrays();
+
     CProcessType* mType = nullptr;
     std::int16_t mTypeIndex = -1;
     // Kept at the host's full 32-bit width: an ID of 65537 is not ID 1.
     InstanceID mInstanceID = -1;
     std::int32_t mInstanceWordA = 0;
     std::int32_t mInstanceWordB = 0;
+    std::int16_t mInputFormat = 0;
+    std::int16_t mOutputFormat = 0;
     std::int32_t mSampleRate;
     std::int32_t mRoutine127Value = 0;
     std::int32_t mTimeCodeKind;
@@ -215,4 +347,17 @@ private:
     std::int32_t mRoutine130Value = 0;
     unsigned char mPlugInSpec[52] = {};
     bool mTerminated = false;
+    std::vector<CPluginControl*> mControls;
+    // Host name ids: the instance's and the empty name's.
+    std::int32_t mInstanceNameId = 0;
+    std::int32_t mRootNameId = 0;
+    // Per-control arrays, (count + 1) entries each while the host has a
+    // control-message service, entry 0 unused; never resized once made, so
+    // the listeners' task values stay where the host was told.
+    std::vector<std::int32_t> mNameIds;
+    std::vector<void*> mCurrentListeners;
+    std::vector<void*> mGetListeners;
+    std::vector<void*> mSetListeners;
+    std::vector<std::int32_t> mTouchCounts;
+    std::vector<TaskValue> mTaskValues;
 };

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "protools/CDAEError.h"
-#include "protools/CProcess.h"
+#include "protools/CEffectProcess.h"
+#include "protools/CPluginControl.h"
 #include "protools/GroupRoutines.h"
 #include "protools/SuiteFactories.h"
 
@@ -15,9 +16,25 @@ const char kProductName[] = "Zentrice Plug-in Suite";
 // The kind of every effect type.
 constexpr std::int32_t kEffectKind = 3;
 
-// An instance that does nothing yet.
-class StandInProcess : public CProcess
+// A minimal effect instance until the suite's instances land: the master
+// bypass and two parameter controls over 0..10.
+class StandInProcess : public CEffectProcess
 {
+public:
+    void CreateEffectControls() override
+    {
+        AddHostControl(new CPluginControl_OnOff(kBypassControlID, "Master Bypass\nMstrByps\nMByp\nByp", /*default=*/0,
+                                                /*automatable=*/true, nullptr, nullptr));
+        DefineMasterBypass();
+        for (FourCharCode id : {kFirstParameterID, kFirstParameterID + 1})
+            AddHostControl(new CPluginControl_Linear(id, "Parameter\nParam", /*minimum=*/0.0, /*maximum=*/10.0,
+                                                     /*step=*/0.1, /*default=*/5.0, /*automatable=*/true,
+                                                     kNoPrefixRange, kNoPrefixRange));
+    }
+
+private:
+    static constexpr FourCharCode kBypassControlID = MakeFourCharCode("bypa");
+    static constexpr FourCharCode kFirstParameterID = 0x206C6420;
 };
 
 // One variant of a registered plug-in.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -251,6 +252,112 @@ void CheckTypes(const Module& module, const StandIns& standIns)
     Check(held.liveHandles == before.liveHandles, "no handle is left behind", held.liveHandles);
 }
 
+// A chunk record as the host keeps it: 56 header bytes, then the data.
+struct ChunkRecord
+{
+    std::vector<unsigned char> bytes;
+
+    explicit ChunkRecord(std::int32_t size) : bytes(static_cast<std::size_t>(size < 56 ? 56 : size), 0) {}
+    std::uint32_t Address() { return Word(bytes.data()); }
+    std::int32_t Field(int offset) const
+    {
+        std::int32_t value = 0;
+        std::memcpy(&value, bytes.data() + offset, 4);
+        return value;
+    }
+    void SetField(int offset, std::uint32_t value) { std::memcpy(bytes.data() + offset, &value, 4); }
+};
+
+// One instance of the stereo equaliser's type: every control set and read
+// back, the master bypass, its controls chunk saved, restored and
+// compared, and damaged or foreign chunks refused or read with nothing
+// changed.
+void CheckControlsAndChunks(const Module& module)
+{
+    const std::uint32_t type = Code("mzeq");
+    std::int32_t instance = 0;
+    Check(module.Call(19, {type, Word(&instance)}) == 0 && instance == 1, "an instance to drive", instance);
+    const std::uint32_t id = static_cast<std::uint32_t>(instance);
+    auto value = [&](std::uint32_t control) {
+        std::int32_t v = 12345;
+        Check(module.Call(45, {type, id, control, Word(&v)}) == 0, "routine 45 reads a control", control);
+        return v;
+    };
+    std::int16_t count = 0;
+    Check(module.Call(40, {type, id, Word(&count)}) == 0 && count == 3, "the instance has three controls", count);
+    const std::int32_t values[3] = {INT32_MAX, INT32_MAX, INT32_MIN};
+    for (std::uint32_t control = 1; control <= 3; ++control)
+    {
+        Check(module.Call(46, {type, id, control, static_cast<std::uint32_t>(values[control - 1])}) == 0,
+              "routine 46 sets a control", control);
+        Check(value(control) == values[control - 1], "a control reads back what was set", control);
+    }
+    for (std::uint32_t control : {0u, 4u, 0x80000000u})
+    {
+        Check(module.Call(46, {type, id, control, 5}) == 0, "a control outside the list is ignored", control);
+        Check(value(control) == 0, "a control outside the list reads 0", control);
+    }
+    std::uint8_t engaged = 9;
+    std::int32_t bypass = 0;
+    Check(module.Call(132, {type, id, Word(&bypass)}) == 0 && bypass == 1, "the bypass is control 1", bypass);
+    Check(module.Call(51, {type, id, 0, Word(&engaged)}) == 0 && engaged == 1, "the bypass is engaged", engaged);
+    Check(module.Call(39, {type, id, 0, 0}) == 0 && value(1) == INT32_MIN, "routine 39 releases the bypass");
+    Check(module.Call(51, {type, id, 0, Word(&engaged)}) == 0 && engaged == 0, "the bypass is released", engaged);
+
+    std::int32_t chunks = 0;
+    std::uint32_t chunkId = 0;
+    Check(module.Call(62, {type, id, Word(&chunks)}) == 0 && chunks == 1, "one chunk", chunks);
+    Check(module.Call(63, {type, id, 1, Word(&chunkId)}) == 0 && chunkId == Code("elck"), "chunk 1 is 'elck'");
+    std::int32_t size = 0;
+    // The marker and 16 bytes per parameter; the bypass is not saved.
+    Check(module.Call(65, {type, id, Code("elck"), Word(&size)}) == 0 && size == 56 + 4 + 2 * 16,
+          "the controls chunk's size", size);
+    ChunkRecord saved(size);
+    Check(module.Call(66, {type, id, Code("elck"), saved.Address()}) == 0 && saved.Field(0) == size,
+          "routine 66 writes the chunk and its size", saved.Field(0));
+    const unsigned char firstEntry[] = {1, 1, 1, 1, 'd', '_', ' ', 'l', 'd', ' ', 0, 0, 0x40, 0x24};
+    Check(std::memcmp(saved.bytes.data() + 56, firstEntry, sizeof firstEntry) == 0,
+          "the data: marker, then the first parameter's 10.0 big-endian");
+    saved.SetField(8, Code("MRVT"));
+    saved.SetField(12, Code("mzeq"));
+    saved.SetField(16, Code("mzer")); // saved by the mono type
+    saved.SetField(20, Code("elck"));
+
+    module.Call(46, {type, id, 2, 0});
+    module.Call(46, {type, id, 3, 0});
+    std::uint8_t equal = 9;
+    Check(module.Call(128, {type, id, saved.Address(), Word(&equal)}) == 0 && equal == 0,
+          "changed controls compare unequal", equal);
+
+    // Damaged and foreign records: refused, or read with nothing changed.
+    struct Damage
+    {
+        const char* what;
+        int offset;
+        std::uint32_t word;
+        std::int32_t answer;
+    };
+    const Damage damages[] = {
+        {"a record smaller than its header", 0, 40, -7157},  {"another maker", 8, Code("XXXX"), -7157},
+        {"another product", 12, Code("mzgt"), -7157},        {"a record cut inside its first value", 0, 56 + 16, 0},
+        {"a record without its marker", 56, 0x02020202u, 0},
+    };
+    for (const Damage& damage : damages)
+    {
+        ChunkRecord bad = saved;
+        bad.SetField(damage.offset, damage.word);
+        Check(module.Call(67, {type, id, Code("elck"), bad.Address()}) == damage.answer, damage.what);
+        Check(value(2) == 0 && value(3) == 0, "a bad record changes nothing", damage.offset);
+    }
+
+    Check(module.Call(67, {type, id, Code("elck"), saved.Address()}) == 0, "routine 67 restores the chunk");
+    Check(value(2) == INT32_MAX && value(3) == INT32_MIN, "the saved values are back", value(2), value(3));
+    Check(value(1) == INT32_MIN, "the bypass is not restored from the chunk");
+    Check(module.Call(128, {type, id, saved.Address(), Word(&equal)}) == 0 && equal == 1,
+          "restored controls compare equal", equal);
+    Check(module.Call(20, {type, id}) == 0, "the instance goes");
+}
+
 // Every selector: fetched, and when served called with harmless arguments.
 void CallEveryRoutine(const Module& module, const StandIns& standIns)
 {
@@ -400,6 +507,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     Check(std::strcmp(lockName, "CProcessGroup<Zentrice Plug-in Suite>") == 0, "the group lock's name");
 
     CheckTypes(module, standIns);
+    CheckControlsAndChunks(module);
     CallEveryRoutine(module, standIns);
 
     if (hook)

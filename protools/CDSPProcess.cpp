@@ -1,0 +1,356 @@
+#include "protools/CDSPProcess.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "protools/CDAEError.h"
+#include "protools/CProcessGroupInterface.h"
+#include "protools/HostLibraries.h"
+#include "protools/ModuleLifetime.h"
+
+namespace
+{
+// The engine wants connection changes announced; the sidechain input of a
+// type.
+constexpr FourCharCode kGestaltManagedConnections = MakeFourCharCode("cmvc");
+constexpr std::int32_t kSidechainGestalt = 5;
+// The instance id's place in the plug-in specification record.
+constexpr std::size_t kSpecInstanceOffset = 48;
+
+// The format record's fixed values and their places.
+constexpr std::int16_t kFormatValues[] = {1, 2, 1};
+constexpr std::size_t kFormatValueOffsets[] = {2, 4, 6};
+constexpr std::size_t kFormatRateOffset = 8;
+constexpr float kFormatRate = 44100.0f;
+
+bool Succeeded(std::int32_t answer)
+{
+    return answer == kNoErr || answer == kErrNotInList;
+}
+
+std::int32_t Narrow(std::int32_t channel)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(channel));
+}
+} // namespace
+
+std::int32_t SPIFicConnectionsAPI::ReactivateTalker(SConversantInfoFromCDSPProcess* info, std::int32_t channel)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicReactivateTalker ? host.FicReactivateTalker(info, Narrow(channel)) : std::int32_t{kNoErr};
+}
+
+std::int32_t SPIFicConnectionsAPI::DeactivateTalker(SConversantInfoFromCDSPProcess* info, std::int32_t channel)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicDeactivateTalker ? host.FicDeactivateTalker(info, Narrow(channel)) : std::int32_t{kNoErr};
+}
+
+std::int32_t SPIFicConnectionsAPI::ReactivateListener(SConversantInfoFromCDSPProcess* info, std::int32_t channel)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicReactivateListener ? host.FicReactivateListener(info, Narrow(channel)) : std::int32_t{kNoErr};
+}
+
+std::int32_t SPIFicConnectionsAPI::DeactivateListener(SConversantInfoFromCDSPProcess* info, std::int32_t channel)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicDeactivateListener ? host.FicDeactivateListener(info, Narrow(channel)) : std::int32_t{kNoErr};
+}
+
+bool SPIFicConnectionsAPI::Gestalt(FourCharCode selector, std::intptr_t* out)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicGestalt && host.FicGestalt(selector, out) == kNoErr;
+}
+
+std::int32_t SPIFicConnectionsAPI::PrepareForConnections(SConversantInfoFromCDSPProcess* info, std::uint16_t flag)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicPrepareForConnections ? host.FicPrepareForConnections(info, static_cast<std::int16_t>(flag))
+                                         : std::int32_t{kNoErr};
+}
+
+std::uint8_t SPIFicConnectionsAPI::PrepareForConnectionsStatus(SConversantInfoFromCDSPProcess* info)
+{
+    const HostLibraryTable& host = HostLibraries();
+    return host.FicPrepareForConnectionsStatus ? host.FicPrepareForConnectionsStatus(info) : 0;
+}
+
+CDSPProcess::CDSPProcess() = default;
+
+CDSPProcess::~CDSPProcess()
+{
+    DropDSPObject();
+}
+
+void CDSPProcess::SetDSPObject(std::int32_t value, DSPObject* object)
+{
+    if (object && object != mDSPObject)
+        ++object->useCount;
+    if (!object && mDSPObject)
+        --mDSPObject->useCount;
+    mActivationValue = value;
+    mDSPObject = object;
+}
+
+void CDSPProcess::DropDSPObject()
+{
+    DSPObject* object = mDSPObject;
+    mDSPObject = nullptr;
+    if (!object)
+        return;
+    if (--object->useCount <= 0 && object->release)
+        object->release(object);
+}
+
+void CDSPProcess::Terminate()
+{
+    DropDSPObject();
+    CProcess::Terminate();
+}
+
+std::int32_t CDSPProcess::SidechainChannel() const
+{
+    CProcessType* type = OwningType();
+    if (!type)
+        return 0;
+    std::int32_t channel = 0;
+    if (type->GetGestalt(kSidechainGestalt, &channel) != kNoErr)
+        return 0;
+    return channel > 0 ? channel : 0;
+}
+
+SConversantInfoFromCDSPProcess CDSPProcess::Conversant()
+{
+    SConversantInfoFromCDSPProcess info = {};
+    std::uint32_t maker = 0;
+    std::uint32_t product = 0;
+    std::uint32_t type = 0;
+    if (gPlugInGroup)
+        gPlugInGroup->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type);
+    const HostLibraryTable& host = HostLibraries();
+    if (host.FicCreatePlugInSpec)
+        host.FicCreatePlugInSpec(maker, product, type, info.specification);
+    const InstanceID id = GetInstanceID();
+    std::memcpy(info.specification + kSpecInstanceOffset, &id, sizeof id);
+    GetNumInputs(&info.inputCount);
+    GetNumOutputs(&info.outputCount);
+    info.firstInput = FirstInputChannel();
+    info.firstOutput = FirstOutputChannel();
+    info.sidechainChannel = SidechainChannel();
+    info.hasSidechain = info.sidechainChannel > 0;
+    info.process = this;
+    return info;
+}
+
+std::int32_t CDSPProcess::EachChannel(SConversantInfoFromCDSPProcess* info, std::int32_t first, std::int32_t count,
+                                      ChannelCall call, ChannelCall undo, bool skipConnectedInputs)
+{
+    for (std::int32_t channel = first; channel < first + count; ++channel)
+    {
+        if (skipConnectedInputs)
+        {
+            std::uint8_t connected = 0;
+            IsInputConnected(channel, &connected);
+            if (connected)
+                continue;
+        }
+        const std::int32_t answer = call(info, channel);
+        if (Succeeded(answer))
+            continue;
+        for (std::int32_t done = first; done <= channel; ++done)
+            undo(info, done);
+        return answer;
+    }
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::DeactivateTalkers()
+{
+    SConversantInfoFromCDSPProcess info = Conversant();
+    return EachChannel(&info, info.firstOutput, info.outputCount, &SPIFicConnectionsAPI::DeactivateTalker,
+                       &SPIFicConnectionsAPI::ReactivateTalker, /*skipConnectedInputs=*/false);
+}
+
+std::int32_t CDSPProcess::ActivateTalkers()
+{
+    SConversantInfoFromCDSPProcess info = Conversant();
+    return EachChannel(&info, info.firstOutput, info.outputCount, &SPIFicConnectionsAPI::ReactivateTalker,
+                       &SPIFicConnectionsAPI::DeactivateTalker, /*skipConnectedInputs=*/false);
+}
+
+std::int32_t CDSPProcess::DeactivateListeners()
+{
+    SConversantInfoFromCDSPProcess info = Conversant();
+    const std::int32_t answer =
+        EachChannel(&info, info.firstInput, info.inputCount, &SPIFicConnectionsAPI::DeactivateListener,
+                    &SPIFicConnectionsAPI::ReactivateListener, /*skipConnectedInputs=*/false);
+    if (answer != kNoErr || !info.hasSidechain)
+        return answer;
+    const std::int32_t sidechain = SPIFicConnectionsAPI::DeactivateListener(&info, info.sidechainChannel);
+    if (Succeeded(sidechain))
+        return kNoErr;
+    for (std::int32_t channel = info.firstInput; channel < info.firstInput + info.inputCount; ++channel)
+        SPIFicConnectionsAPI::ReactivateListener(&info, channel);
+    return sidechain;
+}
+
+std::int32_t CDSPProcess::ActivateListeners()
+{
+    SConversantInfoFromCDSPProcess info = Conversant();
+    const std::int32_t answer =
+        EachChannel(&info, info.firstInput, info.inputCount, &SPIFicConnectionsAPI::ReactivateListener,
+                    &SPIFicConnectionsAPI::DeactivateListener, /*skipConnectedInputs=*/true);
+    if (answer != kNoErr || !info.hasSidechain)
+        return answer;
+    const std::int32_t sidechain = SPIFicConnectionsAPI::ReactivateListener(&info, info.sidechainChannel);
+    if (Succeeded(sidechain))
+        return kNoErr;
+    for (std::int32_t channel = info.firstInput; channel < info.firstInput + info.inputCount; ++channel)
+        SPIFicConnectionsAPI::DeactivateListener(&info, channel);
+    return sidechain;
+}
+
+bool CDSPProcess::ConnectionsManaged()
+{
+    std::intptr_t answer = 0;
+    return SPIFicConnectionsAPI::Gestalt(kGestaltManagedConnections, &answer) && answer != 0;
+}
+
+std::int32_t CDSPProcess::Activate(DSPObject* object)
+{
+    SetInstanceWords(object ? object->secondValue : 0, object ? object->firstValue : 0);
+    if (mOwner)
+        mOwner->InstanceActivated(this, /*active=*/true);
+    SetDSPObject(object ? object->firstValue : 0, object);
+    std::int32_t answer = kNoErr;
+    if (ConnectionsManaged())
+    {
+        SConversantInfoFromCDSPProcess info = Conversant();
+        const bool opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
+        if (opened)
+        {
+            answer = SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1);
+            if (answer != kNoErr)
+                return answer;
+        }
+        answer = ActivateListeners();
+        if (answer == kNoErr)
+        {
+            answer = ActivateTalkers();
+            if (answer != kNoErr)
+                DeactivateListeners();
+        }
+        if (opened)
+            SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
+    }
+    if (answer != kNoErr)
+    {
+        SetInstanceWords(0, 0);
+        if (mOwner)
+            mOwner->InstanceActivated(this, /*active=*/false);
+        SetDSPObject(0, nullptr);
+        return answer;
+    }
+    // Marked only when it succeeded.
+    mActivated = true;
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::Deactivate()
+{
+    std::int32_t answer = kNoErr;
+    if (ConnectionsManaged())
+    {
+        SConversantInfoFromCDSPProcess info = Conversant();
+        const bool opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
+        if (opened)
+            answer = SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1);
+        if (answer == kNoErr)
+        {
+            answer = DeactivateTalkers();
+            if (answer == kNoErr)
+            {
+                answer = DeactivateListeners();
+                if (answer != kNoErr)
+                    ActivateTalkers();
+            }
+        }
+        if (opened && answer == kNoErr)
+            SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
+        if (answer != kNoErr)
+            return answer;
+    }
+    mActivated = false;
+    SetDSPObject(0, nullptr);
+    SetInstanceWords(0, 0);
+    if (mOwner)
+        mOwner->InstanceActivated(this, /*active=*/false);
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::IsConnectionFree(const std::int32_t* entries, std::int32_t count, std::int32_t n,
+                                           std::uint8_t* out)
+{
+    if (out)
+        *out = entries && n >= 1 && n <= count && entries[n - 1] == 0 ? 1 : 0;
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::IsConnectionMade(const std::int32_t* entries, std::int32_t count, std::int32_t n,
+                                           std::uint8_t* out)
+{
+    if (!entries || n < 1 || n > count)
+        return kErrBadConnection;
+    if (out)
+        *out = entries[n - 1] != 0 ? 1 : 0;
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::Connect(std::int32_t* entries, std::int32_t count, std::int32_t n, std::int32_t handle,
+                                  std::int32_t alreadyMade)
+{
+    if (!entries || n < 1 || n > count)
+        return kErrBadConnection;
+    if (entries[n - 1] != 0 && handle != 0)
+        return alreadyMade;
+    entries[n - 1] = handle;
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::Disconnect(std::int32_t* entries, std::int32_t count, std::int32_t n)
+{
+    if (!entries || n < 1 || n > count)
+        return kErrBadConnection;
+    if (entries[n - 1] == 0)
+        return kErrNotConnected;
+    entries[n - 1] = 0;
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::OfferFormat(unsigned char* record)
+{
+    if (!record)
+        return kNoErr;
+    for (std::size_t i = 0; i < std::size(kFormatValues); ++i)
+        std::memcpy(record + kFormatValueOffsets[i], &kFormatValues[i], sizeof(std::int16_t));
+    std::memcpy(record + kFormatRateOffset, &kFormatRate, sizeof kFormatRate);
+    return kNoErr;
+}
+
+std::int32_t CDSPProcess::CheckFormat(const unsigned char* record)
+{
+    if (!record)
+        return kErrBadFormat;
+    for (std::size_t i = 0; i < std::size(kFormatValues); ++i)
+    {
+        std::int16_t value = 0;
+        std::memcpy(&value, record + kFormatValueOffsets[i], sizeof value);
+        if (value != kFormatValues[i])
+            return kErrBadFormat;
+    }
+    float rate = 0.0f;
+    std::memcpy(&rate, record + kFormatRateOffset, sizeof rate);
+    return rate != 0.0f ? kNoErr : kErrBadFormat;
+}

@@ -1,0 +1,151 @@
+// The layer of a process instance that the host's audio engine sees as an
+// object: reference counted, holding the DSP object the engine hands over,
+// and (re)activating the instance's talkers (outputs) and listeners
+// (inputs) through the engine's connection functions around activation.
+// Also the small routines over the connection arrays of effect instances.
+//
+// Every operation runs on [host] calls under the group lock the dispatcher
+// holds ([caller locks]); connection-array routines touch only the arrays
+// they are given.
+#pragma once
+
+#include <cstdint>
+
+#include "protools/CProcess.h"
+#include "protools/CUnknown.h"
+
+// The DSP object the engine hands to an instance on activation: a counted
+// object of the host; the instance uses only its use count and release.
+struct DSPObject
+{
+    // The two values an activation takes from it: the instance's words B
+    // and A.
+    std::int32_t firstValue = 0;
+    std::int32_t secondValue = 0;
+    std::int32_t useCount = 0;
+    // Called when the last instance lets it go; may be null.
+    void (*release)(DSPObject* object) = nullptr;
+};
+
+// The owner told about activation and deactivation; may be absent.
+class DSPOwner
+{
+public:
+    virtual void InstanceActivated(CProcess* process, bool active) = 0; // [host]
+
+protected:
+    ~DSPOwner() = default;
+};
+
+// The instance's description handed with every connection call: its
+// plug-in specification (maker, product and type ids and the instance id), its
+// channel counts, its sidechain and the process itself.
+struct SConversantInfoFromCDSPProcess
+{
+    unsigned char specification[52];
+    std::int16_t inputCount;
+    std::int16_t firstInput;
+    std::int16_t outputCount;
+    std::int16_t firstOutput;
+    bool hasSidechain;
+    std::int32_t sidechainChannel;
+    class CDSPProcess* process;
+};
+
+// The engine's connection functions, one call each.
+class SPIFicConnectionsAPI
+{
+public:
+    static std::int32_t ReactivateTalker(SConversantInfoFromCDSPProcess* info, std::int32_t channel);   // [host]
+    static std::int32_t DeactivateTalker(SConversantInfoFromCDSPProcess* info, std::int32_t channel);   // [host]
+    static std::int32_t ReactivateListener(SConversantInfoFromCDSPProcess* info, std::int32_t channel); // [host]
+    static std::int32_t DeactivateListener(SConversantInfoFromCDSPProcess* info, std::int32_t channel); // [host]
+    // [host] The gestalt's answer, or false when the host has none for it.
+    static bool Gestalt(FourCharCode selector, std::intptr_t* out);
+    static std::int32_t PrepareForConnections(SConversantInfoFromCDSPProcess* info, std::uint16_t flag); // [host]
+    static std::uint8_t PrepareForConnectionsStatus(SConversantInfoFromCDSPProcess* info);               // [host]
+};
+
+class CDSPProcess : public DOA::CUnknown, public virtual CProcess
+{
+public:
+    // [host] No DSP object, DSP index -1.
+    CDSPProcess();
+    ~CDSPProcess() override;
+
+    virtual std::int32_t GetDSPPriority() const { return kDSPPriority; }                        // [host]
+    virtual double GetDSPPriorityReal() const { return static_cast<double>(GetDSPPriority()); } // [host]
+    virtual DSPObject* GetDSPObject() const { return mDSPObject; }                              // [host]
+    // [host] Takes the object, opens the engine's connections; 0 or the
+    // failure, with everything undone on failure. Activated only on 0.
+    virtual std::int32_t Activate(DSPObject* object);
+    // [host] Closes the connections and lets the object go; 0 or a host
+    // code.
+    virtual std::int32_t Deactivate();
+    virtual void SetDSPIndex(std::int16_t index) { mDSPIndex = index; } // [host]
+    virtual std::int16_t GetDSPIndex() const { return mDSPIndex; }      // [host]
+    // [host] Use counts: the new object's raised, the old one's lowered
+    // when it is cleared.
+    virtual void SetDSPObject(std::int32_t value, DSPObject* object);
+    virtual std::int32_t DeactivateTalkers();                     // [host]
+    virtual std::int32_t DeactivateListeners();                   // [host]
+    virtual std::int32_t ActivateTalkers();                       // [host]
+    virtual std::int32_t ActivateListeners();                     // [host]
+    virtual std::int16_t FirstOutputChannel() const { return 1; } // [host]
+    virtual std::int16_t FirstInputChannel() const { return 1; }  // [host]
+
+    // [host] The DSP object released when its count reaches 0; then the
+    // base's teardown.
+    void Terminate() override;
+
+    // [host] 1 after a successful activation, 0 after deactivation.
+    bool IsActivated() const { return mActivated; }
+    std::int32_t ActivationValue() const { return mActivationValue; }
+    // [host] The owner told about activation; not owned.
+    void SetDSPOwner(DSPOwner* owner) { mOwner = owner; }
+    // [host] The type's sidechain input number, 0 for none.
+    virtual std::int32_t SidechainChannel() const;
+
+    // ---- connection arrays of effect instances: handles indexed 1..count
+    // [host] out := whether entry n exists and is 0; 0.
+    static std::int32_t IsConnectionFree(const std::int32_t* entries, std::int32_t count, std::int32_t n,
+                                         std::uint8_t* out);
+    // [host] -7106 outside 1..count; out := entry n is set; 0.
+    static std::int32_t IsConnectionMade(const std::int32_t* entries, std::int32_t count, std::int32_t n,
+                                         std::uint8_t* out);
+    // [host] -7106 outside; alreadyMade (-7100 input, -7101 output) when
+    // entry n is set and handle is not 0; else entry n := handle.
+    static std::int32_t Connect(std::int32_t* entries, std::int32_t count, std::int32_t n, std::int32_t handle,
+                                std::int32_t alreadyMade);
+    // [host] -7106 outside; -7107 when entry n is 0; else entry n := 0.
+    static std::int32_t Disconnect(std::int32_t* entries, std::int32_t count, std::int32_t n);
+    // [host] The format record offered: 16-bit 1, 2, 1 at bytes 2, 4, 6 and
+    // the rate 44100.0 as a 32-bit float at 8; 0.
+    static std::int32_t OfferFormat(unsigned char* record);
+    // [host] 0 for a record with those three values and a rate not 0, else
+    // -7104.
+    static std::int32_t CheckFormat(const unsigned char* record);
+
+    static constexpr std::int32_t kDSPPriority = 100;
+    static constexpr std::int32_t kFormatRecordSize = 12;
+
+private:
+    // The instance's description for the connection calls.
+    SConversantInfoFromCDSPProcess Conversant();
+    // Runs call on channels first..first + count - 1; -7103 counts as done.
+    // On a failure the channels up to and including the failing one are
+    // undone with undo; the failure is answered.
+    using ChannelCall = std::int32_t (*)(SConversantInfoFromCDSPProcess*, std::int32_t);
+    std::int32_t EachChannel(SConversantInfoFromCDSPProcess* info, std::int32_t first, std::int32_t count,
+                             ChannelCall call, ChannelCall undo, bool skipConnectedInputs);
+    // Whether the engine wants connection changes announced (gestalt
+    // 'cmvc').
+    static bool ConnectionsManaged();
+    void DropDSPObject();
+
+    DSPObject* mDSPObject = nullptr;
+    DSPOwner* mOwner = nullptr;
+    std::int32_t mActivationValue = 0;
+    std::int16_t mDSPIndex = -1;
+    bool mActivated = false;
+};
