@@ -23,6 +23,12 @@ constexpr std::size_t kFormatValueOffsets[] = {2, 4, 6};
 constexpr std::size_t kFormatRateOffset = 8;
 constexpr float kFormatRate = 44100.0f;
 
+void RaiseIfError(std::int32_t answer)
+{
+    if (answer != kNoErr)
+        throw CDAEError(answer);
+}
+
 bool Succeeded(std::int32_t answer)
 {
     return answer == kNoErr || answer == kErrNotInList;
@@ -32,7 +38,15 @@ std::int32_t Narrow(std::int32_t channel)
 {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(channel));
 }
+constexpr FourCharCode kGestaltPrecision = MakeFourCharCode("prec");
+using PrecisionFunction = std::int16_t(PT_STDCALL*)(std::int32_t);
 } // namespace
+
+// {297F5760-2366-11D2-817A-0060089A8916}, {297F5761-...}
+const DOA::InterfaceId kIID_IProcess = {
+    0x297F5760u, 0x2366u, 0x11D2u, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
+const DOA::InterfaceId kIID_IProcess2 = {
+    0x297F5761u, 0x2366u, 0x11D2u, {0x81, 0x7A, 0x00, 0x60, 0x08, 0x9A, 0x89, 0x16}};
 
 std::int32_t SPIFicConnectionsAPI::ReactivateTalker(SConversantInfoFromCDSPProcess* info, std::int32_t channel)
 {
@@ -82,6 +96,99 @@ CDSPProcess::CDSPProcess() = default;
 CDSPProcess::~CDSPProcess()
 {
     DropDSPObject();
+}
+
+std::int32_t CDSPProcess::NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out)
+{
+    if (out && iid && (DOA::SameInterfaceId(*iid, kIID_IProcess) || DOA::SameInterfaceId(*iid, kIID_IProcess2)))
+    {
+        *out = static_cast<IProcess2*>(this);
+        NondelegatingAddRef();
+        return kNoErr;
+    }
+    return DOA::CUnknown::NondelegatingQueryInterface(iid, out);
+}
+
+void* CDSPProcess::DeletingDestructor(unsigned int flags)
+{
+    return DOA::CUnknown::DeletingDestructor(flags);
+}
+
+std::int32_t CDSPProcess::QueryInterface(const DOA::InterfaceId* iid, void** out)
+{
+    return Outer()->NondelegatingQueryInterface(iid, out);
+}
+
+std::uint32_t CDSPProcess::AddRef()
+{
+    return Outer()->NondelegatingAddRef();
+}
+
+std::uint32_t CDSPProcess::Release()
+{
+    return Outer()->NondelegatingRelease();
+}
+
+std::int32_t CDSPProcess::EngineActivate(DSPObject* object)
+{
+    try
+    {
+        return Activate(object);
+    }
+    catch (...)
+    {
+        return CurrentExceptionCode(OutOfMemoryAnswer::kUnknown);
+    }
+}
+
+std::int32_t CDSPProcess::EngineDeactivate()
+{
+    try
+    {
+        return Deactivate();
+    }
+    catch (...)
+    {
+        return CurrentExceptionCode(OutOfMemoryAnswer::kUnknown);
+    }
+}
+
+std::int32_t CDSPProcess::EngineOwnerRoutine23(std::int32_t value)
+{
+    try
+    {
+        return mOwner ? mOwner->Routine23(value) : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+std::int32_t CDSPProcess::EngineOwnerRoutine24()
+{
+    try
+    {
+        return mOwner ? mOwner->Routine24() : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
+std::int32_t CDSPProcess::EngineSetAttribute(std::int32_t value)
+{
+    mAttribute = value;
+    return kNoErr;
+}
+
+std::int16_t CDSPProcess::EnginePrecisionRoutine()
+{
+    std::intptr_t answer = 0;
+    if (!SPIFicConnectionsAPI::Gestalt(kGestaltPrecision, &answer) || answer == 0)
+        return 0;
+    return reinterpret_cast<PrecisionFunction>(answer)(0);
 }
 
 void CDSPProcess::SetDSPObject(std::int32_t value, DSPObject* object)
@@ -218,39 +325,56 @@ bool CDSPProcess::ConnectionsManaged()
     return SPIFicConnectionsAPI::Gestalt(kGestaltManagedConnections, &answer) && answer != 0;
 }
 
+void CDSPProcess::ReleaseActivation()
+{
+    SetInstanceWords(0, 0);
+    if (mOwner)
+        mOwner->InstanceActivated(this, /*active=*/false);
+    SetDSPObject(0, nullptr);
+}
+
+std::int32_t CDSPProcess::OpenConnections()
+{
+    std::int32_t answer = ActivateListeners();
+    if (answer != kNoErr)
+        return answer;
+    answer = ActivateTalkers();
+    if (answer != kNoErr)
+        DeactivateListeners();
+    return answer;
+}
+
 std::int32_t CDSPProcess::Activate(DSPObject* object)
 {
     SetInstanceWords(object ? object->secondValue : 0, object ? object->firstValue : 0);
     if (mOwner)
         mOwner->InstanceActivated(this, /*active=*/true);
     SetDSPObject(object ? object->firstValue : 0, object);
+    SConversantInfoFromCDSPProcess info = Conversant();
+    bool opened = false;
     std::int32_t answer = kNoErr;
-    if (ConnectionsManaged())
+    try
     {
-        SConversantInfoFromCDSPProcess info = Conversant();
-        const bool opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
-        if (opened)
+        if (ConnectionsManaged())
         {
-            answer = SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1);
-            if (answer != kNoErr)
-                return answer;
+            opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
+            if (opened)
+                RaiseIfError(SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1));
+            answer = OpenConnections();
         }
-        answer = ActivateListeners();
-        if (answer == kNoErr)
-        {
-            answer = ActivateTalkers();
-            if (answer != kNoErr)
-                DeactivateListeners();
-        }
+    }
+    catch (...)
+    {
         if (opened)
             SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
+        ReleaseActivation();
+        throw;
     }
+    if (opened)
+        SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
     if (answer != kNoErr)
     {
-        SetInstanceWords(0, 0);
-        if (mOwner)
-            mOwner->InstanceActivated(this, /*active=*/false);
-        SetDSPObject(0, nullptr);
+        ReleaseActivation();
         return answer;
     }
     // Marked only when it succeeded.
@@ -260,33 +384,33 @@ std::int32_t CDSPProcess::Activate(DSPObject* object)
 
 std::int32_t CDSPProcess::Deactivate()
 {
-    std::int32_t answer = kNoErr;
-    if (ConnectionsManaged())
+    SConversantInfoFromCDSPProcess info = Conversant();
+    const bool managed = ConnectionsManaged();
+    bool opened = false;
+    try
     {
-        SConversantInfoFromCDSPProcess info = Conversant();
-        const bool opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
-        if (opened)
-            answer = SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1);
-        if (answer == kNoErr)
+        if (managed)
         {
-            answer = DeactivateTalkers();
-            if (answer == kNoErr)
-            {
-                answer = DeactivateListeners();
-                if (answer != kNoErr)
-                    ActivateTalkers();
-            }
+            opened = SPIFicConnectionsAPI::PrepareForConnectionsStatus(&info) == 0;
+            if (opened)
+                RaiseIfError(SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/1));
+            RaiseIfError(DeactivateTalkers());
+            RaiseIfError(DeactivateListeners());
         }
-        if (opened && answer == kNoErr)
+    }
+    catch (...)
+    {
+        // The instance stays active: its talkers sound again.
+        if (managed)
+            ActivateTalkers();
+        if (opened)
             SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
-        if (answer != kNoErr)
-            return answer;
+        throw;
     }
     mActivated = false;
-    SetDSPObject(0, nullptr);
-    SetInstanceWords(0, 0);
-    if (mOwner)
-        mOwner->InstanceActivated(this, /*active=*/false);
+    if (opened)
+        SPIFicConnectionsAPI::PrepareForConnections(&info, /*flag=*/0);
+    ReleaseActivation();
     return kNoErr;
 }
 

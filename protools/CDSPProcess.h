@@ -32,10 +32,46 @@ class DSPOwner
 {
 public:
     virtual void InstanceActivated(CProcess* process, bool active) = 0; // [host]
+    // [host] Two requests the engine passes through the instance.
+    virtual std::int32_t Routine23(std::int32_t value) = 0;
+    virtual std::int32_t Routine24() = 0;
 
 protected:
     ~DSPOwner() = default;
 };
+
+// The engine's table of a process instance: the counting slots, then the
+// operations through which it activates and deactivates the instance and
+// asks for a few attributes. Slots in this order; no exception leaves them.
+class IProcess2
+{
+public:
+    virtual std::int32_t PT_STDCALL QueryInterface(const DOA::InterfaceId* iid, void** out) = 0; // 0 [host]
+    virtual std::uint32_t PT_STDCALL AddRef() = 0;                                               // 1 [host]
+    virtual std::uint32_t PT_STDCALL Release() = 0;                                              // 2 [host]
+    virtual void* PT_THISCALL DeletingDestructor(unsigned int flags) = 0;                        // 3 [host]
+    virtual DSPOwner* PT_STDCALL EngineDSPOwner() = 0;                                           // 4 [host]
+    virtual DSPObject* PT_STDCALL EngineDSPObject() = 0;                                         // 5 [host]
+    // Host errors answered as their codes, anything else as -7401.
+    virtual std::int32_t PT_STDCALL EngineDeactivate() = 0;                 // 6 [host]
+    virtual std::int32_t PT_STDCALL EngineActivate(DSPObject* object) = 0;  // 7 [host]
+    virtual std::uint8_t PT_STDCALL EngineIsActivated() = 0;                // 8 [host]
+    virtual std::int32_t PT_STDCALL EngineRoutine9() = 0;                   // 9 [host] 0
+    virtual std::int32_t PT_STDCALL EngineOwnerRoutine23(std::int32_t) = 0; // 10 [host] 0 on failure
+    virtual std::int32_t PT_STDCALL EngineOwnerRoutine24() = 0;             // 11 [host] 0 on failure
+    virtual void PT_STDCALL EngineClearAttribute() = 0;                     // 12 [host]
+    virtual std::int32_t PT_STDCALL EngineSetAttribute(std::int32_t) = 0;   // 13 [host]
+    virtual std::int32_t PT_STDCALL EngineActivationValue() = 0;            // 14 [host]
+    virtual std::int32_t PT_STDCALL EngineAttribute() = 0;                  // 15 [host]
+    virtual std::int16_t PT_STDCALL EnginePrecisionRoutine() = 0;           // 16 [host]
+
+protected:
+    ~IProcess2() = default;
+};
+
+// The two interface ids that give the engine's table.
+extern const DOA::InterfaceId kIID_IProcess;
+extern const DOA::InterfaceId kIID_IProcess2;
 
 // The instance's description handed with every connection call: its
 // plug-in specification (maker, product and type ids and the instance id), its
@@ -66,21 +102,46 @@ public:
     static std::uint8_t PrepareForConnectionsStatus(SConversantInfoFromCDSPProcess* info);               // [host]
 };
 
-class CDSPProcess : public DOA::CUnknown, public virtual CProcess
+class CDSPProcess : public DOA::CUnknown, public IProcess2, public virtual CProcess
 {
 public:
     // [host] No DSP object, DSP index -1.
     CDSPProcess();
     ~CDSPProcess() override;
 
+    // ---- counting: the engine's table for the two process interface ids
+    std::int32_t PT_STDCALL NondelegatingQueryInterface(const DOA::InterfaceId* iid, void** out) override;
+    void* PT_THISCALL DeletingDestructor(unsigned int flags) override;
+
+    // ---- the engine's table
+    std::int32_t PT_STDCALL QueryInterface(const DOA::InterfaceId* iid, void** out) override;
+    std::uint32_t PT_STDCALL AddRef() override;
+    std::uint32_t PT_STDCALL Release() override;
+    DSPOwner* PT_STDCALL EngineDSPOwner() override { return mOwner; }
+    DSPObject* PT_STDCALL EngineDSPObject() override { return GetDSPObject(); }
+    std::int32_t PT_STDCALL EngineDeactivate() override;
+    std::int32_t PT_STDCALL EngineActivate(DSPObject* object) override;
+    std::uint8_t PT_STDCALL EngineIsActivated() override { return mActivated ? 1 : 0; }
+    std::int32_t PT_STDCALL EngineRoutine9() override { return 0; }
+    std::int32_t PT_STDCALL EngineOwnerRoutine23(std::int32_t value) override;
+    std::int32_t PT_STDCALL EngineOwnerRoutine24() override;
+    void PT_STDCALL EngineClearAttribute() override { mAttribute = 0; }
+    std::int32_t PT_STDCALL EngineSetAttribute(std::int32_t value) override;
+    std::int32_t PT_STDCALL EngineActivationValue() override { return mActivationValue; }
+    std::int32_t PT_STDCALL EngineAttribute() override { return mAttribute; }
+    // The host's precision function (gestalt 'prec') called with 0; 0
+    // without one.
+    std::int16_t PT_STDCALL EnginePrecisionRoutine() override;
+
     virtual std::int32_t GetDSPPriority() const { return kDSPPriority; }                        // [host]
     virtual double GetDSPPriorityReal() const { return static_cast<double>(GetDSPPriority()); } // [host]
     virtual DSPObject* GetDSPObject() const { return mDSPObject; }                              // [host]
     // [host] Takes the object, opens the engine's connections; 0 or the
-    // failure, with everything undone on failure. Activated only on 0.
+    // failure, with everything undone on failure (a raised host error is
+    // passed on). Activated only on 0.
     virtual std::int32_t Activate(DSPObject* object);
-    // [host] Closes the connections and lets the object go; 0 or a host
-    // code.
+    // [host] Closes the connections and lets the object go; a failure is
+    // raised, with the talkers opened again.
     virtual std::int32_t Deactivate();
     virtual void SetDSPIndex(std::int16_t index) { mDSPIndex = index; } // [host]
     virtual std::int16_t GetDSPIndex() const { return mDSPIndex; }      // [host]
@@ -142,10 +203,16 @@ private:
     // 'cmvc').
     static bool ConnectionsManaged();
     void DropDSPObject();
+    // Listeners, then talkers; the listeners closed again when the talkers
+    // fail.
+    std::int32_t OpenConnections();
+    // Instance words cleared, the owner told, the object let go.
+    void ReleaseActivation();
 
     DSPObject* mDSPObject = nullptr;
     DSPOwner* mOwner = nullptr;
     std::int32_t mActivationValue = 0;
+    std::int32_t mAttribute = 0;
     std::int16_t mDSPIndex = -1;
     bool mActivated = false;
 };

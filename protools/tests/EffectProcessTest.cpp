@@ -9,9 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "protools/CDAEError.h"
 #include "protools/CEffectProcess.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
@@ -519,6 +521,88 @@ TEST_F(DSPProcessTest, AFailedActivationIsUndoneAndLeavesTheInstanceInactive)
         EXPECT_EQ(effect.GetInstanceWordB(), 0);
         EXPECT_EQ(log.calls, c.calls);
     }
+}
+
+// An effect whose listeners fail by throwing, and an owner whose requests
+// throw.
+class ThrowingEffect : public TestEffect, public DSPOwner
+{
+public:
+    ThrowingEffect() : TestEffect(1) {}
+    int throwKind = 0; // 1 a host error, 2 another exception
+    std::int32_t ActivateListeners() override
+    {
+        if (throwKind == 1)
+            throw CDAEError(-7055);
+        if (throwKind == 2)
+            throw std::runtime_error("listeners");
+        return TestEffect::ActivateListeners();
+    }
+    void InstanceActivated(CProcess*, bool active) override { ownerActive = active; }
+    std::int32_t Routine23(std::int32_t) override { throw std::runtime_error("23"); }
+    std::int32_t Routine24() override { throw CDAEError(-7000); }
+    bool ownerActive = false;
+};
+
+TEST_F(DSPProcessTest, TheEnginesFaceAnswersFailuresAsCodes)
+{
+    ThrowingEffect effect;
+    Start(effect);
+    effect.SetDSPOwner(&effect);
+    void* face = nullptr;
+    EXPECT_EQ(effect.NondelegatingQueryInterface(&kIID_IProcess2, &face), 0);
+    ASSERT_EQ(face, static_cast<IProcess2*>(&effect));
+    IProcess2* engine = static_cast<IProcess2*>(face);
+    void* again = nullptr;
+    EXPECT_EQ(engine->QueryInterface(&kIID_IProcess, &again), 0);
+    EXPECT_EQ(again, face);
+    EXPECT_EQ(engine->Release(), 2u);
+    EXPECT_EQ(engine->Release(), 1u);
+
+    const struct
+    {
+        int throwKind;
+        std::int32_t answer;
+    } cases[] = {{1, -7055}, {2, -7401}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.throwKind);
+        DSPObject object;
+        object.firstValue = 3;
+        effect.throwKind = c.throwKind;
+        log.calls.clear();
+        EXPECT_EQ(engine->EngineActivate(&object), c.answer);
+        EXPECT_EQ(engine->EngineIsActivated(), 0);
+        EXPECT_EQ(engine->EngineDSPObject(), nullptr);
+        EXPECT_EQ(object.useCount, 0);
+        EXPECT_FALSE(effect.ownerActive);
+        // The bracket this call opened is closed.
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"prepare 1", "prepare 0"}));
+    }
+
+    // A failed deactivation leaves the instance active and sounding.
+    effect.throwKind = 0;
+    DSPObject object;
+    ASSERT_EQ(engine->EngineActivate(&object), 0);
+    log.calls.clear();
+    log.failing = "-listener 2";
+    EXPECT_EQ(engine->EngineDeactivate(), -7000);
+    EXPECT_EQ(engine->EngineIsActivated(), 1);
+    EXPECT_EQ(object.useCount, 1);
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"prepare 1", "-talker 1", "-talker 2", "-listener 1", "-listener 2",
+                                        "+listener 1", "+listener 2", "+talker 1", "+talker 2", "prepare 0"}));
+    log.failing.clear();
+    EXPECT_EQ(engine->EngineDeactivate(), 0);
+    EXPECT_EQ(object.useCount, 0);
+
+    // The owner's requests swallow what they throw.
+    EXPECT_EQ(engine->EngineOwnerRoutine23(5), 0);
+    EXPECT_EQ(engine->EngineOwnerRoutine24(), 0);
+    EXPECT_EQ(engine->EngineSetAttribute(9), 0);
+    EXPECT_EQ(engine->EngineAttribute(), 9);
+    engine->EngineClearAttribute();
+    EXPECT_EQ(engine->EngineAttribute(), 0);
 }
 
 TEST_F(DSPProcessTest, ConnectionArraysAreIndexedFromOneAndChecked)
