@@ -121,6 +121,10 @@ constexpr std::uint32_t kIdleTicks = 2;
 // Touch states of the touch message.
 constexpr std::int16_t kTouchPressed = 1;
 constexpr std::int16_t kTouchReleased = 0;
+// Longest length-prefixed text.
+constexpr std::int32_t kLongestPascalText = 255;
+// The view id of a control without one.
+constexpr FourCharCode kNoViewID = MakeFourCharCode("NONE");
 const char kUndefinedBaseName[] = "Plug-Ins/Undefined BaseName";
 const char kInstanceNameInfix[] = "/Inst";
 
@@ -1156,6 +1160,27 @@ std::int32_t CProcess::Routine90(std::int32_t control, std::int32_t value, char*
 
 std::int32_t CProcess::Routine175(std::int32_t control, char* text, std::int32_t* out)
 {
+    return ControlValueFromText(control, out, text);
+}
+
+std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
+                                           std::int32_t length)
+{
+    if (!out)
+        return kNoErr;
+    out[0] = 0;
+    if (!IsValidControlIndex(control))
+        return kNoErr;
+    char text[kLongestPascalText + 1] = {};
+    GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
+    const std::size_t count = std::strlen(text);
+    out[0] = static_cast<std::uint8_t>(count);
+    std::memcpy(out + 1, text, count);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text)
+{
     SetOut<std::int32_t>(out, 0);
     if (!IsValidControlIndex(control) || !text)
         return kNoErr;
@@ -1167,6 +1192,28 @@ std::int32_t CProcess::Routine175(std::int32_t control, char* text, std::int32_t
     {
         return error.Code();
     }
+    return kNoErr;
+}
+
+std::int32_t CProcess::IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out)
+{
+    SetOut<std::uint8_t>(out, IsValidControlIndex(control) && GetControl(control).IsValidKey(key) ? 1 : 0);
+    return kNoErr;
+}
+
+std::int32_t CProcess::SetControlDefaultValue(std::int32_t control, std::int32_t value)
+{
+    if (IsValidControlIndex(control))
+        GetControl(control).DefaultFromControlValue(value);
+    return kNoErr;
+}
+
+std::int32_t CProcess::GetControlViewID(std::int32_t control, FourCharCode* out)
+{
+    SetOut(out, kNoViewID);
+    if (!IsValidControlIndex(control))
+        return kErrBadControl;
+    SetOut(out, GetControl(control).GetControlID());
     return kNoErr;
 }
 

@@ -115,6 +115,22 @@ public:
     virtual std::int32_t HandleControlMessage(const std::uint8_t* message, std::int16_t size);
     // [host, allocates] The name the host knows the instance's kind by.
     virtual std::string GetBaseName();
+    // [host] Control queries the host's control routines answer (the
+    // bracketed default for a control outside the list).
+    // The display text of value as a length-prefixed text of at most
+    // length (and 255) characters [empty].
+    virtual std::int32_t GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
+                                             std::int32_t length);
+    // The control value of a typed text; a text that does not parse is
+    // answered as its host error [out 0].
+    virtual std::int32_t ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text);
+    // Whether the key may be typed into the control's value [false].
+    virtual std::int32_t IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out);
+    // The control's default follows value [nothing].
+    virtual std::int32_t SetControlDefaultValue(std::int32_t control, std::int32_t value);
+    // The control's id; 'NONE' and -7300 for a control outside the list
+    // (no view to ask).
+    virtual std::int32_t GetControlViewID(std::int32_t control, FourCharCode* out);
     // [host] The name a control is reserved under: its 31-character name.
     virtual std::int32_t GetControlMessageName(std::int32_t control, char* out);
     // [host] The host's name id of control n (0 without one), of the

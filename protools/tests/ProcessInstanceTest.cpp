@@ -323,6 +323,50 @@ TEST_F(ProcessInstanceTest, ControlsAreNumberedFromOneAndAnsweredOnlyInsideTheLi
     EXPECT_EQ(defaultValue, process.GetControl(2).GetDefaultControlValue());
 }
 
+TEST_F(ProcessInstanceTest, ValueTextsAreLengthPrefixedAndBounded)
+{
+    ControlledProcess process;
+    process.InitializeProcess();
+    // 0x7FFFFFFF is the top of 0..10: "10.0" with one decimal.
+    std::uint8_t text[300];
+    std::memset(text, 0xAB, sizeof text);
+    EXPECT_EQ(process.GetControlValueText(2, INT32_MAX, text, 31), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "10.0");
+    // A length past what a length byte holds gives at most 255 characters.
+    std::memset(text, 0xAB, sizeof text);
+    process.GetControlValueText(2, INT32_MAX, text, 100000);
+    EXPECT_LE(text[0], 255);
+    EXPECT_EQ(text[299], 0xAB);
+    for (std::int32_t length : {-1, INT32_MIN})
+    {
+        process.GetControlValueText(2, INT32_MAX, text, length);
+        EXPECT_EQ(text[0], 0) << length;
+    }
+    process.GetControlValueText(9, INT32_MAX, text, 31);
+    EXPECT_EQ(text[0], 0);
+
+    std::int32_t value = 1;
+    EXPECT_EQ(process.ControlValueFromText(2, &value, "10"), 0);
+    EXPECT_EQ(value, INT32_MAX);
+    EXPECT_EQ(process.ControlValueFromText(2, &value, "loud"), -7401);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(process.Routine175(2, const_cast<char*>("0"), &value), 0);
+    EXPECT_EQ(value, INT32_MIN);
+    EXPECT_EQ(process.ControlValueFromText(5, &value, "3"), 0);
+    EXPECT_EQ(value, 0);
+
+    std::uint8_t valid = 9;
+    process.IsControlKeyValid(2, '5', &valid);
+    EXPECT_EQ(valid, 1);
+    process.IsControlKeyValid(0, '5', &valid);
+    EXPECT_EQ(valid, 0);
+    FourCharCode view = 0;
+    EXPECT_EQ(process.GetControlViewID(2, &view), 0);
+    EXPECT_EQ(view, kFirstParameterID);
+    EXPECT_EQ(process.GetControlViewID(4, &view), -7300);
+    EXPECT_EQ(view, MakeFourCharCode("NONE"));
+}
+
 TEST_F(ProcessInstanceTest, WithoutTheServiceValuesAreAppliedAndShownDirectly)
 {
     ControlledProcess process;
