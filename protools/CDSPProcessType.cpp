@@ -1,6 +1,7 @@
 #include "protools/CDSPProcessType.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "protools/CDAEError.h"
 #include "protools/CDSPProcessGroup.h"
@@ -135,6 +136,8 @@ std::int32_t CDSPProcessType::AddNewProcess(std::int32_t* outInstance)
     try
     {
         process->SetProcessType(this);
+        if (CDSPProcess* dspProcess = dynamic_cast<CDSPProcess*>(process))
+            dspProcess->SetDSPOwner(this);
         process->SetTypeIndex(TypeIndex());
         process->SetInstanceID(id);
         process->InitializeProcess();
@@ -348,7 +351,40 @@ void CDSPProcessType::FaceSetDSPObjects(void* list)
 
 std::int32_t CDSPProcessType::NumberInstancesPerDSP()
 {
+    // A running number per DSP, restarting where the DSP changes.
+    const DSPObject* previous = nullptr;
+    std::int16_t number = 1;
+    bool first = true;
+    for (CProcess* process : Processes())
+    {
+        CDSPProcess* dspProcess = dynamic_cast<CDSPProcess*>(process);
+        if (!dspProcess)
+            continue;
+        const DSPObject* object = dspProcess->GetDSPObject();
+        if (first || object != previous)
+            number = 1;
+        first = false;
+        previous = object;
+        dspProcess->SetDSPIndex(number);
+        if (number < std::numeric_limits<std::int16_t>::max())
+            ++number;
+    }
     return kNoErr;
+}
+
+void CDSPProcessType::InstanceActivated(CProcess* /*process*/, bool /*active*/)
+{
+    NumberInstancesPerDSP();
+}
+
+std::int32_t CDSPProcessType::Routine23(std::int32_t value)
+{
+    return Reserved23(value);
+}
+
+std::int32_t CDSPProcessType::Routine24()
+{
+    return QueryDSPCardKind();
 }
 
 std::int32_t CDSPProcessType::Reserved23(std::int32_t /*ignored*/)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "protools/CDSPProcess.h"
 #include "protools/CProcessType.h"
 #include "protools/CUnknown.h"
 #include "protools/IProcessType2.h"
@@ -20,7 +21,7 @@
 class CDSPProcessGroup;
 class CProcessDSP;
 
-class CDSPProcessType : public IProcessType2, public DOA::CUnknown, public virtual CProcessType
+class CDSPProcessType : public IProcessType2, public DOA::CUnknown, public virtual CProcessType, public DSPOwner
 {
 public:
     // The group's DSP bookkeeping lists the type shares, and its DSPs.
@@ -44,13 +45,21 @@ public:
     // deletion.
     std::int32_t DeleteProcess(InstanceID instance) override;
     // [host, allocates] NewProcessObject (-7053 for none), the smallest
-    // instance ID no instance uses, appended, numbered and initialised. When
+    // instance ID no instance uses, appended, told its type (a DSP instance
+    // also its DSP owner), numbered and initialised. When
     // a step throws, the instance is removed and released again and the
     // exception goes on.
     std::int32_t AddNewProcess(std::int32_t* outInstance) override;
 
     // [host, allocates] A new instance of the type; null here.
     CProcess* PT_THISCALL NewProcessObject() override;
+    // ---- the DSP owner of the type's DSP instances ([host, caller locks])
+    // An instance was activated or deactivated: the instances are numbered
+    // per DSP again.
+    void InstanceActivated(CProcess* process, bool active) override;
+    std::int32_t Routine23(std::int32_t value) override;
+    std::int32_t Routine24() override;
+
     // [host] The summed DSP load of the type's instances on the DSP with
     // that key, and whether one of them runs there: 0 and false, as the
     // type's instances run natively.

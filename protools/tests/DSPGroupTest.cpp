@@ -609,3 +609,43 @@ TEST_F(DSPGroupTest, Request15ForADSPCarriesItsDriverType)
         EXPECT_EQ(error.Code(), -20);
     }
 }
+
+namespace
+{
+// A type whose instances run on DSPs.
+class DSPInstances : public DSPCounts
+{
+public:
+    DSPInstances() : DSPCounts(kTypeA, 0, 0.0) {}
+    CProcess* NewProcessObject() override { return new CDSPProcess(); }
+};
+} // namespace
+
+TEST_F(DSPGroupTest, DSPInstancesAreOwnedByTheirTypeAndNumberedPerDSP)
+{
+    DSPInstances type;
+    std::int32_t id = 0;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(type.AddNewProcess(&id), 0);
+    ASSERT_EQ(type.Processes().size(), 4u);
+    std::vector<CDSPProcess*> instances;
+    for (CProcess* process : type.Processes())
+    {
+        instances.push_back(dynamic_cast<CDSPProcess*>(process));
+        ASSERT_NE(instances.back(), nullptr);
+        EXPECT_EQ(instances.back()->EngineDSPOwner(), static_cast<DSPOwner*>(&type));
+    }
+
+    // On DSPs A, A, B, A in list order: 1, 2, then 1 at every change.
+    DSPObject a;
+    DSPObject b;
+    DSPObject* objects[] = {&a, &a, &b, &a};
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        instances[i]->SetDSPObject(/*value=*/0, objects[i]);
+    type.InstanceActivated(instances[0], /*active=*/true);
+    const std::int16_t expected[] = {1, 2, 1, 1};
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        EXPECT_EQ(instances[i]->GetDSPIndex(), expected[i]) << i;
+    for (CDSPProcess* instance : instances)
+        instance->SetDSPObject(/*value=*/0, nullptr);
+}
