@@ -30,7 +30,8 @@ endfunction()
 #     PRESET_TEST <built-in presets test source>)
 #
 # Builds an effect plug-in from the directory of <effect>: the class library
-# zentrice_<effect>, its plug-in tests <effect>_plugin_tests, the test of its
+# zentrice_<effect> (and zentrice_<effect>_protools on the Pro Tools adapter
+# where the module is built), its plug-in tests <effect>_plugin_tests, the test of its
 # built-in presets <effect>_preset_tests, the VST 2 library (64-bit
 # Windows and native; the 32-bit build carries the effect in the Pro Tools
 # module instead), the native allocation test <effect>_plugin_alloc_tests
@@ -44,6 +45,11 @@ function(zentrice_add_effect_plugin effect)
     set(lib zentrice_${effect})
     add_library(${lib} STATIC ${arg_SOURCES})
     target_link_libraries(${lib} PUBLIC ${arg_DSP} zentrice_effects zentrice_options)
+    # The same class on the Pro Tools adapter, for the Pro Tools module.
+    if(ZENTRICE_EFFECTS_FOR_PROTOOLS)
+        add_library(${lib}_protools STATIC ${arg_SOURCES})
+        target_link_libraries(${lib}_protools PUBLIC ${arg_DSP} zentrice_effects_protools zentrice_options)
+    endif()
 
     # The plug-in tests create it through its factory. Their installs set
     # the one InstallDir value of the (Wine) registry.

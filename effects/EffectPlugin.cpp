@@ -19,11 +19,13 @@ namespace Zentrice
 
 namespace
 {
+#ifndef ZENTRICE_EFFECT_FOR_PROTOOLS
 // The base copies the identity; the temporary lives until it has.
 const PluginIdentity* AddressOf(const PluginIdentity& identity)
 {
     return &identity;
 }
+#endif
 
 constexpr int kStageChannels = 2;
 
@@ -33,10 +35,17 @@ static_assert(std::atomic<float>::is_always_lock_free, "meter values are lock-fr
 
 EffectPlugin::EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect,
                            const char* category, bool handsOverGainReduction)
+#ifdef ZENTRICE_EFFECT_FOR_PROTOOLS
+    // The Pro Tools adapter fixes the channels, presets, maker and version.
+    : IPlugRTAS(hostCallback, resources, LayoutParameterCount(resources), effect.displayName,
+                static_cast<int>(effect.id), PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id)),
+                category),
+#else
     : IPlugVST(hostCallback, resources, LayoutParameterCount(resources), kEffectChannelIO, 1, effect.displayName, "",
                kMakerName, kMakerUrl, kMakerEmail, kEffectVersion, static_cast<int>(effect.id), kMakerId,
                AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false, false,
                category, false),
+#endif
       mHandsOverGainReduction(handsOverGainReduction), mEffectName(effect.displayName)
 {
     // The adapter sized the channels for its block size while it was being
@@ -179,7 +188,7 @@ void EffectPlugin::ProcessBlock(double** in, double** out, int frames)
     if (mScratchFrames <= 0)
     {
         // No scratch was ever obtained: pass the audio through unchanged.
-        IPlugVST::ProcessBlock(in, out, frames);
+        EffectBase::ProcessBlock(in, out, frames);
     }
     else
     {

@@ -1,8 +1,9 @@
 // The pattern the suite's four effect classes share: construction on the
-// VST 2 adapter with the effect's identity, the engine run on 32-bit copies
-// of each block (or bypassed while the effect is off), the level follower
-// that feeds the editor's level meter, the compressor's and gate's
-// gain-reduction hand-over, and the reaction to the host's sample rate.
+// host adapter of the build (EffectBase.h) with the effect's identity, the
+// engine run on 32-bit copies of each block (or bypassed while the effect
+// is off), the level follower that feeds the editor's level meter, the
+// compressor's and gate's gain-reduction hand-over, and the reaction to the
+// host's sample rate.
 #pragma once
 
 #include <atomic>
@@ -12,8 +13,8 @@
 
 #include "core/IPlugFactory.h"
 #include "core/MiniDsp.h"
+#include "effects/EffectBase.h"
 #include "effects/LevelFollower.h"
-#include "vst/IPlugVST.h"
 
 namespace Zentrice
 {
@@ -28,13 +29,14 @@ constexpr char kEffectChannelIO[] = "1-1+0 2-2+0";
 // Shown when the layout file cannot be read, i.e. the installation is broken.
 constexpr char kResourceErrorText[] = "There was an error loading a resource, please re-install this software";
 
-class EffectPlugin : public IPlugVST
+class EffectPlugin : public EffectBase
 {
 public:
     // Constructs the base with the effect's identity (effect's display name,
     // code, category) and the parameter count of the layout document's
-    // "parameter" declarations. handsOverGainReduction: the compressor and
-    // the gate, whose engines report their smallest gain. [host][allocates]
+    // "parameter" declarations; the Pro Tools adapter ignores hostCallback.
+    // handsOverGainReduction: the compressor and the gate, whose engines
+    // report their smallest gain. [host][allocates]
     EffectPlugin(HostCallback hostCallback, IPlugResources* resources, const SuiteEffect& effect, const char* category,
                  bool handsOverGainReduction);
     ~EffectPlugin() override; // [host]
