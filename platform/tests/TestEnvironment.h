@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -15,7 +17,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -50,6 +51,10 @@ inline std::string TestTempFolder(const std::string& name)
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         const std::string path = std::string(temp) + "ZentriceTest" + std::to_string(GetCurrentProcessId());
+        // Process ids come round again: an earlier program's folder of the
+        // same name is emptied, so that fresh folders are empty.
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
         MakeFolder(path);
         return path;
     }();
