@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 #include "protools/CDSPProcessGroup.h"
 #include "protools/CProcess.h"
@@ -13,13 +14,6 @@
 namespace
 {
 constexpr TypeID kDSPTypeID = MakeFourCharCode("SDws");
-
-template <typename T>
-void SetOut(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
 
 // The answer of a guarded operation: any exception is -7401.
 template <typename Operation>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroupInterface.h"
@@ -22,22 +23,8 @@ constexpr std::int32_t kBypassOn = kControlValueMax;
 constexpr std::int32_t kBypassOff = kControlValueMin;
 // Display texts compared by CompareChunk.
 constexpr std::int32_t kCompareTextLength = 255;
-constexpr std::size_t kLongestPascalText = 255;
+constexpr std::int32_t kLongestPascalText = 255;
 
-template <typename T>
-void SetOut(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
-
-// text as a length-prefixed text of at most 255 characters.
-void WritePascalText(const std::string& text, std::uint8_t* out)
-{
-    const std::size_t length = std::min(text.size(), kLongestPascalText);
-    out[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(out + 1, text.data(), length);
-}
 } // namespace
 
 CEffectProcess::CEffectProcess()
@@ -179,7 +166,7 @@ std::int32_t CEffectProcess::GetChunkName(std::uint32_t chunk, std::uint8_t* out
 {
     const Chunk* found = FindChunk(chunk);
     if (found && out)
-        WritePascalText(found->name, out);
+        WritePascalText(out, found->name.c_str(), kLongestPascalText);
     return kNoErr;
 }
 

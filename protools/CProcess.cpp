@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
@@ -91,13 +92,6 @@ std::int32_t CeilingDivide(std::int32_t numerator, std::int32_t denominator)
 }
 constexpr std::uint32_t kBlankChunkID = MakeFourCharCode("    ");
 constexpr std::size_t kPlugInSpecBytes = 52;
-
-template <typename T>
-void SetOut(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
 
 // old + delta; a sum past the 32-bit range stays at the end it passed.
 std::int32_t SaturatingAdd(std::int32_t old, std::int32_t delta)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 
 namespace
@@ -34,30 +35,6 @@ constexpr std::int16_t kLowestHostSelector = -6;
 bool IsServedSelectorRange(std::int16_t selector)
 {
     return (selector >= 0 && selector < kRoutineSelectorCount) || (selector >= kLowestHostSelector && selector < 0);
-}
-
-template <typename T>
-void SetOut(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
-
-void SetOut(std::int32_t* out, int value)
-{
-    if (out)
-        *out = value;
-}
-
-// An empty length-prefixed text, then as much of text as maxLength allows.
-void WritePascalText(unsigned char* out, const char* text, std::int32_t maxLength)
-{
-    if (!out)
-        return;
-    const std::size_t room = static_cast<std::size_t>(std::clamp<std::int32_t>(maxLength, 0, 255));
-    const std::size_t length = std::min(std::strlen(text), room);
-    out[0] = static_cast<unsigned char>(length);
-    std::memcpy(out + 1, text, length);
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 #include "protools/CProcess.h"
 #include "protools/CProcessGroup.h"
@@ -28,24 +29,6 @@ constexpr std::int32_t kGestaltCategory = 21;
 // Without a group: the interface's own starting values.
 constexpr std::int32_t kDefaultSampleRate = 44100;
 constexpr std::int32_t kDefaultTimeCodeKind = 5;
-
-template <typename T>
-void SetOut(T* out, T value)
-{
-    if (out)
-        *out = value;
-}
-
-// Length-prefixed copy of text cut to maxLength (and 255).
-void WritePascal(unsigned char* out, const char* text, std::int32_t maxLength)
-{
-    if (!out)
-        return;
-    const std::size_t room = static_cast<std::size_t>(std::clamp<std::int32_t>(maxLength, 0, 255));
-    const std::size_t length = std::min(std::strlen(text), room);
-    out[0] = static_cast<unsigned char>(length);
-    std::memcpy(out + 1, text, length);
-}
 
 bool SamePascal(const unsigned char* a, const unsigned char* b)
 {
@@ -142,7 +125,7 @@ std::int32_t CProcessType::GetNumProcesses()
 
 std::int32_t CProcessType::GetTypeName(std::int32_t maxLength, unsigned char* out)
 {
-    WritePascal(out, kUnnamed, maxLength);
+    WritePascalText(out, kUnnamed, maxLength);
     return kNoErr;
 }
 

@@ -117,3 +117,14 @@ void AppendPaddedNumber(std::int32_t value, unsigned char* destination, std::int
         AppendPString(kLongestPString, kZero, destination);
     AppendPString(kLongestPString, number, destination);
 }
+
+void WritePascalText(unsigned char* out, const char* text, std::int32_t maxLength)
+{
+    if (!out)
+        return;
+    const std::size_t room = static_cast<std::size_t>(std::clamp<std::int32_t>(maxLength, 0, 255));
+    const std::size_t length = text ? std::min(std::strlen(text), room) : 0;
+    out[0] = static_cast<unsigned char>(length);
+    if (length > 0)
+        std::memcpy(out + 1, text, length);
+}

@@ -9,6 +9,23 @@
 
 #include <cstdint>
 
+// Stores value through out; nothing for a null out.
+template <typename T>
+void SetOut(T* out, T value)
+{
+    if (out)
+        *out = value;
+}
+inline void SetOut(std::int32_t* out, int value)
+{
+    if (out)
+        *out = value;
+}
+
+// A length-prefixed copy of text cut to maxLength (held to 0..255); nothing
+// for a null out.
+void WritePascalText(unsigned char* out, const char* text, std::int32_t maxLength);
+
 // The channel count of a stem-format code (0 mono .. 12); any other code
 // throws CDAEError -7401.
 std::int16_t StemFormatChannelCount(std::int32_t format);
