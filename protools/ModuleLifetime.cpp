@@ -5,6 +5,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
+#include "protools/HostObjectService.h"
 #include "protools/StandInPlugInGroup.h"
 #include "protools/SuiteFactories.h"
 
@@ -184,6 +185,8 @@ void DeletePlugInGroup()
     catch (...)
     {
     }
+    // The host of the next open may offer another object service.
+    ForgetHostObjectService();
 }
 
 void SetPlugInGroupCreator(PlugInGroupCreator creator)

@@ -14,6 +14,7 @@
 #include "protools/CSet.h"
 #include "protools/CUnknown.h"
 #include "protools/HostObjectService.h"
+#include "protools/ModuleLifetime.h"
 
 namespace
 {
@@ -491,4 +492,16 @@ TEST_F(NativeObjects, WithoutAServiceNothingIsSentAndTheHostIsAskedOnce)
     EXPECT_EQ(GetHostObjectService(), nullptr);
     EXPECT_EQ(RegisterHostObject(this, HostObjectKind::kPlugIn), 0);
     EXPECT_EQ(gServiceRequests, 1);
+}
+
+// Closing the module lets the service go: the host of the next open is
+// asked again.
+TEST_F(NativeObjects, ClosingTheModuleForgetsTheService)
+{
+    ASSERT_NE(GetHostObjectService(), nullptr);
+    ASSERT_NE(GetHostObjectService(), nullptr);
+    EXPECT_EQ(gServiceRequests, 1);
+    DeletePlugInGroup();
+    ASSERT_NE(GetHostObjectService(), nullptr);
+    EXPECT_EQ(gServiceRequests, 2);
 }
