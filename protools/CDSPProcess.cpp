@@ -14,7 +14,7 @@ namespace
 // type.
 constexpr FourCharCode kGestaltManagedConnections = MakeFourCharCode("cmvc");
 constexpr std::int32_t kSidechainGestalt = 5;
-// The instance id's place in the plug-in specification record.
+// The instance id's place in the host's plug-in record.
 constexpr std::size_t kSpecInstanceOffset = 48;
 
 // The format record's fixed values and their places.
@@ -238,9 +238,9 @@ SConversantInfoFromCDSPProcess CDSPProcess::Conversant()
         gPlugInGroup->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type);
     const HostLibraryTable& host = HostLibraries();
     if (host.FicCreatePlugInSpec)
-        host.FicCreatePlugInSpec(maker, product, type, info.specification);
+        host.FicCreatePlugInSpec(maker, product, type, info.plugInRecord);
     const InstanceID id = GetInstanceID();
-    std::memcpy(info.specification + kSpecInstanceOffset, &id, sizeof id);
+    std::memcpy(info.plugInRecord + kSpecInstanceOffset, &id, sizeof id);
     GetNumInputs(&info.inputCount);
     GetNumOutputs(&info.outputCount);
     info.firstInput = FirstInputChannel();

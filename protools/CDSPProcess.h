@@ -74,11 +74,11 @@ extern const DOA::InterfaceId kIID_IProcess;
 extern const DOA::InterfaceId kIID_IProcess2;
 
 // The instance's description handed with every connection call: its
-// plug-in specification (maker, product and type ids and the instance id), its
+// plug-in record (maker, product and type ids and the instance id), its
 // channel counts, its sidechain and the process itself.
 struct SConversantInfoFromCDSPProcess
 {
-    unsigned char specification[52];
+    unsigned char plugInRecord[52];
     std::int16_t inputCount;
     std::int16_t firstInput;
     std::int16_t outputCount;

@@ -296,7 +296,7 @@ public:
     virtual std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value);
     virtual std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* out);
     virtual std::int32_t Routine130(std::int32_t value);
-    // The host's 52-byte plug-in specification, copied whole each way.
+    // The host's 52-byte plug-in record, copied whole each way.
     virtual std::int32_t SetPlugInSpec(SFicPlugInSpec* spec);
     virtual std::int32_t GetPlugInSpec(SFicPlugInSpec* spec);
 

@@ -18,7 +18,7 @@ using HostHandle = void**;
 // Length-prefixed text as the host passes it: first byte the length.
 using PascalText = unsigned char*;
 
-// The host's file specification: volume, directory and the name as a
+// The host's file record: volume, directory and the name as a
 // length-prefixed string.
 struct HostFileRecord
 {

@@ -575,7 +575,7 @@ TEST_F(ProcessGroupTest, InstanceRoutinesReachTheNamedInstanceOnly)
     group.IsInputConnected(a, id, 1, &flag);
     EXPECT_EQ(flag, 1);
 
-    // The plug-in specification travels whole, both ways.
+    // The host's plug-in record travels whole, both ways.
     unsigned char spec[52];
     for (int i = 0; i < 52; ++i)
         spec[i] = static_cast<unsigned char>(i + 1);
