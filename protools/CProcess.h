@@ -10,6 +10,7 @@
 // left alone.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -305,6 +306,12 @@ public:
     void TerminateOnce();
     // [host] True once TerminateOnce ran.
     bool IsTerminated() const { return mTerminated; }
+    // [audio] A block was rendered: the meters have fresh levels to read.
+    void MarkRendered() { mRendered.store(true, std::memory_order_relaxed); }
+    // [host] Whether a block was rendered since the meters' last refresh
+    // (true at construction), and the refresh's clearing of it.
+    bool WasRendered() const { return mRendered.load(std::memory_order_relaxed); }
+    void ClearRendered() { mRendered.store(false, std::memory_order_relaxed); }
 
     // [host] The owning type, null before SetProcessType.
     CProcessType* OwningType() const { return mType; }
@@ -363,6 +370,8 @@ private:
     std::int32_t mRoutine130Value = 0;
     unsigned char mPlugInSpec[52] = {};
     bool mTerminated = false;
+    // Set by the render road, cleared by the meters' refresh.
+    std::atomic<bool> mRendered{true};
     std::vector<CPluginControl*> mControls;
     // Host name ids: the instance's and the empty name's.
     std::int32_t mInstanceNameId = 0;
