@@ -63,9 +63,14 @@ public:
 private:
     class Reader;
 
-    // Room for a token or string in the arena; throws -7400 when full.
+    // Replaces the function keywords of a list and its inner lists by
+    // their strings.
+    void ReplaceFunctions(const ViewToken* first);
+    void ReplaceFunction(ViewToken* token);
+    // Room for a token or a length-prefixed string in the arena; throws
+    // -7400 when full.
     ViewToken* NewToken(std::int16_t kind);
-    unsigned char* NewString(std::size_t length);
+    const unsigned char* NewString(const unsigned char* characters, std::size_t length);
     void* Allocate(std::size_t size, std::size_t alignment);
 
     const ViewToken* mTokens = nullptr;
