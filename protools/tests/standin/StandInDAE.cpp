@@ -2,7 +2,9 @@
 // road tests: every function the module imports, under its decorated name,
 // answering 0 where nothing more is needed; a lock manager (gestalt 'pisi')
 // whose locks re-enter for their owner and count their depth; the open and
-// close procedures the module hands over, kept for the stand-in host.
+// close procedures the module hands over, kept for the stand-in host; the
+// variable-quantum gestalt ('vqta') and the largest quantum, as the
+// stand-in host sets them (by default 'vqta' is not answered).
 // Written from the host's calls as the module makes them, not from the
 // module's headers.
 #include <windows.h>
@@ -91,10 +93,16 @@ const LockManagerFunctions kLockFunctions = {{reinterpret_cast<void*>(&LockVersi
                                               reinterpret_cast<void*>(&NewNamedLock)}};
 LockManager gLockManager = {&kLockFunctions};
 
+// The 'vqta' answer (below 0: the gestalt is not answered) and the largest
+// quantum the engine renders.
+std::int32_t gVariableQuantum = -1;
+std::int32_t gMaximumQuantum = 64;
+
 void* gOpenProc = nullptr;
 void* gCloseProc = nullptr;
 
-constexpr std::uint32_t kGestaltLockManager = 0x70697369u; // 'pisi'
+constexpr std::uint32_t kGestaltLockManager = 0x70697369u;     // 'pisi'
+constexpr std::uint32_t kGestaltVariableQuantum = 0x76717461u; // 'vqta'
 } // namespace
 
 extern "C"
@@ -105,6 +113,11 @@ extern "C"
         if (selector == kGestaltLockManager)
         {
             *out = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&gLockManager));
+            return 0;
+        }
+        if (selector == kGestaltVariableQuantum && gVariableQuantum >= 0)
+        {
+            *out = gVariableQuantum;
             return 0;
         }
         return -1;
@@ -237,7 +250,7 @@ extern "C"
     // ---- what the module looks up
     std::int32_t STDCALL FicGetMaximumRTASQuantum()
     {
-        return 64;
+        return gMaximumQuantum;
     }
     void SetPlugInOpenAndCloseProcs(void* open, void* close)
     {
@@ -250,6 +263,12 @@ extern "C"
     {
         *open = gOpenProc;
         *close = gCloseProc;
+    }
+    // The 'vqta' answer (below 0: not answered) and the largest quantum.
+    void StandInSetQuantum(std::int32_t variable, std::int32_t maximum)
+    {
+        gVariableQuantum = variable;
+        gMaximumQuantum = maximum;
     }
     // Levels held over all live locks.
     int StandInLockDepth()
