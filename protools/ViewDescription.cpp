@@ -72,6 +72,14 @@ char Unescape(char written)
     Fail();
 }
 
+// Names stand for keyword constants, view creators and function keywords;
+// a name registered as anything else reads as unknown, so that no token
+// holds a number where a pointer belongs.
+bool IsNameKind(std::int16_t kind)
+{
+    return kind == kViewTokenKeyword || kind == kViewTokenCreator || kind == kViewTokenFunction;
+}
+
 // The closing character of a list's opening one.
 char ClosingOf(char opening)
 {
@@ -189,7 +197,7 @@ private:
         while (!AtEnd() && (IsLetter(*mPosition) || IsDigit(*mPosition)))
             ++mPosition;
         ViewToken found{};
-        if (!LookupViewName(start, static_cast<std::size_t>(mPosition - start), &found))
+        if (!LookupViewName(start, static_cast<std::size_t>(mPosition - start), &found) || !IsNameKind(found.kind))
         {
             // An unknown name ends the list; the text after it stays unread.
             mPosition = start;

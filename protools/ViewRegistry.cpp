@@ -122,6 +122,13 @@ ViewTokenValue NumberValue(std::int32_t number)
     return value;
 }
 
+// A number never stands for a creation procedure: a creator entry made
+// from one has none.
+ViewTokenValue ConstantValue(std::int16_t kind, std::int32_t number)
+{
+    return kind == kViewTokenCreator ? CreatorValue(nullptr) : NumberValue(number);
+}
+
 #if defined(_WIN32)
 // The fixed file version of the module's version resource: the record
 // starts with its signature on a 32-bit boundary; file version words at 8
@@ -129,6 +136,8 @@ ViewTokenValue NumberValue(std::int32_t number)
 bool ReadOwnVersion(std::uint16_t parts[4])
 {
     HMODULE module = static_cast<HMODULE>(gModuleHandle);
+    if (!module)
+        return false;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const unsigned char* bytes = loaded ? static_cast<const unsigned char*>(LockResource(loaded)) : nullptr;
@@ -171,13 +180,13 @@ void RegisterViewCreator(const unsigned char* name, ViewCreatorProc creator)
 void RegisterViewConstant(const char* name, std::int16_t kind, std::int32_t value)
 {
     if (name)
-        Register(name, kind, NumberValue(value));
+        Register(name, kind, ConstantValue(kind, value));
 }
 
 void RegisterViewConstant(const unsigned char* name, std::int16_t kind, std::int32_t value)
 {
     if (name)
-        Register(PascalName(name), kind, NumberValue(value));
+        Register(PascalName(name), kind, ConstantValue(kind, value));
 }
 
 bool LookupViewName(const char* name, ViewToken* token)

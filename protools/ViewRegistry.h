@@ -108,7 +108,8 @@ void RegisterViewCreator(const char* name, ViewCreatorProc creator);
 void RegisterViewCreator(const unsigned char* name, ViewCreatorProc creator);
 
 // [host, allocates] The entry for name becomes {kind, value}; an existing
-// entry is replaced. For kind 4 use RegisterViewCreator.
+// entry is replaced. Kind 4 here gives a creator without a procedure (use
+// RegisterViewCreator); descriptions read only names of kinds 3, 4 and 5.
 void RegisterViewConstant(const char* name, std::int16_t kind, std::int32_t value);
 void RegisterViewConstant(const unsigned char* name, std::int16_t kind, std::int32_t value);
 

@@ -320,6 +320,16 @@ TEST_F(ViewDescriptionTest, RegisteringReplacesAndTheTwoNameFormsAgree)
     EXPECT_EQ(token.kind, kViewTokenCreator);
     EXPECT_EQ(token.value.creator, &MakeNothing);
 
+    // Only keyword constants, creators and function keywords are names: a
+    // number registered as a string, list or creator gives no pointer.
+    RegisterViewConstant("text", kViewTokenString, 0x1234);
+    RegisterViewConstant("inner", kViewTokenList, 0x1234);
+    EXPECT_EQ(Read("text"), "fails -7400");
+    EXPECT_EQ(Read("(inner)"), "fails -7400");
+    RegisterViewConstant("made", kViewTokenCreator, 0x1234);
+    ASSERT_TRUE(LookupViewName("made", &token));
+    EXPECT_EQ(token.value.creator, nullptr);
+
     ResetViewRegistry();
     EXPECT_FALSE(LookupViewName("Wide", &token));
     EXPECT_EQ(Read("plate"), "k:8");
