@@ -145,4 +145,10 @@ public:
 
     // The answer for a new instance that is no native effect instance.
     static constexpr std::int32_t kErrNotNativeInstance = -77;
+
+private:
+    // [host, allocates] The instance's native adaptor made and published
+    // with the type's identity; -77 for an instance that is no native
+    // effect instance.
+    std::int32_t PublishProcess(InstanceID instance);
 };
