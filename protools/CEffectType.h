@@ -76,8 +76,9 @@ public:
     void SetStemFormats(std::int32_t input, std::int32_t output, std::int32_t extra);
     void SetChannelCounts(std::int32_t inputs, std::int32_t outputs);
     void SetCreateProc(CreateProcFunction create) { mCreateProc = create; }
-    // The group's host data record; its first word goes to every new
-    // native instance. Not owned.
+    // The address of the group's host data (the field the host's value is
+    // kept in): its first word goes to every new native instance. Not
+    // owned.
     void SetHostData(const void* data) { mHostData = data; }
 
     // ---- [host] the fields
@@ -97,7 +98,7 @@ public:
     const std::string& ResourceName() const { return mResourceName; }
     std::int32_t Gestalt32Answer() const { return mGestalt32Answer; }
     const void* HostData() const { return mHostData; }
-    // [host] The first word of the host data record, 0 without one.
+    // [host] The first word at HostData, 0 without one.
     std::uint32_t HostDataWord() const;
 
 protected:

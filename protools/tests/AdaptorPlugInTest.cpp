@@ -468,6 +468,81 @@ TEST_F(AdaptorTest, PublishingDescribesPortsWorkerDataAndPlugInBetweenBrackets)
     EXPECT_EQ(gService.messages[6].words, description);
 }
 
+// An instance with stems: each in use, of the stem format given.
+std::vector<std::int32_t> gStemFormats;
+
+class StemInstance : public RecordingInstance
+{
+public:
+    // A stem's description: in use, its format, a further value, a name.
+    struct StemInfo
+    {
+        std::int32_t used;
+        std::int32_t format;
+        std::int32_t value;
+        unsigned char name[256];
+    };
+    std::int32_t GetNumStems(std::int32_t* out) override
+    {
+        *out = static_cast<std::int32_t>(gStemFormats.size());
+        return kNoErr;
+    }
+    std::int32_t GetStemInfo(std::int32_t index, SFicPlugInStemInfo* out) override
+    {
+        StemInfo* info = reinterpret_cast<StemInfo*>(out);
+        info->used = 1;
+        info->format = gStemFormats[static_cast<std::size_t>(index)];
+        return kNoErr;
+    }
+};
+
+CProcess* MakeStemInstance()
+{
+    return new StemInstance();
+}
+
+TEST_F(AdaptorTest, StemsAddTheirChannelsAndInputsCoverTheOutputs)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t inputs;
+        std::int32_t outputs;
+        std::vector<std::int32_t> stemFormats;
+        std::int32_t portCount;
+        std::int32_t outputCount;
+    };
+    // Stem formats 0 (mono) and 1 (stereo) carry 1 and 2 channels.
+    const Case cases[] = {
+        {"a stereo stem on a mono effect", 1, 1, {1}, 3, 3},
+        {"a mono and a stereo stem", 2, 2, {0, 1}, 5, 5},
+        {"fewer inputs than outputs", 1, 2, {}, 2, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gService = RecordingService();
+        gStemFormats = c.stemFormats;
+        MakeType({1, false, false});
+        type->SetChannelCounts(c.inputs, c.outputs);
+        type->AddGestalt(41);
+        type->SetCreateProc(&MakeStemInstance);
+        std::int32_t id = 0;
+        ASSERT_EQ(type->AddNewProcess(&id), kNoErr);
+        CEffectProcessRTAS* stems = dynamic_cast<CEffectProcessRTAS*>(type->FindProcess(id));
+        ASSERT_NE(stems, nullptr);
+        ASSERT_EQ(stems->CreateNativeAdaptor(&kRecord), kNoErr);
+        CAdaptorPlugIn& adaptor = *stems->Adaptor();
+        EXPECT_EQ(adaptor.GetInputCount(), c.portCount);
+        EXPECT_EQ(adaptor.GetOutputCount(), c.outputCount);
+        const SAdaptorCustomRecord record = adaptor.CustomData().RecordValues();
+        EXPECT_EQ(record.inputCount, c.portCount);
+        EXPECT_EQ(record.outputCount, c.outputCount);
+        type.reset();
+        EXPECT_TRUE(gService.registered.empty());
+    }
+}
+
 // Set by the service when the adaptor unregisters: whether the arrays its
 // record points at were still there.
 RecordingInstance* gWatched = nullptr;

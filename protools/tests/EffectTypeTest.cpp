@@ -585,6 +585,61 @@ TEST_F(EffectTypeTest, TheProcessModeTextPassesThroughTheHook)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), kControlsChunkName);
 }
 
+// The engine's direct MIDI registration: what it was handed.
+std::int32_t gMIDIKind = 0;
+FourCharCode gMIDIMaker = 0;
+void* gMIDIProcess = nullptr;
+void* gMIDIUnregistered = nullptr;
+int gMIDIClient = 0;
+
+HostResult16 PT_STDCALL RegisterMIDIClient(std::int32_t kind, void* conversant, void* process, void** outClient)
+{
+    gMIDIKind = kind;
+    std::memcpy(&gMIDIMaker, static_cast<SConversantInfoFromCDSPProcess*>(conversant)->plugInRecord, sizeof gMIDIMaker);
+    gMIDIProcess = process;
+    *outClient = &gMIDIClient;
+    return kind == 7 ? -1 : 0;
+}
+
+HostResult16 PT_STDCALL UnregisterMIDIClient(void* client)
+{
+    gMIDIUnregistered = client;
+    return 0;
+}
+
+TEST_F(EffectTypeTest, DirectMIDIClientsAreRegisteredWithTheEngine)
+{
+    CEffectTypeRTAS& stereo = Type(kEqualiser);
+    NativeInstance& instance = Instance(stereo, Create(stereo));
+    void* client = nullptr;
+    // Without the engine's functions.
+    EXPECT_EQ(instance.RegisterDirectMIDIClient(6, nullptr, &instance, &client), kErrMissingObject);
+    EXPECT_EQ(instance.UnregisterDirectMIDIClient(&gMIDIClient), kErrMissingObject);
+
+    const HostLibraryTable* previous = &HostLibraries();
+    HostLibraryTable table = HostLibraries();
+    table.FicRegisterDirectMIDIClient = &RegisterMIDIClient;
+    table.FicUnRegisterDirectMIDIClient = &UnregisterMIDIClient;
+    SetHostLibraries(&table);
+
+    // No source: the maker is unknown; the engine's answer comes back.
+    EXPECT_EQ(instance.RegisterDirectMIDIClient(7, nullptr, &instance, &client), -1);
+    EXPECT_EQ(gMIDIKind, 7);
+    EXPECT_EQ(gMIDIMaker, MakeFourCharCode("XXXX"));
+    EXPECT_EQ(gMIDIProcess, &instance);
+    // A source gives its maker; the short form names it as the process.
+    SConversantInfoFromCDSPProcess source = {};
+    const FourCharCode maker = kMaker;
+    std::memcpy(source.plugInRecord, &maker, sizeof maker);
+    EXPECT_EQ(instance.RegisterDirectMIDIClient(6, &source, &client), kNoErr);
+    EXPECT_EQ(gMIDIMaker, kMaker);
+    EXPECT_EQ(gMIDIProcess, &source);
+    EXPECT_EQ(client, &gMIDIClient);
+    EXPECT_EQ(instance.UnregisterDirectMIDIClient(client), kNoErr);
+    EXPECT_EQ(gMIDIUnregistered, &gMIDIClient);
+    SetHostLibraries(previous);
+}
+
 TEST_F(EffectTypeTest, ArraysAreMadeAtInitialisationWithTheCapacityThen)
 {
     NativeInstance instance;
