@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "protools/HostCall.h"
+#include "protools/HostRecords.h"
 
 // Host handle of relocatable memory (pointer to a master pointer).
 using HostHandle = void**;
@@ -49,6 +50,41 @@ struct HostLockManager
 {
     const HostLockManagerTable* functions;
 };
+
+// The drawing model's records. A rectangle: top, left, bottom, right.
+struct Rect
+{
+    std::int16_t top;
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
+};
+
+// A colour: red, green and blue as 16-bit components.
+struct RGBColor
+{
+    std::uint16_t red;
+    std::uint16_t green;
+    std::uint16_t blue;
+};
+
+// A host event: its kind, its message word (a key event's character in the
+// low byte), its time, the mouse position and the modifier keys.
+#pragma pack(push, 2)
+struct EventRecord
+{
+    std::uint16_t what;
+    std::uint32_t message;
+    std::uint32_t when;
+    Point where;
+    std::uint16_t modifiers;
+};
+#pragma pack(pop)
+
+// The host's drawing handles: a region (a clip shape) and a pattern, both
+// relocatable memory the host owns.
+using HostRegion = void**;
+using HostPattern = void**;
 
 struct HostLibraryTable
 {
@@ -145,6 +181,59 @@ struct HostLibraryTable
     std::uint32_t(PT_STDCALL* TickCount)();
     void(PT_STDCALL* WaitNextEvent)(std::int32_t zero, void* scratch);
     void*(PT_STDCALL* PortWindow)(void* port);
+    // Drawing, bound by ordinal at first use: a host library without them
+    // leaves the views undrawn. #2230 (ID) the 'ppat' resource of the
+    // selected file as a pattern, or null; #1120 disposes a pattern.
+    HostPattern(PT_STDCALL* GetPattern)(std::int16_t id);
+    void(PT_STDCALL* DisposePattern)(HostPattern pattern);
+    // Ports: #314 (out) current port; #6724 (port) select; #7002 (port, out)
+    // port rectangle, its top-left the origin; #732 (h, v) set the selected
+    // port's origin; #430 pen mode; #519 text mode.
+    void(PT_STDCALL* GetPort)(OpaqueGrafPtr** out);
+    void(PT_STDCALL* SetPort)(OpaqueGrafPtr* port);
+    void(PT_STDCALL* GetPortBounds)(OpaqueGrafPtr* port, Rect* out);
+    void(PT_STDCALL* SetOrigin)(std::int16_t h, std::int16_t v);
+    void(PT_STDCALL* PenMode)(std::int16_t mode);
+    void(PT_STDCALL* TextMode)(std::int16_t mode);
+    // Regions of the selected port: #387 new; #649 (region) read the clip;
+    // #465 (region) set the clip; #248 dispose; #224 (rectangle) clip to it;
+    // #454 (region, rectangle) make rectangular; #244 (a, b, out) a minus b;
+    // #321 / #361 a point global to local / local to global; #7130 (port)
+    // its window and #6842 (window, rectangle) invalidate in it.
+    HostRegion(PT_STDCALL* NewRegion)();
+    void(PT_STDCALL* GetClip)(HostRegion region);
+    void(PT_STDCALL* SetClip)(HostRegion region);
+    void(PT_STDCALL* DisposeRegion)(HostRegion region);
+    void(PT_STDCALL* ClipRect)(const Rect* rect);
+    void(PT_STDCALL* RectRegion)(HostRegion region, const Rect* rect);
+    void(PT_STDCALL* DiffRegion)(HostRegion a, HostRegion b, HostRegion out);
+    void(PT_STDCALL* GlobalToLocal)(Point* point);
+    void(PT_STDCALL* LocalToGlobal)(Point* point);
+    void*(PT_STDCALL* GetPortWindow)(OpaqueGrafPtr* port);
+    void(PT_STDCALL* InvalidateWindowRect)(void* window, const Rect* rect);
+    // Colours and shapes of the selected port: #865 / #721 get / set the
+    // background colour; #868 / #456 the foreground colour; #265 erase;
+    // #404 paint; #6740 move to; #6716 line to.
+    void(PT_STDCALL* GetBackColour)(RGBColor* out);
+    void(PT_STDCALL* SetBackColour)(const RGBColor* colour);
+    void(PT_STDCALL* GetForeColour)(RGBColor* out);
+    void(PT_STDCALL* SetForeColour)(const RGBColor* colour);
+    void(PT_STDCALL* EraseRect)(const Rect* rect);
+    void(PT_STDCALL* PaintRect)(const Rect* rect);
+    void(PT_STDCALL* MoveTo)(std::int16_t h, std::int16_t v);
+    void(PT_STDCALL* LineTo)(std::int16_t h, std::int16_t v);
+    // Background patterns: #1150 a new pattern holder; #7018 (port, holder)
+    // saves the port's background pattern into it; #7034 (pattern) sets it;
+    // #7047 (out) the plain pattern and #1053 (pattern) sets that one.
+    HostPattern(PT_STDCALL* NewPatternHolder)();
+    void(PT_STDCALL* GetPortBackPattern)(OpaqueGrafPtr* port, HostPattern holder);
+    void(PT_STDCALL* SetBackPattern)(HostPattern pattern);
+    void*(PT_STDCALL* GetPlainPattern)(void* out);
+    void(PT_STDCALL* SetPlainBackPattern)(const void* pattern);
+    // The mouse: #497 the button is still down; #309 (out) its position in
+    // the selected port.
+    std::uint8_t(PT_STDCALL* StillDown)();
+    void(PT_STDCALL* GetMouse)(Point* out);
 
     // ---- DSI.dll
     // () -> 0 when the driver is ready.
@@ -194,3 +283,7 @@ static_assert(offsetof(HostLockManagerTable, lock) == 12, "lock is function 3");
 static_assert(offsetof(HostLockManagerTable, newNamedLock) == 24, "new named lock is function 6");
 static_assert(sizeof(HostLockManager) == 4, "the manager's first word points to its functions");
 #endif
+
+static_assert(sizeof(Rect) == 8, "four 16-bit values");
+static_assert(sizeof(RGBColor) == 6, "three 16-bit components");
+static_assert(sizeof(EventRecord) == 16 && offsetof(EventRecord, where) == 10, "the host's event layout");

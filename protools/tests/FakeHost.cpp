@@ -1,6 +1,7 @@
 #include "protools/tests/FakeHost.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -250,6 +251,175 @@ void PT_STDCALL Wait(std::int32_t, void*)
 {
     ++gCurrent->waits;
     gCurrent->depthDuringWait = gCurrent->locks.empty() ? -1 : gCurrent->locks.back().depth;
+    if (gCurrent->duringWait)
+        gCurrent->duringWait();
+}
+
+// ---- drawing
+using Clip = FakeHost::Clip;
+
+HostPattern NewPattern()
+{
+    gCurrent->patternStore.push_back(std::make_unique<void*>(nullptr));
+    HostPattern pattern = gCurrent->patternStore.back().get();
+    gCurrent->livePatterns.insert(pattern);
+    return pattern;
+}
+HostPattern PT_STDCALL GetPattern(std::int16_t id)
+{
+    if (!gCurrent->patternResources.count(id) || gCurrent->currentResourceFile != gCurrent->resourceFileReference)
+        return nullptr;
+    ++gCurrent->patternLoads[id];
+    return NewPattern();
+}
+void PT_STDCALL DisposePattern(HostPattern pattern)
+{
+    gCurrent->livePatterns.erase(pattern);
+    gCurrent->holders.erase(pattern);
+    gCurrent->disposedPatterns.insert(pattern);
+}
+HostPattern PT_STDCALL NewPatternHolder()
+{
+    HostPattern holder = NewPattern();
+    gCurrent->holders.insert(holder);
+    return holder;
+}
+void PT_STDCALL GetPortBackPattern(OpaqueGrafPtr* port, HostPattern holder)
+{
+    *holder = gCurrent->backPatterns[port];
+}
+void PT_STDCALL SetBackPattern(HostPattern pattern)
+{
+    // A holder stands for the pattern saved in it.
+    HostPattern& back = gCurrent->backPatterns[gCurrent->currentPort];
+    back = gCurrent->holders.count(pattern) ? static_cast<HostPattern>(*pattern) : pattern;
+}
+void* PT_STDCALL GetPlainPattern(void* out)
+{
+    return out;
+}
+void PT_STDCALL SetPlainBackPattern(const void*)
+{
+    gCurrent->backPatterns[gCurrent->currentPort] = nullptr;
+}
+
+void PT_STDCALL GetPort(OpaqueGrafPtr** out)
+{
+    *out = gCurrent->currentPort;
+}
+void PT_STDCALL SetPort(OpaqueGrafPtr* port)
+{
+    gCurrent->currentPort = port;
+}
+void PT_STDCALL GetPortBounds(OpaqueGrafPtr* port, Rect* out)
+{
+    const Point origin = gCurrent->portOrigins[port];
+    *out = {origin.v, origin.h, static_cast<std::int16_t>(origin.v + 1000), static_cast<std::int16_t>(origin.h + 1000)};
+}
+void PT_STDCALL SetOrigin(std::int16_t h, std::int16_t v)
+{
+    gCurrent->portOrigins[gCurrent->currentPort] = {v, h};
+}
+void PT_STDCALL DrawingMode(std::int16_t)
+{
+    ++gCurrent->modeResets;
+}
+
+HostRegion PT_STDCALL NewRegion()
+{
+    ++gCurrent->liveRegions;
+    return reinterpret_cast<HostRegion>(new Clip());
+}
+Clip& RegionClip(HostRegion region)
+{
+    return *reinterpret_cast<Clip*>(region);
+}
+void PT_STDCALL GetClip(HostRegion region)
+{
+    RegionClip(region) = gCurrent->clips[gCurrent->currentPort];
+}
+void PT_STDCALL SetClip(HostRegion region)
+{
+    gCurrent->clips[gCurrent->currentPort] = RegionClip(region);
+}
+void PT_STDCALL DisposeRegion(HostRegion region)
+{
+    --gCurrent->liveRegions;
+    delete reinterpret_cast<Clip*>(region);
+}
+void PT_STDCALL ClipRect(const Rect* rect)
+{
+    gCurrent->clips[gCurrent->currentPort] = Clip{*rect, {0, 0, 0, 0}};
+}
+void PT_STDCALL RectRegion(HostRegion region, const Rect* rect)
+{
+    RegionClip(region) = Clip{*rect, {0, 0, 0, 0}};
+}
+void PT_STDCALL DiffRegion(HostRegion a, HostRegion b, HostRegion out)
+{
+    RegionClip(out) = Clip{RegionClip(a).area, RegionClip(b).area};
+}
+void PT_STDCALL GlobalToLocal(Point* point)
+{
+    const Point place = gCurrent->portPlaces[gCurrent->currentPort];
+    point->v = static_cast<std::int16_t>(point->v - place.v);
+    point->h = static_cast<std::int16_t>(point->h - place.h);
+}
+void* PT_STDCALL GetPortWindow(OpaqueGrafPtr* port)
+{
+    return port;
+}
+void PT_STDCALL InvalidateWindowRect(void* window, const Rect* rect)
+{
+    gCurrent->invalidated.emplace_back(static_cast<OpaqueGrafPtr*>(window), *rect);
+}
+
+void PT_STDCALL GetBackColour(RGBColor* out)
+{
+    *out = gCurrent->backColour;
+}
+void PT_STDCALL SetBackColour(const RGBColor* colour)
+{
+    gCurrent->backColour = *colour;
+}
+void PT_STDCALL GetForeColour(RGBColor* out)
+{
+    *out = gCurrent->foreColour;
+}
+void PT_STDCALL SetForeColour(const RGBColor* colour)
+{
+    gCurrent->foreColour = *colour;
+}
+void PT_STDCALL EraseRect(const Rect* rect)
+{
+    gCurrent->erased.push_back(*rect);
+    gCurrent->erasedClips.push_back(gCurrent->clips[gCurrent->currentPort]);
+    gCurrent->erasedPorts.push_back(gCurrent->currentPort);
+}
+void PT_STDCALL PaintRect(const Rect* rect)
+{
+    gCurrent->painted.push_back(*rect);
+    gCurrent->paintColours.push_back(gCurrent->foreColour);
+}
+void PT_STDCALL MoveTo(std::int16_t, std::int16_t)
+{
+}
+void PT_STDCALL LineTo(std::int16_t, std::int16_t)
+{
+    ++gCurrent->lines;
+}
+
+std::uint8_t PT_STDCALL StillDown()
+{
+    return gCurrent->mouseReads < gCurrent->mousePath.size() ? 1 : 0;
+}
+void PT_STDCALL GetMouse(Point* out)
+{
+    const std::vector<Point>& path = gCurrent->mousePath;
+    if (path.empty())
+        return;
+    *out = path[std::min(gCurrent->mouseReads, path.size() - 1)];
+    ++gCurrent->mouseReads;
 }
 
 std::uint32_t ModulePath(void*, char* out, std::uint32_t size)
@@ -289,6 +459,39 @@ HostLibraryTable MakeTable()
     table.FicNewServer = &NewServer;
     table.FicNewObject = &NewObject;
     table.FicDelete = &DeleteObject;
+    table.GetPattern = &GetPattern;
+    table.DisposePattern = &DisposePattern;
+    table.GetPort = &GetPort;
+    table.SetPort = &SetPort;
+    table.GetPortBounds = &GetPortBounds;
+    table.SetOrigin = &SetOrigin;
+    table.PenMode = &DrawingMode;
+    table.TextMode = &DrawingMode;
+    table.NewRegion = &NewRegion;
+    table.GetClip = &GetClip;
+    table.SetClip = &SetClip;
+    table.DisposeRegion = &DisposeRegion;
+    table.ClipRect = &ClipRect;
+    table.RectRegion = &RectRegion;
+    table.DiffRegion = &DiffRegion;
+    table.GlobalToLocal = &GlobalToLocal;
+    table.GetPortWindow = &GetPortWindow;
+    table.InvalidateWindowRect = &InvalidateWindowRect;
+    table.GetBackColour = &GetBackColour;
+    table.SetBackColour = &SetBackColour;
+    table.GetForeColour = &GetForeColour;
+    table.SetForeColour = &SetForeColour;
+    table.EraseRect = &EraseRect;
+    table.PaintRect = &PaintRect;
+    table.MoveTo = &MoveTo;
+    table.LineTo = &LineTo;
+    table.NewPatternHolder = &NewPatternHolder;
+    table.GetPortBackPattern = &GetPortBackPattern;
+    table.SetBackPattern = &SetBackPattern;
+    table.GetPlainPattern = &GetPlainPattern;
+    table.SetPlainBackPattern = &SetPlainBackPattern;
+    table.StillDown = &StillDown;
+    table.GetMouse = &GetMouse;
     return table;
 }
 const HostLibraryTable kTable = MakeTable();

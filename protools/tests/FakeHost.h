@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +91,52 @@ public:
 
     // The lock manager 'pisi' answers.
     HostLockManager manager;
+
+    // Runs inside the host's wait, while the module has given the group
+    // lock away.
+    std::function<void()> duringWait;
+
+    // ---- drawing. Ports are any addresses; each keeps its origin (its
+    // rectangle's top-left, set by SetOrigin), its place in global
+    // coordinates, its clip (a rectangle, less a hole after a region
+    // difference) and its background pattern.
+    struct Clip
+    {
+        Rect area = {-32767, -32767, 32767, 32767};
+        Rect hole = {0, 0, 0, 0};
+    };
+    OpaqueGrafPtr* currentPort = nullptr;
+    std::map<OpaqueGrafPtr*, Point> portOrigins;
+    std::map<OpaqueGrafPtr*, Point> portPlaces;
+    std::map<OpaqueGrafPtr*, Clip> clips;
+    std::map<OpaqueGrafPtr*, HostPattern> backPatterns;
+    int liveRegions = 0;
+    int modeResets = 0;
+    // What was drawn: erased and painted rectangles, lines, the clip and the
+    // port each erase saw, rectangles invalidated per port.
+    std::vector<Rect> erased;
+    std::vector<Clip> erasedClips;
+    std::vector<OpaqueGrafPtr*> erasedPorts;
+    std::vector<Rect> painted;
+    int lines = 0;
+    std::vector<RGBColor> paintColours;
+    RGBColor foreColour = {0, 0, 0};
+    RGBColor backColour = {0xFFFF, 0xFFFF, 0xFFFF};
+    std::vector<std::pair<OpaqueGrafPtr*, Rect>> invalidated;
+    // Pattern resources of the module's file by ID; patterns loaded (by ID)
+    // and disposed; pattern holders live.
+    std::set<std::int16_t> patternResources;
+    std::map<std::int16_t, int> patternLoads;
+    std::set<HostPattern> livePatterns;
+    std::set<HostPattern> disposedPatterns;
+    // The mouse: the button stays down while positions are left to read;
+    // each read takes the next one.
+    std::vector<Point> mousePath;
+    std::size_t mouseReads = 0;
+    // Patterns and holders live until the fake goes, so that no address is
+    // handed out twice.
+    std::vector<std::unique_ptr<void*>> patternStore;
+    std::set<HostPattern> holders;
 
     static FakeHost* Current();
 };
