@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
+#include "protools/CPlugInView.h"
 #include "protools/CProcessGroup.h"
 #include "protools/GroupRoutines.h"
 #include "protools/HostLibraries.h"
@@ -465,18 +467,111 @@ const ViewToken& RequireToken(const ViewToken* token)
     return *token;
 }
 
-CCustomView* CreateViewFromItem(const ViewItem&, bool* found)
+CCustomView* CreateViewFromItem(const ViewItem& item, bool* found)
 {
     SetOut(found, false);
-    return nullptr;
+    CViewTokenizer tokenizer;
+    const ViewToken* tokens = nullptr;
+    try
+    {
+        tokens = tokenizer.Tokenize(item.text, item.textLength);
+    }
+    catch (const CDAEError&)
+    {
+        return nullptr;
+    }
+    if (!IsViewDescription(tokens))
+        return nullptr;
+    SetOut(found, true);
+    const ViewCreatorProc creator = tokens->next->value.creator;
+    if (!creator)
+        throw CDAEError(kErrMissingObject);
+    std::unique_ptr<CCustomView> view(creator());
+    if (!view)
+        throw CDAEError(kErrMissingObject);
+    view->SetEnabled((item.type & kViewItemDisabled) == 0);
+    view->SetBounds(Rect{item.top, item.left, item.bottom, item.right});
+    view->SetItem(&item);
+    try
+    {
+        view->ApplyDescription(tokens);
+    }
+    catch (...)
+    {
+        SetOut(found, false);
+        return nullptr;
+    }
+    return view.release();
 }
 
-CPlugInView* AddViewFromDescription(CPlugInView*, const char*, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
-                                    bool)
+namespace
 {
-    return nullptr;
+std::int16_t Clamp16(std::int32_t value)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
-void SetViewSize(CPlugInView*, std::int16_t, std::int16_t)
+// The view item of a description: "`" read as a double quote, the text cut
+// to what the item holds.
+void FillViewItem(ViewItem& item, const char* text, std::size_t length, const Rect& bounds, bool enabled)
 {
+    item.top = bounds.top;
+    item.left = bounds.left;
+    item.bottom = bounds.bottom;
+    item.right = bounds.right;
+    item.type = static_cast<std::uint8_t>(kViewItemText | (enabled ? 0 : kViewItemDisabled));
+    const std::size_t kept = std::min(length, kMaxViewDescriptionLength);
+    std::replace_copy(text, text + kept, item.text, '`', '"');
+    item.textLength = static_cast<std::uint8_t>(kept);
+}
+
+// The view that shows a description that built nothing: the one registered
+// as "StaticText", holding the item. Null when none is registered or it
+// made nothing.
+std::unique_ptr<CPlugInView> NewStaticTextView(const ViewItem& item)
+{
+    ViewToken entry{};
+    if (!LookupViewName("StaticText", &entry) || entry.kind != kViewTokenCreator || !entry.value.creator)
+        return nullptr;
+    std::unique_ptr<CPlugInView> view(entry.value.creator());
+    if (!view)
+        return nullptr;
+    view->SetEnabled((item.type & kViewItemDisabled) == 0);
+    view->SetBounds(Rect{item.top, item.left, item.bottom, item.right});
+    view->SetItem(&item);
+    return view;
+}
+} // namespace
+
+CPlugInView* AddViewFromDescription(CPlugInView* container, const char* text, std::int16_t x, std::int16_t y,
+                                    std::int16_t width, std::int16_t height, bool enabled)
+{
+    ThrowIfNull(container);
+    std::unique_ptr<ViewItem> item(new (std::nothrow) ViewItem{});
+    if (!item)
+        return nullptr;
+    // One character past the longest description tells an overlong one.
+    const std::size_t length = text ? strnlen(text, kMaxViewDescriptionLength + 1) : 0;
+    const Rect bounds{y, x, Clamp16(y + height), Clamp16(x + width)};
+    FillViewItem(*item, text ? text : "", length, bounds, enabled);
+    bool found = false;
+    std::unique_ptr<CPlugInView> view;
+    if (length <= kMaxViewDescriptionLength)
+        view.reset(CreateViewFromItem(*item, &found));
+    if (!found)
+        view = NewStaticTextView(*item);
+    if (!view)
+        return nullptr;
+    // The container owns the view once it is added, not before.
+    container->AddSubview(view.get(), /*placement=*/true);
+    CPlugInView* added = view.release();
+    added->Attach();
+    return added;
+}
+
+void SetViewSize(CPlugInView* view, std::int16_t width, std::int16_t height)
+{
+    if (view)
+        view->SetBounds(Rect{0, 0, height, width});
 }

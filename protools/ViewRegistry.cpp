@@ -11,6 +11,8 @@
 #include "protools/ModuleLifetime.h"
 #endif
 
+#include "protools/CCustomView.h"
+
 namespace
 {
 struct ViewNameEntry
@@ -64,9 +66,29 @@ constexpr BuiltInName kBuiltInNames[] = {
     {"longVersion", kViewTokenFunction, kViewFunctionLongVersion},
 };
 
+struct BuiltInCreator
+{
+    const char* name;
+    ViewCreatorProc creator;
+};
+
+// The view creators the suite's descriptions can name, and the view that
+// shows a description which built nothing. The host library's control
+// views ("Slider", "Button" and the rest) are not built.
+constexpr BuiltInCreator kBuiltInCreators[] = {
+    {"Background", &CreateBackgroundView},
+    {"StaticText", &CreateStaticTextView},
+};
+
 ViewNameMap BuiltInNames()
 {
     ViewNameMap names;
+    for (const BuiltInCreator& entry : kBuiltInCreators)
+    {
+        ViewNameEntry& made = names[entry.name];
+        made.kind = kViewTokenCreator;
+        made.value.creator = entry.creator;
+    }
     for (const BuiltInName& entry : kBuiltInNames)
     {
         ViewNameEntry& made = names[entry.name];

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroup.h"
 #include "protools/ViewRegistry.h"
@@ -476,5 +479,331 @@ TEST_F(ViewDescriptionTest, TheFirstArgumentGroupIsFoundOrMissing)
         }
     }
     EXPECT_THROW(RequireToken(nullptr), CDAEError);
+}
+
+// ---- building views
+
+int gLiveTestViews = 0;
+int gAttaches = 0;
+
+// How the test view reads its arguments.
+enum class Apply
+{
+    kAsCustomView,
+    kThrowsHostError,
+    kThrowsOutOfMemory
+};
+Apply gApply = Apply::kAsCustomView;
+
+// A custom view that records its item and its attaching and can fail to
+// read its arguments.
+class TestView : public CCustomView
+{
+public:
+    TestView() { ++gLiveTestViews; }
+    ~TestView() override { --gLiveTestViews; }
+    void Attach() override
+    {
+        ++gAttaches;
+        CCustomView::Attach();
+    }
+    void SetItem(const ViewItem* item) override
+    {
+        itemText.assign(item->text, item->textLength);
+        itemType = item->type;
+    }
+    void ApplyDescription(const ViewToken* tokens) override
+    {
+        if (gApply == Apply::kThrowsHostError)
+            throw CDAEError(-7400);
+        if (gApply == Apply::kThrowsOutOfMemory)
+            throw std::bad_alloc();
+        CCustomView::ApplyDescription(tokens);
+    }
+
+    std::string itemText;
+    std::uint8_t itemType = 0;
+};
+
+CCustomView* CreateTestView()
+{
+    return new TestView;
+}
+
+CCustomView* CreateThrowingHostError()
+{
+    throw CDAEError(-7401);
+}
+
+CCustomView* CreateThrowingOutOfMemory()
+{
+    throw std::bad_alloc();
+}
+
+int SubviewCount(const CPlugInView& view)
+{
+    int count = 0;
+    for (const CPlugInView* subview = view.FirstSubview(); subview; subview = subview->NextSibling())
+        ++count;
+    return count;
+}
+
+std::string StaticText(CPlugInView* view)
+{
+    auto* text = dynamic_cast<CStaticTextView*>(view);
+    if (!text)
+        return "(not a static text view)";
+    return std::string(reinterpret_cast<const char*>(text->Text() + 1), text->Text()[0]);
+}
+
+bool SameRect(const Rect& a, const Rect& b)
+{
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// A 500 x 300 container; the test view registered as "NoUIView".
+class ViewBuildingTest : public ViewDescriptionTest
+{
+protected:
+    ViewBuildingTest()
+    {
+        RegisterViewCreator("NoUIView", &CreateTestView);
+        SetViewSize(&mContainer, 500, 300);
+        gLiveTestViews = 0;
+        gAttaches = 0;
+        gApply = Apply::kAsCustomView;
+    }
+    ~ViewBuildingTest() override { gApply = Apply::kAsCustomView; }
+
+    CPlugInView* Add(const std::string& text, bool enabled = true)
+    {
+        return AddViewFromDescription(&mContainer, text.c_str(), /*x=*/0, /*y=*/0, /*width=*/500, /*height=*/300,
+                                      enabled);
+    }
+
+    CNoResourceView mContainer;
+};
+
+TEST_F(ViewBuildingTest, TheSuitesDescriptionBuildsItsView)
+{
+    CPlugInView* view = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/0, /*y=*/0,
+                                               /*width=*/500, /*height=*/300, /*enabled=*/false);
+    auto* made = dynamic_cast<TestView*>(view);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ViewID(), MakeFourCharCode("NoID"));
+    EXPECT_FALSE(made->IsEnabled());
+    EXPECT_TRUE(SameRect(made->Bounds(), Rect{0, 0, 300, 500}));
+    EXPECT_EQ(made->itemText, "!NoUIView[('NoID')]");
+    EXPECT_EQ(made->itemType, kViewItemText | kViewItemDisabled);
+    EXPECT_EQ(made->Parent(), &mContainer);
+    EXPECT_EQ(mContainer.FirstSubview(), made);
+    EXPECT_EQ(gAttaches, 1);
+}
+
+TEST_F(ViewBuildingTest, BeforeTheNameIsRegisteredTheTextShows)
+{
+    ResetViewRegistry();
+    CPlugInView* view = Add("!NoUIView[('NoID')]", /*enabled=*/false);
+    EXPECT_EQ(StaticText(view), "!NoUIView[('NoID')]");
+    EXPECT_FALSE(view->IsEnabled());
+    EXPECT_TRUE(SameRect(view->Bounds(), Rect{0, 0, 300, 500}));
+    EXPECT_EQ(view->Parent(), &mContainer);
+    EXPECT_EQ(gLiveTestViews, 0);
+}
+
+TEST_F(ViewBuildingTest, ABackgroundReadsItsIDAndLook)
+{
+    CPlugInView* view = AddViewFromDescription(&mContainer, "!Background[('abcd' plate 3)]", /*x=*/10, /*y=*/20,
+                                               /*width=*/100, /*height=*/50, /*enabled=*/true);
+    ASSERT_EQ(dynamic_cast<CStaticTextView*>(view), nullptr);
+    auto* made = dynamic_cast<CCustomView*>(view);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ViewID(), MakeFourCharCode("abcd"));
+    EXPECT_TRUE(made->IsBevelled());
+    EXPECT_EQ(made->StateValue(), 3);
+    EXPECT_TRUE(made->IsEnabled());
+    EXPECT_TRUE(SameRect(made->Bounds(), Rect{20, 10, 70, 110}));
+
+    ViewToken token{};
+    ASSERT_TRUE(LookupViewName("Background", &token));
+    EXPECT_EQ(token.kind, kViewTokenCreator);
+    ASSERT_TRUE(LookupViewName("StaticText", &token));
+    EXPECT_EQ(token.kind, kViewTokenCreator);
+}
+
+TEST_F(ViewBuildingTest, DescriptionsThatBuildNothingShowAsText)
+{
+    const char* texts[] = {
+        "!Background[]",              // no argument group
+        "!Background[('abcd')] 1",    // a token after the arguments
+        "!Background[('abcd') 1]",    // an argument that is not a group
+        "!Background[(1)]",           // no four-character constant
+        "!Background[('abcd' left)]", // a keyword the view does not take
+        "!Background[('abcd' 1.5)]",  // nor a real
+        "!Background[('ab')]",        // a parse failure
+        "Background[('abcd')]",       // no marker
+        "!Slider[('abcd')]",          // a view this build does not make
+        "",
+    };
+    // Side by side, so that no view is placed inside another.
+    std::int16_t x = 0;
+    int count = 0;
+    for (const char* text : texts)
+    {
+        CPlugInView* view =
+            AddViewFromDescription(&mContainer, text, x, /*y=*/0, /*width=*/40, /*height=*/40, /*enabled=*/true);
+        x += 40;
+        EXPECT_EQ(StaticText(view), text);
+        EXPECT_EQ(SubviewCount(mContainer), ++count) << text;
+    }
+}
+
+TEST_F(ViewBuildingTest, AViewThatCannotReadItsArgumentsIsDeleted)
+{
+    for (Apply failure : {Apply::kThrowsHostError, Apply::kThrowsOutOfMemory})
+    {
+        gApply = failure;
+        ViewItem item{};
+        item.type = kViewItemText;
+        const std::string text = "!NoUIView[('NoID')]";
+        text.copy(item.text, text.size());
+        item.textLength = static_cast<std::uint8_t>(text.size());
+        bool found = true;
+        EXPECT_EQ(CreateViewFromItem(item, &found), nullptr);
+        EXPECT_FALSE(found);
+        EXPECT_EQ(gLiveTestViews, 0);
+
+        EXPECT_EQ(StaticText(Add(text)), text);
+        EXPECT_EQ(gLiveTestViews, 0);
+    }
+}
+
+TEST_F(ViewBuildingTest, CreateViewFromItemSaysWhatItFound)
+{
+    ViewItem item{};
+    item.top = 1;
+    item.left = 2;
+    item.bottom = 3;
+    item.right = 4;
+    item.type = kViewItemText;
+    const std::string text = "!NoUIView[('NoID' 7)]";
+    text.copy(item.text, text.size());
+    item.textLength = static_cast<std::uint8_t>(text.size());
+    bool found = false;
+    std::unique_ptr<CCustomView> view(CreateViewFromItem(item, &found));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(view->IsEnabled());
+    EXPECT_EQ(view->StateValue(), 7);
+    EXPECT_TRUE(SameRect(view->Bounds(), Rect{1, 2, 3, 4}));
+
+    // Only the item's length counts: cut before the closing bracket.
+    item.textLength = static_cast<std::uint8_t>(text.size() - 1);
+    found = true;
+    EXPECT_EQ(CreateViewFromItem(item, &found), nullptr);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(ViewBuildingTest, ACreatorsFailureReachesTheCallerAndLeavesNothing)
+{
+    struct Creator
+    {
+        const char* name;
+        ViewCreatorProc creator;
+        std::int32_t code;
+    };
+    const Creator creators[] = {
+        {"Throws", &CreateThrowingHostError, -7401},
+        {"Nothing", &MakeNothing, -7053},
+        {"None", nullptr, -7053},
+    };
+    for (const Creator& c : creators)
+    {
+        RegisterViewCreator(c.name, c.creator);
+        const std::string text = std::string("!") + c.name + "[('abcd')]";
+        try
+        {
+            Add(text);
+            ADD_FAILURE() << c.name;
+        }
+        catch (const CDAEError& error)
+        {
+            EXPECT_EQ(error.Code(), c.code) << c.name;
+        }
+    }
+    RegisterViewCreator("OutOfMemory", &CreateThrowingOutOfMemory);
+    EXPECT_THROW(Add("!OutOfMemory[('abcd')]"), std::bad_alloc);
+    EXPECT_EQ(mContainer.FirstSubview(), nullptr);
+    EXPECT_EQ(gAttaches, 0);
+}
+
+TEST_F(ViewBuildingTest, BackquotesReadAsQuotesAndLongTextsAreCut)
+{
+    EXPECT_EQ(StaticText(Add("!Nothing[(`a b`)]")), "!Nothing[(\"a b\")]");
+
+    // A description that would build a view, made too long by blanks: not
+    // read at all, shown cut to what an item holds.
+    const std::string valid = "!NoUIView[('NoID')]";
+    const std::string overlong = valid + std::string(300, ' ');
+    EXPECT_EQ(StaticText(Add(overlong)), overlong.substr(0, kMaxViewDescriptionLength));
+    EXPECT_EQ(gLiveTestViews, 0);
+    const std::string longest = valid + std::string(kMaxViewDescriptionLength - valid.size(), ' ');
+    EXPECT_NE(dynamic_cast<TestView*>(Add(longest)), nullptr);
+}
+
+TEST_F(ViewBuildingTest, WithoutAStaticTextViewNothingIsAdded)
+{
+    RegisterViewConstant("StaticText", kViewTokenKeyword, 0);
+    EXPECT_EQ(Add("!Unknown[('abcd')]"), nullptr);
+    RegisterViewCreator("StaticText", &MakeNothing);
+    EXPECT_EQ(Add("!Unknown[('abcd')]"), nullptr);
+    EXPECT_EQ(mContainer.FirstSubview(), nullptr);
+}
+
+TEST_F(ViewBuildingTest, AViewGoesIntoTheFirstSubviewThatHoldsIt)
+{
+    auto* panel = new CCustomView;
+    panel->SetBounds(Rect{0, 0, 200, 200});
+    mContainer.AddSubview(panel, /*placement=*/false);
+    CPlugInView* inside = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/10, /*y=*/10,
+                                                 /*width=*/50, /*height=*/50, /*enabled=*/true);
+    EXPECT_EQ(inside->Parent(), panel);
+    CPlugInView* outside = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/150, /*y=*/10,
+                                                  /*width=*/100, /*height=*/50, /*enabled=*/true);
+    EXPECT_EQ(outside->Parent(), &mContainer);
+    EXPECT_EQ(SubviewCount(mContainer), 2);
+}
+
+TEST_F(ViewBuildingTest, RectanglesStayWithinSixteenBits)
+{
+    CPlugInView* view = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/32000, /*y=*/32700,
+                                               /*width=*/1000, /*height=*/100, /*enabled=*/true);
+    EXPECT_TRUE(SameRect(view->Bounds(), Rect{32700, 32000, 32767, 32767}));
+    view = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/-32000, /*y=*/-100,
+                                  /*width=*/-1000, /*height=*/50, /*enabled=*/true);
+    EXPECT_TRUE(SameRect(view->Bounds(), Rect{-100, -32000, -50, -32768}));
+}
+
+TEST_F(ViewBuildingTest, ANullContainerIsAMissingObject)
+{
+    try
+    {
+        AddViewFromDescription(nullptr, "!NoUIView[('NoID')]", 0, 0, 10, 10, /*enabled=*/true);
+        ADD_FAILURE();
+    }
+    catch (const CDAEError& error)
+    {
+        EXPECT_EQ(error.Code(), -7053);
+    }
+    EXPECT_EQ(gLiveTestViews, 0);
+}
+
+TEST_F(ViewBuildingTest, SetViewSizePutsTheViewAtTheOrigin)
+{
+    CPlugInView* view = AddViewFromDescription(&mContainer, "!NoUIView[('NoID')]", /*x=*/5, /*y=*/6,
+                                               /*width=*/7, /*height=*/8, /*enabled=*/true);
+    SetViewSize(view, 640, 480);
+    EXPECT_TRUE(SameRect(view->Bounds(), Rect{0, 0, 480, 640}));
+    SetViewSize(nullptr, 1, 1);
 }
 } // namespace
