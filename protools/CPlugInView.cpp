@@ -453,6 +453,13 @@ void CPlugInView::SetPort(OpaqueGrafPtr* port)
         sub->SetPort(port);
 }
 
+void CPlugInView::SetPortOrigin(Point origin)
+{
+    mPortOrigin = origin;
+    for (CPlugInView* sub = mFirstSubview; sub; sub = sub->mNextSibling)
+        sub->SetPortOrigin(origin);
+}
+
 void CPlugInView::GetBounds(Rect* out)
 {
     if (out)

@@ -187,8 +187,8 @@ public:
 
     // [host] The token of this view, for code that yields the group lock.
     ViewLifeToken Token() const { return mLife; }
-    // [host] Where the view's port origin is set inside its brackets.
-    void SetPortOrigin(Point origin) { mPortOrigin = origin; }
+    // [host] Where the tree's port origin is set inside its brackets.
+    void SetPortOrigin(Point origin);
 
     // [host] Fields.
     CPlugInView* Parent() const { return mParent; }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
+#include "protools/CPlugInView.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
 #include "protools/CProcessGroupInterface.h"
@@ -184,6 +186,7 @@ CProcess::CProcess()
 
 CProcess::~CProcess()
 {
+    DeleteRootView();
     FreeControlArrays();
     for (CPluginControl* control : mControls)
         delete control;
@@ -191,6 +194,21 @@ CProcess::~CProcess()
 
 void CProcess::InitializeProcess()
 {
+    if (!IsOpenedByWinPlugInOpen())
+    {
+        DeleteRootView();
+        mRootView = CreateView();
+        ThrowIfNull(mRootView);
+        try
+        {
+            mRootView->Attach();
+        }
+        catch (...)
+        {
+            DeleteRootView();
+            throw;
+        }
+    }
     if (!ControlMessageObject())
         return;
     const std::size_t entries = mControls.size() + 1;
@@ -215,12 +233,24 @@ void CProcess::InitializeProcess()
 
 void CProcess::Terminate()
 {
-    if (!ControlMessageObject())
-        return;
-    DeleteControlListeners();
-    FreeControlNames();
-    FreeBaseName();
-    FreeControlArrays();
+    if (ControlMessageObject())
+    {
+        DeleteControlListeners();
+        FreeControlNames();
+        FreeBaseName();
+        FreeControlArrays();
+    }
+    DeleteRootView();
+}
+
+CPlugInView* CProcess::CreateView()
+{
+    return IsOpenedByWinPlugInOpen() ? nullptr : new CPlugInView();
+}
+
+void CProcess::DeleteRootView()
+{
+    delete std::exchange(mRootView, nullptr);
 }
 
 void CProcess::FreeControlArrays()
@@ -659,16 +689,24 @@ std::int32_t CProcess::HandleNullEvent(EventRecord* /*event*/)
     return kNoErr;
 }
 
-void CProcess::GetViewRect(Rect* /*out*/)
+void CProcess::GetViewRect(Rect* out)
 {
+    if (mRootView)
+        mRootView->GetBounds(out);
 }
 
-void CProcess::SetViewPort(OpaqueGrafPtr* /*port*/)
+void CProcess::SetViewPort(OpaqueGrafPtr* port)
 {
+    if (mRootView)
+        mRootView->SetPort(port);
 }
 
-std::int32_t CProcess::SetViewOrigin(Point /*origin*/)
+std::int32_t CProcess::SetViewOrigin(Point origin)
 {
+    if (IsOpenedByWinPlugInOpen())
+        return 1;
+    if (mRootView)
+        mRootView->SetPortOrigin(origin);
     return kNoErr;
 }
 
@@ -725,29 +763,39 @@ IACFUnknown* CProcess::Routine172()
     return nullptr;
 }
 
-std::int32_t CProcess::DrawView(Rect* /*area*/)
+std::int32_t CProcess::DrawView(Rect* area)
 {
+    if (mRootView)
+        mRootView->Redraw(area);
     return kNoErr;
 }
 
-std::int32_t CProcess::ViewMouseDown(EventRecord* /*event*/)
+std::int32_t CProcess::ViewMouseDown(EventRecord* event)
 {
-    return kNoErr;
+    // The instance may be deleted while the mouse is tracked: nothing of it
+    // is touched after the view's answer.
+    return mRootView ? mRootView->MouseDown(event) : kNoErr;
 }
 
-std::int32_t CProcess::ViewKeyDown(EventRecord* /*event*/, std::uint8_t* handled)
+std::int32_t CProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
 {
     SetOut<std::uint8_t>(handled, 0);
+    if (mRootView)
+        mRootView->HandleKey(event, handled);
     return kNoErr;
 }
 
 std::int32_t CProcess::ActivateView()
 {
+    if (mRootView)
+        mRootView->Activate();
     return kNoErr;
 }
 
 std::int32_t CProcess::DeactivateView()
 {
+    if (mRootView)
+        mRootView->Deactivate();
     return kNoErr;
 }
 

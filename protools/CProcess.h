@@ -19,6 +19,7 @@
 #include "protools/CProcessType.h"
 #include "protools/HostRecords.h"
 
+class CPlugInView;
 class CPluginControl;
 
 // The control message exchanged with the host's control-message service:
@@ -66,11 +67,14 @@ public:
     virtual ~CProcess();
 
     // [host, allocates] Called once after the type numbered the instance
-    // and the controls exist: with the host's control-message service, the
-    // per-control arrays, the control names and their listeners. A host
-    // error is raised.
+    // and the controls exist: the view tree (CreateView; none when the
+    // module was opened through WinPlugInOpen, -7053 when it makes none),
+    // then, with the host's control-message service, the per-control
+    // arrays, the control names and their listeners. A host error is
+    // raised.
     virtual void InitializeProcess();
-    // [host] Undoes InitializeProcess; runs only once (see TerminateOnce).
+    // [host] Undoes InitializeProcess and deletes the view tree; runs only
+    // once (see TerminateOnce).
     virtual void Terminate();
 
     // ---- the controls, numbered from 1
@@ -164,9 +168,19 @@ public:
 
     // [host] Per-instance routines the type forwards.
     virtual std::int32_t HandleNullEvent(EventRecord* event);
+    // [host] The view routines reach the root view (see CPlugInView.h);
+    // without one they do nothing and answer 0 (handled := 0). The view's
+    // rectangle is left untouched without a view. SetViewOrigin answers 1
+    // and does nothing when the module was opened through WinPlugInOpen.
+    // ViewMouseDown [yields]: the instance may be gone when it returns.
     virtual void GetViewRect(Rect* out);
     virtual void SetViewPort(OpaqueGrafPtr* port);
     virtual std::int32_t SetViewOrigin(Point origin);
+    virtual std::int32_t DrawView(Rect* area);
+    virtual std::int32_t ViewMouseDown(EventRecord* event);
+    virtual std::int32_t ViewKeyDown(EventRecord* event, std::uint8_t* handled);
+    virtual std::int32_t ActivateView();
+    virtual std::int32_t DeactivateView();
     virtual std::int32_t GetNumControls(std::int16_t* out);
     virtual std::int32_t Routine108(std::int32_t selector, std::uint8_t* text);
     // [host] Look-ups in the type's resources of kind: records {key, value,
@@ -190,11 +204,6 @@ public:
     // instance that has no controls, view, meters, chunks or stems yet:
     // 0 and a cleared out-argument, -7157 for chunks, -7000 or -7304 where
     // the host expects a refusal.
-    virtual std::int32_t DrawView(Rect* area);
-    virtual std::int32_t ViewMouseDown(EventRecord* event);
-    virtual std::int32_t ViewKeyDown(EventRecord* event, std::uint8_t* handled);
-    virtual std::int32_t ActivateView();
-    virtual std::int32_t DeactivateView();
     virtual std::int32_t SetInputFormat(std::int16_t format);
     virtual std::int32_t SetOutputFormat(std::int16_t format);
     virtual std::int32_t IsInputConnected(std::int32_t index, std::uint8_t* out);
@@ -313,6 +322,14 @@ public:
     bool WasRendered() const { return mRendered.load(std::memory_order_relaxed); }
     void ClearRendered() { mRendered.store(false, std::memory_order_relaxed); }
 
+    // [host, allocates] The instance's root view, owned by the instance from
+    // InitializeProcess on: an empty plain view here, null when the module
+    // was opened through WinPlugInOpen. Null makes InitializeProcess fail.
+    virtual CPlugInView* CreateView();
+    // [host] The root view the view routines reach; null before
+    // InitializeProcess, after Terminate and without a view.
+    CPlugInView* RootView() const { return mRootView; }
+
     // [host] The owning type, null before SetProcessType.
     CProcessType* OwningType() const { return mType; }
     // [host] The stored values.
@@ -353,6 +370,7 @@ private:
     // Serves one received message; false when it named no live control.
     void ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue);
     void FreeControlArrays();
+    void DeleteRootView();
 
     CProcessType* mType = nullptr;
     std::int16_t mTypeIndex = -1;
@@ -373,6 +391,7 @@ private:
     // Set by the render road, cleared by the meters' refresh.
     std::atomic<bool> mRendered{true};
     std::vector<CPluginControl*> mControls;
+    CPlugInView* mRootView = nullptr;
     // Host name ids: the instance's and the empty name's.
     std::int32_t mInstanceNameId = 0;
     std::int32_t mRootNameId = 0;

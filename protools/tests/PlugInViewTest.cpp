@@ -11,6 +11,7 @@
 #include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroup.h"
+#include "protools/CProcess.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/GroupLock.h"
 #include "protools/ModuleLifetime.h"
@@ -890,5 +891,115 @@ TEST_F(MouseTest, IdleAnswersFalseWhenTheTreeGoesDuringItsYield)
     CPlugInView* tree = root.get();
     EXPECT_FALSE(tree->IdleViews(0));
     EXPECT_EQ(host.waits, 1);
+}
+// ---- the process's root view
+
+// An instance whose root view is a recording tree: the root and a button.
+class ViewProcess : public CProcess
+{
+public:
+    ViewProcess(ViewLog& log, bool makesView) : mLog(log), mMakesView(makesView) {}
+    CPlugInView* CreateView() override
+    {
+        if (!mMakesView)
+            return nullptr;
+        auto* root = new TestView(mLog, "root", {0, 0, 100, 200});
+        auto* button = new TestView(mLog, "button", {10, 10, 30, 30});
+        root->AddSubview(button, /*placement=*/true);
+        return root;
+    }
+
+private:
+    ViewLog& mLog;
+    bool mMakesView;
+};
+
+class ProcessViewTest : public testing::Test
+{
+protected:
+    ProcessViewTest()
+    {
+        CProcessGroup::ResetModuleWideState();
+        gPlugInGroup = &group;
+        group.AcquireGroupLock();
+    }
+    ~ProcessViewTest() override
+    {
+        group.ReleaseGroupLock();
+        gPlugInGroup = nullptr;
+        gOpenedByWinPlugInOpen = false;
+        CProcessGroup::ResetModuleWideState();
+    }
+    FakeHost host;
+    Group group;
+    ViewLog log;
+    int port = 0;
+};
+
+TEST_F(ProcessViewTest, TheViewRoutinesReachTheRootViewUntilTerminate)
+{
+    ViewProcess process(log, /*makesView=*/true);
+    process.InitializeProcess();
+    CPlugInView* root = process.RootView();
+    ASSERT_NE(root, nullptr);
+    Rect bounds = {1, 1, 1, 1};
+    process.GetViewRect(&bounds);
+    EXPECT_TRUE(SameRect(bounds, {0, 0, 100, 200}));
+    process.SetViewPort(reinterpret_cast<OpaqueGrafPtr*>(&port));
+    EXPECT_EQ(root->FirstSubview()->Port(), reinterpret_cast<OpaqueGrafPtr*>(&port));
+    process.ActivateView();
+    EXPECT_TRUE(root->FirstSubview()->IsActive());
+    process.SetViewOrigin({7, 9});
+    EXPECT_EQ(root->FirstSubview()->PortOrigin().h, 9);
+    Rect area = {0, 0, 5, 5};
+    EXPECT_EQ(process.DrawView(&area), kNoErr);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"root draw 0,0,100,200", "button draw 10,10,30,30"}));
+    EventRecord key = Key('x');
+    std::uint8_t handled = 0xEE;
+    EXPECT_EQ(process.ViewKeyDown(&key, &handled), kNoErr);
+    EXPECT_EQ(handled, 0); // nothing has focus
+    process.Terminate();
+    EXPECT_EQ(process.RootView(), nullptr);
+    EXPECT_EQ(log.deleted, 2);
+    EXPECT_EQ(process.DrawView(&area), kNoErr);
+}
+
+TEST_F(ProcessViewTest, AnInstanceWithoutAViewFailsItsInitialisation)
+{
+    ViewProcess process(log, /*makesView=*/false);
+    EXPECT_EQ(ErrorOf([&] { process.InitializeProcess(); }), kErrMissingObject);
+    EXPECT_EQ(process.RootView(), nullptr);
+}
+
+TEST_F(ProcessViewTest, OpenedThroughWinPlugInOpenAnInstanceHasNoView)
+{
+    gOpenedByWinPlugInOpen = true;
+    ViewProcess process(log, /*makesView=*/false);
+    process.InitializeProcess();
+    EXPECT_EQ(process.RootView(), nullptr);
+    EXPECT_EQ(process.SetViewOrigin({1, 1}), 1);
+    EventRecord key = Key('x');
+    std::uint8_t handled = 0xEE;
+    EXPECT_EQ(process.ViewKeyDown(&key, &handled), kNoErr);
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(ProcessViewTest, AnInstanceDeletedWhileTheMouseIsHeldIsNotTouchedAgain)
+{
+    auto* process = new ViewProcess(log, /*makesView=*/true);
+    process->InitializeProcess();
+    process->SetViewPort(reinterpret_cast<OpaqueGrafPtr*>(&port));
+    host.mousePath = {{15, 15}, {15, 15}, {15, 15}};
+    host.duringWait = [&] {
+        process->TerminateOnce();
+        delete process;
+        process = nullptr;
+    };
+    EventRecord click = Click(15, 15);
+    EXPECT_EQ(process->ViewMouseDown(&click), kNoErr);
+    EXPECT_EQ(process, nullptr);
+    EXPECT_EQ(log.deleted, 2);
+    EXPECT_EQ(host.waits, 1);
+    EXPECT_EQ(host.liveRegions, 0);
 }
 } // namespace
