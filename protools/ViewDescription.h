@@ -38,7 +38,7 @@ constexpr std::uint8_t kViewItemText = 8;
 constexpr std::uint8_t kViewItemDisabled = 0x80;
 
 // Reads one description into tokens. Tokens and strings live in the
-// tokenizer's arena and die with it; a tokenizer reads one text.
+// tokenizer's arena and die with it; each Tokenize starts the arena afresh.
 class CViewTokenizer
 {
 public:
@@ -106,8 +106,9 @@ CCustomView* CreateViewFromItem(const ViewItem& item, bool* found);
 // description (or is longer than kMaxViewDescriptionLength characters)
 // gives the view registered as "StaticText" holding the item instead, so
 // that the text shows. Answers the new view; null when the item could not
-// be allocated or no fallback view is registered. Exceptions of the
-// creator (CDAEError -7053 for a null view) reach the caller; nothing leaks.
+// be allocated or no fallback view is registered. A null container throws
+// CDAEError -7053; so do a null creator and a null view. Exceptions of the
+// creator and of AddSubview reach the caller; nothing leaks.
 CPlugInView* AddViewFromDescription(CPlugInView* container, const char* text, std::int16_t x, std::int16_t y,
                                     std::int16_t width, std::int16_t height, bool enabled);
 
