@@ -6,7 +6,7 @@
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
-#include "protools/StandInPlugInGroup.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/SuiteFactories.h"
 
 void* gModuleHandle = nullptr;
@@ -171,7 +171,7 @@ CProcessGroupInterface* CreatePlugInGroup()
 {
     if (gGroupCreator)
         return gGroupCreator();
-    return new (std::nothrow) StandInPlugInGroup();
+    return new (std::nothrow) IPlugNoUIGroup();
 }
 
 void DeletePlugInGroup()

@@ -81,11 +81,14 @@ set_target_properties(StandInHost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir
 add_dependencies(StandInHost ZentricePlugInSuite StandInDAEHook StandInDAESelf StandInDigiExt StandInDSI
     StandInDSPManager)
 
+# The plug-ins read the layouts of the source tree (its "resources" folder
+# is the install folder's Resources to Windows' case-blind names); the
+# program names it in "InstallDir" while it runs.
 foreach(mode hook self)
     add_test(NAME protools_road_${mode}
-        COMMAND StandInHost ${mode} "../module/${module_name}.dpm" ${mode})
+        COMMAND StandInHost ${mode} "../module/${module_name}.dpm" ${mode} "Z:${PROJECT_SOURCE_DIR}")
     set_tests_properties(protools_road_${mode} PROPERTIES
-        WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 120)
+        WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 120 RESOURCE_LOCK zentrice_install_dir)
 endforeach()
 
 # The module's exports and its imports from the host's libraries, by name,

@@ -18,15 +18,16 @@
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/StandInPlugInGroup.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/tests/SuiteInstall.h"
 
 namespace
 {
 constexpr FourCharCode kBypassID = MakeFourCharCode("bypa");
 constexpr FourCharCode kFirstParameterID = 0x206C6420;
-// The stereo equaliser's position among the stand-in group's types.
+// The stereo equaliser's position among the suite's types.
 constexpr std::int32_t kStereoEqualiserPosition = 4;
 
 // An effect with a bypass and parameters controls over 0..10.
@@ -115,7 +116,8 @@ protected:
     }
 
     FakeHost host;
-    StandInPlugInGroup group;
+    SuiteInstall install;
+    IPlugNoUIGroup group;
 };
 
 TEST_F(EffectProcessTest, TheChunkListHoldsTheControlsChunkUnlessNothingIsSaved)

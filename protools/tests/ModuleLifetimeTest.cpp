@@ -9,7 +9,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/RoutineDispatcher.h"
-#include "protools/StandInPlugInGroup.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -27,7 +27,7 @@ InitEnd gInitEnd = InitEnd::kSucceeds;
 int gGroupsAlive = 0;
 int gGroupsMade = 0;
 
-class CountedGroup : public StandInPlugInGroup
+class CountedGroup : public IPlugNoUIGroup
 {
 public:
     CountedGroup()
@@ -38,7 +38,7 @@ public:
     ~CountedGroup() override { --gGroupsAlive; }
     std::int32_t Initialize() override
     {
-        StandInPlugInGroup::Initialize();
+        IPlugNoUIGroup::Initialize();
         switch (gInitEnd)
         {
         case InitEnd::kThrowsHostError:

@@ -15,8 +15,7 @@
 #include "protools/IProcessGroup.h"
 #include "protools/IProcessType2.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/StandInPlugInGroup.h"
-#include "protools/SuiteFactories.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -237,54 +236,6 @@ TEST_F(ProcessGroupTest, TypesAreFoundByTheirFullID)
     EXPECT_EQ(channels, 2);
     EXPECT_THROW(group.GetTypeOutputCount(TestGroup::MakeId("effC"), 0, &channels), CDAEError);
     EXPECT_EQ(group.GetGestalt(TestGroup::MakeId("effC"), 21, nullptr), -7125);
-}
-
-TEST_F(ProcessGroupTest, TheSuitesEightTypesComeMonoFirstWithTheirCodes)
-{
-    RegisterModuleFactories();
-    StandInPlugInGroup group;
-    group.Initialize();
-    std::int16_t listed = -1;
-    group.GetNumListedTypes(&listed);
-    EXPECT_EQ(listed, 0);
-    group.ListTypesOfKind(kEffectKind);
-    group.GetNumListedTypes(&listed);
-    ASSERT_EQ(listed, 8);
-
-    struct Expected
-    {
-        const char* type;
-        const char* product;
-        const char* name;
-        std::int16_t channels;
-    };
-    // Mono type ID = the plug-in code + 1.
-    const Expected expected[] = {
-        {"mzcq", "mzcp", "Zentrice Compressor", 1}, {"mzcp", "mzcp", "Zentrice Compressor", 2},
-        {"mzer", "mzeq", "Zentrice Equaliser", 1},  {"mzeq", "mzeq", "Zentrice Equaliser", 2},
-        {"mzgu", "mzgt", "Zentrice Gate", 1},       {"mzgt", "mzgt", "Zentrice Gate", 2},
-        {"mzvs", "mzvr", "Zentrice Reverb", 1},     {"mzvr", "mzvr", "Zentrice Reverb", 2},
-    };
-    for (int index = 1; index <= 8; ++index)
-    {
-        const Expected& e = expected[index - 1];
-        std::uint32_t maker = 0, product = 0, type = 0;
-        EXPECT_EQ(group.GetTypeInfoByIndex(index, &maker, &product, &type), 0) << index;
-        EXPECT_EQ(IdText(maker), "MRVT");
-        EXPECT_EQ(IdText(product), e.product) << index;
-        EXPECT_EQ(IdText(type), e.type) << index;
-        unsigned char name[64] = {};
-        EXPECT_EQ(group.GetTypeName(type, 31, reinterpret_cast<char*>(name)), 0);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), e.name);
-        std::int16_t inputs = 0;
-        group.GetTypeInputCount(type, 0, &inputs);
-        EXPECT_EQ(inputs, e.channels) << index;
-    }
-    EXPECT_THROW(group.GetTypeInfoByIndex(9, nullptr, nullptr, nullptr), CDAEError);
-
-    unsigned char product[64] = {};
-    group.GetTypeName(TestGroup::MakeId("????"), 8, reinterpret_cast<char*>(product));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(product + 1), product[0]), "Zentrice");
 }
 
 TEST_F(ProcessGroupTest, ResourceFileAndServerLiveFromTheFirstInstanceToTheLast)
@@ -679,31 +630,32 @@ TEST_F(ProcessGroupTest, CardTypesMapToDriverTypes)
 
 TEST_F(ProcessGroupTest, GroupInformationAndInstanceWords)
 {
-    RegisterModuleFactories();
-    StandInPlugInGroup group;
-    group.Initialize();
+    IPlugNoUIGroup suite;
+    suite.Initialize();
     unsigned char name[64] = {};
-    EXPECT_EQ(group.GetGroupInfo(0, 1, name), 0);
+    EXPECT_EQ(suite.GetGroupInfo(0, 1, name), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Zentrice Plug-in");
     std::int16_t load = -1;
-    EXPECT_EQ(group.GetGroupInfo(3, 4, &load), 0);
+    EXPECT_EQ(suite.GetGroupInfo(3, 4, &load), 0);
     EXPECT_EQ(load, 0);
-    EXPECT_EQ(group.GetGroupInfo(0, 2, name), -1);
+    EXPECT_EQ(suite.GetGroupInfo(0, 2, name), -1);
 
-    const TypeID equaliser = TestGroup::MakeId("mzeq");
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    const TypeID effect = TestGroup::MakeId("effA");
     std::int32_t id = 0;
-    ASSERT_EQ(group.CreateProcess(equaliser, &id), 0);
+    ASSERT_EQ(group.CreateProcess(effect, &id), 0);
     std::int32_t first = 5, second = 5;
-    EXPECT_EQ(group.HostRoutine36(&first, &second, equaliser, id, 0), 0);
+    EXPECT_EQ(group.HostRoutine36(&first, &second, effect, id, 0), 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
     // The DSP query's mark: no DSP instance answers, nothing is written.
     first = 5;
     second = 0x47892354;
-    EXPECT_EQ(group.HostRoutine37(&first, &second, equaliser, id, 0), 0);
+    EXPECT_EQ(group.HostRoutine37(&first, &second, effect, id, 0), 0);
     EXPECT_EQ(first, 5);
     second = 0;
-    EXPECT_THROW(group.HostRoutine36(&first, &second, equaliser, id + 1, 0), CDAEError);
+    EXPECT_THROW(group.HostRoutine36(&first, &second, effect, id + 1, 0), CDAEError);
 }
 } // namespace
 

@@ -19,7 +19,7 @@
 #include "protools/CPluginControl.h"
 #include "protools/CProcess.h"
 #include "protools/CProcessGroup.h"
-#include "protools/StandInPlugInGroup.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -250,7 +250,7 @@ protected:
 
     FakeHost host;
     ControlService service;
-    StandInPlugInGroup group;
+    IPlugNoUIGroup group;
 };
 
 TEST_F(ProcessInstanceTest, ControlsAreNumberedFromOneAndAnsweredOnlyInsideTheList)

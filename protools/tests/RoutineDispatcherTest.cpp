@@ -8,7 +8,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/StandInPlugInGroup.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -22,7 +22,7 @@ enum class Ending
     kThrowsOther
 };
 
-class ProbeGroup : public StandInPlugInGroup
+class ProbeGroup : public IPlugNoUIGroup
 {
 public:
     Ending ending = Ending::kAnswers;

@@ -4,11 +4,14 @@
 // opens itself when DAE.dll has no hook), fetches every routine selector,
 // calls each with harmless arguments while checking that the routine
 // removed exactly its arguments from the stack and left the group lock
-// free, closes and unloads.
+// free, closes and unloads. The plug-ins read their layouts from the
+// install folder, which the registry value "InstallDir" names while the
+// program runs.
 //
-// Usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY
+// Usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY INSTALL-FOLDER
 // The directory holds the DAE.dll of the mode; DigiExt.dll, DSI.dll and
-// DSPManager.dll lie beside this program.
+// DSPManager.dll lie beside this program. The install folder holds the
+// suite's Resources folder.
 #include <windows.h>
 
 #include <cstdint>
@@ -268,10 +271,10 @@ struct ChunkRecord
     void SetField(int offset, std::uint32_t value) { std::memcpy(bytes.data() + offset, &value, 4); }
 };
 
-// One instance of the stereo equaliser's type: every control set and read
-// back, the master bypass, its controls chunk saved, restored and
-// compared, and damaged or foreign chunks refused or read with nothing
-// changed.
+// One instance of the stereo equaliser's type: the bypass and a control
+// per parameter (17), set and read back, the master bypass, its controls
+// chunk saved, restored and compared, and damaged or foreign chunks
+// refused or read with nothing changed.
 void CheckControlsAndChunks(const Module& module)
 {
     const std::uint32_t type = Code("mzeq");
@@ -283,16 +286,20 @@ void CheckControlsAndChunks(const Module& module)
         Check(module.Call(45, {type, id, control, Word(&v)}) == 0, "routine 45 reads a control", control);
         return v;
     };
+    constexpr std::uint32_t kControls = 18;
     std::int16_t count = 0;
-    Check(module.Call(40, {type, id, Word(&count)}) == 0 && count == 3, "the instance has three controls", count);
-    const std::int32_t values[3] = {INT32_MAX, INT32_MAX, INT32_MIN};
-    for (std::uint32_t control = 1; control <= 3; ++control)
+    Check(module.Call(40, {type, id, Word(&count)}) == 0 && count == kControls, "the bypass and 17 parameters", count);
+    for (std::uint32_t control = 1; control <= kControls; ++control)
     {
-        Check(module.Call(46, {type, id, control, static_cast<std::uint32_t>(values[control - 1])}) == 0,
-              "routine 46 sets a control", control);
-        Check(value(control) == values[control - 1], "a control reads back what was set", control);
+        const std::int32_t set = control % 2 ? INT32_MAX : INT32_MIN;
+        Check(module.Call(46, {type, id, control, static_cast<std::uint32_t>(set)}) == 0, "routine 46 sets a control",
+              control);
+        Check(value(control) == set, "a control reads back what was set", control);
     }
-    for (std::uint32_t control : {0u, 4u, 0x80000000u})
+    // Parameter 0 (the power switch) and 1 (input gain) for the chunk.
+    module.Call(46, {type, id, 2, static_cast<std::uint32_t>(INT32_MAX)});
+    module.Call(46, {type, id, 3, static_cast<std::uint32_t>(INT32_MIN)});
+    for (std::uint32_t control : {0u, kControls + 1, 0x80000000u})
     {
         Check(module.Call(46, {type, id, control, 5}) == 0, "a control outside the list is ignored", control);
         Check(value(control) == 0, "a control outside the list reads 0", control);
@@ -310,14 +317,14 @@ void CheckControlsAndChunks(const Module& module)
     Check(module.Call(63, {type, id, 1, Word(&chunkId)}) == 0 && chunkId == Code("elck"), "chunk 1 is 'elck'");
     std::int32_t size = 0;
     // The marker and 16 bytes per parameter; the bypass is not saved.
-    Check(module.Call(65, {type, id, Code("elck"), Word(&size)}) == 0 && size == 56 + 4 + 2 * 16,
+    Check(module.Call(65, {type, id, Code("elck"), Word(&size)}) == 0 && size == 56 + 4 + 17 * 16,
           "the controls chunk's size", size);
     ChunkRecord saved(size);
     Check(module.Call(66, {type, id, Code("elck"), saved.Address()}) == 0 && saved.Field(0) == size,
           "routine 66 writes the chunk and its size", saved.Field(0));
-    const unsigned char firstEntry[] = {1, 1, 1, 1, 'd', '_', ' ', 'l', 'd', ' ', 0, 0, 0x40, 0x24};
+    const unsigned char firstEntry[] = {1, 1, 1, 1, 'd', '_', ' ', 'l', 'd', ' ', 0, 0, 0x3F, 0xF0};
     Check(std::memcmp(saved.bytes.data() + 56, firstEntry, sizeof firstEntry) == 0,
-          "the data: marker, then the first parameter's 10.0 big-endian");
+          "the data: marker, then the power switch's 1.0 big-endian");
     saved.SetField(8, Code("MRVT"));
     saved.SetField(12, Code("mzeq"));
     saved.SetField(16, Code("mzer")); // saved by the mono type
@@ -397,20 +404,73 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
             std::int32_t result;
         };
         // Type IDs here are addresses: no such type.
-        const Expected expected[] = {{6, -7125},   {12, 0},      {43, 0},      {68, -7055},  {98, 0},
-                                     {128, -7125}, {137, -7125}, {156, -7125}, {166, -7125}, {175, -7125}};
+        // Chunk records of no maker are refused before a type is looked for.
+        const Expected expected[] = {{6, -7125},   {12, 0},      {43, 0},      {68, -7125},  {98, 0},
+                                     {128, -7157}, {137, -7125}, {156, -7125}, {166, -7125}, {175, -7125}};
         for (const Expected& e : expected)
         {
             if (e.selector == selector)
                 Check(result == e.result, "a routine's answer", selector, result);
         }
         if (selector == 12)
-            Check(std::memcmp(gScratch[1], "\x05Other", 6) == 0, "the maker name is \"Other\"", selector);
+            Check(std::memcmp(gScratch[1], "\x09Morvantic", 10) == 0, "the maker name is \"Morvantic\"", selector);
         if (selector == 98)
             Check(gScratch[3][0] == 0, "routine 98 clears its flag", selector);
     }
     Check(served == 166, "166 selectors are served", served);
 }
+
+// The registry value "InstallDir" of the suite (the registry's 32-bit
+// view, where the plug-ins read it) names folder while the object lives;
+// the value found before, or none, is put back afterwards.
+class InstallDirValue
+{
+public:
+    explicit InstallDirValue(const char* folder)
+    {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &mKey,
+                            nullptr) != ERROR_SUCCESS)
+        {
+            mKey = nullptr;
+            return;
+        }
+        DWORD size = sizeof mPrevious - 1;
+        DWORD kind = 0;
+        mHadPrevious = RegQueryValueExA(mKey, kValue, nullptr, &kind, reinterpret_cast<BYTE*>(mPrevious), &size) ==
+                           ERROR_SUCCESS &&
+                       kind == REG_SZ;
+        mSet = Write(folder);
+    }
+    ~InstallDirValue()
+    {
+        if (!mKey)
+            return;
+        if (mHadPrevious)
+            Write(mPrevious);
+        else
+            RegDeleteValueA(mKey, kValue);
+        RegCloseKey(mKey);
+    }
+    InstallDirValue(const InstallDirValue&) = delete;
+    InstallDirValue& operator=(const InstallDirValue&) = delete;
+
+    bool IsSet() const { return mSet; }
+
+private:
+    static constexpr char kKey[] = "Software\\Morvantic\\MVZentriceSuite.dll";
+    static constexpr char kValue[] = "InstallDir";
+
+    bool Write(const char* folder)
+    {
+        return RegSetValueExA(mKey, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
+    }
+
+    HKEY mKey = nullptr;
+    char mPrevious[MAX_PATH + 1] = {};
+    bool mHadPrevious = false;
+    bool mSet = false;
+};
 
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
@@ -545,12 +605,16 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || (std::strcmp(argv[1], "hook") != 0 && std::strcmp(argv[1], "self") != 0))
+    if (argc != 5 || (std::strcmp(argv[1], "hook") != 0 && std::strcmp(argv[1], "self") != 0))
     {
-        std::printf("usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY\n");
+        std::printf("usage: StandInHost hook|self MODULE STAND-IN-DIRECTORY INSTALL-FOLDER\n");
         return 2;
     }
-    const bool ran = Road(argv[1], argv[2], argv[3]);
+    char installFolder[MAX_PATH];
+    GetFullPathNameA(argv[4], sizeof installFolder, installFolder, nullptr);
+    InstallDirValue installDir(installFolder);
+    Check(installDir.IsSet(), "the install folder is named in the registry");
+    const bool ran = installDir.IsSet() && Road(argv[1], argv[2], argv[3]);
     std::printf("%s: %d passed, %d failed\n", argv[1], gPassed, gFailed);
     return ran && gFailed == 0 ? 0 : 1;
 }
