@@ -96,3 +96,18 @@ endforeach()
 add_test(NAME protools_module_binding
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/check_module_binding.py
             ${CMAKE_OBJDUMP} $<TARGET_FILE:ZentricePlugInSuite>)
+
+# The equaliser's editor hosted in a host's view through the custom UI, in
+# real windows: under Wine on an X server and in a prefix of the test's own
+# (it installs the suite there).
+add_executable(protools_custom_ui_window_tests tests/CustomUIWindowTest.cpp)
+target_link_libraries(protools_custom_ui_window_tests PRIVATE zentrice_protools zentrice_draw GTest::gtest_main
+    zentrice_options user32 gdi32 advapi32)
+target_compile_definitions(protools_custom_ui_window_tests PRIVATE
+    "ZENTRICE_TEST_OUTPUT_DIR=\"Z:${CMAKE_CURRENT_BINARY_DIR}\""
+    "ZENTRICE_RESOURCES_DIR=\"Z:${PROJECT_SOURCE_DIR}/resources\"")
+add_test(NAME protools_custom_ui_window_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/editor/win32/tests/xvfb-wine.sh "${CMAKE_CURRENT_BINARY_DIR}/customui-wineprefix"
+            "${wine_loader}" $<TARGET_FILE:protools_custom_ui_window_tests> --gtest_color=no)
+set_tests_properties(protools_custom_ui_window_tests PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT 300 RESOURCE_LOCK zentrice_x_display)
