@@ -198,8 +198,8 @@ struct HostLibraryTable
     // Regions of the selected port: #387 new; #649 (region) read the clip;
     // #465 (region) set the clip; #248 dispose; #224 (rectangle) clip to it;
     // #454 (region, rectangle) make rectangular; #244 (a, b, out) a minus b;
-    // #321 / #361 a point global to local / local to global; #7130 (port)
-    // its window and #6842 (window, rectangle) invalidate in it.
+    // #321 a point global to local; #7130 (port) its window and #6842
+    // (window, rectangle) invalidate in it.
     HostRegion(PT_STDCALL* NewRegion)();
     void(PT_STDCALL* GetClip)(HostRegion region);
     void(PT_STDCALL* SetClip)(HostRegion region);
@@ -208,7 +208,6 @@ struct HostLibraryTable
     void(PT_STDCALL* RectRegion)(HostRegion region, const Rect* rect);
     void(PT_STDCALL* DiffRegion)(HostRegion a, HostRegion b, HostRegion out);
     void(PT_STDCALL* GlobalToLocal)(Point* point);
-    void(PT_STDCALL* LocalToGlobal)(Point* point);
     void*(PT_STDCALL* GetPortWindow)(OpaqueGrafPtr* port);
     void(PT_STDCALL* InvalidateWindowRect)(void* window, const Rect* rect);
     // Colours and shapes of the selected port: #865 / #721 get / set the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "protools/CProcessGroupInterface.h"
 #include "protools/GroupLock.h"
 #include "protools/ModuleLifetime.h"
+#include "protools/ViewDescription.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -657,6 +659,65 @@ TEST(CustomViewColours, DrawingAnOutOfRangeStateStaysInTheTable)
     EXPECT_EQ(host.foreColour.red, 5); // the pen colour is put back
 }
 
+// ---- reading a description
+
+TEST(CustomViewDescription, TheFirstArgumentGroupGivesTheIDAndTheLook)
+{
+    FakeHost host;
+    CProcessGroup::ResetModuleWideState();
+    struct Case
+    {
+        const char* text;
+        std::int32_t error;
+        bool bevelled;
+        bool inverse;
+        std::int16_t stateValue;
+    };
+    const Case cases[] = {
+        {"!Background[('abcd' plate 3)]", kNoErr, true, false, 3},
+        {"!Background[('abcd' inversePlate)]", kNoErr, true, true, 0},
+        {"!Background[('abcd')]", kNoErr, false, false, 0},
+        {"!Background[('abcd' -2 7)]", kNoErr, false, false, 7},
+        {"!Background[('abcd' 99999)]", kNoErr, false, false, 32767},
+        {"!Background[('abcd')('wxyz' plate 1)]", kNoErr, false, false, 0}, // later groups ignored
+        {"!Background[()]", kErrMissingObject, false, false, 0},
+        {"!Background[(plate 'abcd')]", kErrHostAnsweredFalse, false, false, 0},
+        {"!Background[('abcd' left)]", kErrHostAnsweredFalse, false, false, 0},
+        {"!Background[('abcd' 1.5)]", kErrHostAnsweredFalse, false, false, 0},
+        {"!Background[('abcd' \"text\")]", kErrHostAnsweredFalse, false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CViewTokenizer tokenizer;
+        const ViewToken* tokens = tokenizer.Tokenize(c.text, std::strlen(c.text));
+        CCustomView view;
+        EXPECT_EQ(ErrorOf([&] { view.ApplyDescription(tokens); }), c.error) << c.text;
+        if (c.error != kNoErr)
+            continue;
+        EXPECT_EQ(view.ViewID(), MakeFourCharCode("abcd")) << c.text;
+        EXPECT_EQ(view.IsBevelled(), c.bevelled) << c.text;
+        EXPECT_EQ(view.IsInverse(), c.inverse) << c.text;
+        EXPECT_EQ(view.StateValue(), c.stateValue) << c.text;
+    }
+}
+
+TEST(CustomViewDescription, ADescriptionThatBuildsNothingShowsAsText)
+{
+    FakeHost host;
+    CProcessGroup::ResetModuleWideState();
+    CNoResourceView root;
+    SetViewSize(&root, 200, 100);
+    CPlugInView* built = AddViewFromDescription(&root, "!Background[('abcd' plate 3)]", 10, 20, 30, 40, true);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->ViewID(), MakeFourCharCode("abcd"));
+    EXPECT_TRUE(SameRect(built->Bounds(), {20, 10, 60, 40}));
+    const char* bad = "!Background[('abcd' left)]";
+    auto* shown = dynamic_cast<CStaticTextView*>(AddViewFromDescription(&root, bad, 0, 0, 5, 5, true));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown->Text() + 1), shown->Text()[0]), bad);
+    EXPECT_EQ(shown->Parent(), &root);
+}
+
 // ---- the shared patterns
 
 class PatternTest : public testing::Test
@@ -698,6 +759,22 @@ TEST_F(PatternTest, ViewsShareThePatternsAndTheLastOneDisposesAndForgetsThem)
     EXPECT_EQ(host.disposedPatterns.count(pattern), 0u);
     EXPECT_EQ(host.livePatterns.count(pattern), 1u);
     EXPECT_EQ(host.patternLoads[kPlainPatternID], 2);
+}
+
+TEST_F(PatternTest, AViewCountsOnceWhenItsDescriptionLoadsThePatterns)
+{
+    host.patternResources.clear();
+    CCustomView view;
+    EXPECT_EQ(CCustomView::SharedPatternUsers(), 0);
+    host.patternResources = {kPlainPatternID, kStatePatternID};
+    const char text[] = "!Background[('abcd' plate)]";
+    CViewTokenizer tokenizer;
+    const ViewToken* tokens = tokenizer.Tokenize(text, sizeof text - 1);
+    view.ApplyDescription(tokens);
+    view.ApplyDescription(tokens);
+    EXPECT_EQ(CCustomView::SharedPatternUsers(), 1);
+    EXPECT_EQ(host.patternLoads[kPlainPatternID], 1);
+    EXPECT_NE(view.GetBackPattern(), nullptr);
 }
 
 TEST_F(PatternTest, ABevelledViewsPatternFollowsItsStateValue)

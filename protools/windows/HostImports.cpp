@@ -99,6 +99,56 @@ QuantumProc FindMaximumQuantum()
     return proc;
 }
 
+// The extension library's drawing functions are looked up by ordinal in
+// the loaded library rather than imported: a host library that lacks one
+// leaves its slot null, and the views leave that drawing out, where an
+// import would keep the module from loading at all.
+template <typename Function>
+void BindOrdinal(HMODULE library, WORD ordinal, Function& slot)
+{
+    slot = nullptr;
+    if (library)
+        slot = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
+}
+
+void BindDrawing(HostLibraryTable& table)
+{
+    HMODULE library = GetModuleHandleA("DigiExt.dll");
+    BindOrdinal(library, 2230, table.GetPattern);
+    BindOrdinal(library, 1120, table.DisposePattern);
+    BindOrdinal(library, 314, table.GetPort);
+    BindOrdinal(library, 6724, table.SetPort);
+    BindOrdinal(library, 7002, table.GetPortBounds);
+    BindOrdinal(library, 732, table.SetOrigin);
+    BindOrdinal(library, 430, table.PenMode);
+    BindOrdinal(library, 519, table.TextMode);
+    BindOrdinal(library, 387, table.NewRegion);
+    BindOrdinal(library, 649, table.GetClip);
+    BindOrdinal(library, 465, table.SetClip);
+    BindOrdinal(library, 248, table.DisposeRegion);
+    BindOrdinal(library, 224, table.ClipRect);
+    BindOrdinal(library, 454, table.RectRegion);
+    BindOrdinal(library, 244, table.DiffRegion);
+    BindOrdinal(library, 321, table.GlobalToLocal);
+    BindOrdinal(library, 7130, table.GetPortWindow);
+    BindOrdinal(library, 6842, table.InvalidateWindowRect);
+    BindOrdinal(library, 865, table.GetBackColour);
+    BindOrdinal(library, 721, table.SetBackColour);
+    BindOrdinal(library, 868, table.GetForeColour);
+    BindOrdinal(library, 456, table.SetForeColour);
+    BindOrdinal(library, 265, table.EraseRect);
+    BindOrdinal(library, 404, table.PaintRect);
+    BindOrdinal(library, 6740, table.MoveTo);
+    BindOrdinal(library, 6716, table.LineTo);
+    BindOrdinal(library, 1150, table.NewPatternHolder);
+    BindOrdinal(library, 7018, table.GetPortBackPattern);
+    BindOrdinal(library, 7034, table.SetBackPattern);
+    BindOrdinal(library, 7047, table.GetPlainPattern);
+    BindOrdinal(library, 1053, table.SetPlainBackPattern);
+    BindOrdinal(library, 497, table.StillDown);
+    BindOrdinal(library, 309, table.GetMouse);
+}
+
 HostLibraryTable Bind()
 {
     HostLibraryTable table = {};
@@ -162,6 +212,7 @@ HostLibraryTable Bind()
     table.TickCount = &DigiExtTickCount;
     table.WaitNextEvent = &DigiExtWaitNextEvent;
     table.PortWindow = &DigiExtPortWindow;
+    BindDrawing(table);
 
     table.InitSADriver = &InitSADriver;
     table.GetCardList = &GetCardList;
