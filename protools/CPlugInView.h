@@ -10,7 +10,8 @@
 // the dispatcher holds ([caller locks]). Mouse tracking, dragging and idle
 // hand the group lock to the host once per pass ([yields]): afterwards a
 // view, its tree or its process may be gone, so the code checks its view
-// tokens again before it touches them.
+// tokens again before it touches them. [caller brackets]: runs inside a
+// drawing bracket its caller opened (Redraw opens one).
 #pragma once
 
 #include <cstdint>
