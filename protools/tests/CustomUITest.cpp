@@ -2,7 +2,8 @@
 // recording window system: where the hosting window goes, the order of
 // open and close, the window destroyed whenever it exists (close, a second
 // open, deletion with the view open) and created under the module's
-// instance handle, and the requests it relays to the editor.
+// instance handle, and the requests it relays to the editor; and the view
+// that stands for the editor in the host's view tree.
 #include "protools/IPlugCustomUI.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,11 @@
 #include <vector>
 
 #include "editor/tests/RecordingCanvas.h"
+#include "protools/IPlugNoUIView.h"
 #include "protools/IPlugRTAS.h"
 #include "protools/ITemplateProcess.h"
+#include "protools/ViewDescription.h"
+#include "protools/ViewRegistry.h"
 
 namespace
 {
@@ -540,5 +544,65 @@ TEST(CustomUIWithoutWindowSystem, RegistersAndOpensNothing)
     EXPECT_EQ(nullptr, ui.ChildWindow());
     EXPECT_EQ(0, canvas->Log().windowsOpened);
     EXPECT_FALSE(ui.CloseCustomUI());
+}
+
+// ---- the view that stands for the editor ----
+
+// A custom UI that records the rectangles it is asked to draw.
+class DrawRecordingUI : public ITemplateCustomUI
+{
+public:
+    bool RegisterWindowClass() override { return true; }
+    bool OpenCustomUI(void*) override { return true; }
+    bool CloseCustomUI() override { return true; }
+    std::int32_t ControlChanged(std::int32_t, std::int32_t) override { return 0; }
+    void IdleCustomUI() override {}
+    void DrawCustomUI(int left, int top, int right, int bottom) override
+    {
+        draws.push_back(std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
+                        std::to_string(bottom));
+    }
+    void GetCustomUIRect(std::int16_t*, std::int16_t*, std::int16_t*, std::int16_t*) override {}
+    void CustomUIHook8(std::int32_t, std::int32_t, std::int32_t) override {}
+    void CustomUIHook9(std::int32_t, std::int32_t) override {}
+    void CustomUIOption(std::int32_t, std::int32_t, std::int32_t*) override {}
+
+    Events draws;
+};
+
+TEST(NoUIView, BothDrawingOperationsGoToTheCustomUIWhenItIsSet)
+{
+    std::unique_ptr<CCustomView> made(CreateNoUIView());
+    IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(made.get());
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(nullptr, view->CustomUI());
+
+    // Without a custom UI nothing is drawn (and no port is needed).
+    const Rect rect = {/*top=*/2, /*left=*/1, /*bottom=*/4, /*right=*/3};
+    view->Draw(rect);
+    view->DrawContent(rect);
+
+    DrawRecordingUI ui;
+    view->SetCustomUI(&ui);
+    view->Draw(rect);
+    view->DrawContent({/*top=*/20, /*left=*/10, /*bottom=*/300, /*right=*/500});
+    EXPECT_EQ(Events({"1,2,3,4", "10,20,500,300"}), ui.draws);
+}
+
+TEST(NoUIView, TheDescriptionBuildsADisabledViewNamedNoID)
+{
+    RegisterViewCreator(kNoUIViewName, &CreateNoUIView);
+    CNoResourceView root;
+    SetViewSize(&root, /*width=*/500, /*height=*/300);
+    CPlugInView* made = AddViewFromDescription(&root, "!NoUIView[('NoID')]", /*x=*/0, /*y=*/0, /*width=*/500,
+                                               /*height=*/300, /*enabled=*/false);
+    IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(made);
+    ASSERT_NE(nullptr, view);
+    EXPECT_FALSE(view->IsEnabled());
+    EXPECT_EQ(MakeFourCharCode("NoID"), view->ViewID());
+    EXPECT_EQ(0, view->Bounds().left);
+    EXPECT_EQ(0, view->Bounds().top);
+    EXPECT_EQ(500, view->Bounds().right);
+    EXPECT_EQ(300, view->Bounds().bottom);
 }
 } // namespace
