@@ -111,3 +111,33 @@ add_test(NAME protools_custom_ui_window_tests
             "${wine_loader}" $<TARGET_FILE:protools_custom_ui_window_tests> --gtest_color=no)
 set_tests_properties(protools_custom_ui_window_tests PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} TIMEOUT 300 RESOURCE_LOCK zentrice_x_display)
+
+# ---- the render road: the stand-in render host renders through the
+# module's worker callback and compares each effect with its VST 2 class
+# library rendered in the same process ("check"), and times both ("bench").
+# The suite's layouts and images are laid out as installed; the program
+# points "InstallDir" there while it runs.
+set(render_install ${road_dir}/render-install)
+set(render_resources)
+file(GLOB render_resource_files ${PROJECT_SOURCE_DIR}/resources/*.xml ${PROJECT_SOURCE_DIR}/resources/*.png)
+foreach(file ${render_resource_files})
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${render_install}/Resources/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${render_install}/Resources/${name}
+        DEPENDS ${file})
+    list(APPEND render_resources ${render_install}/Resources/${name})
+endforeach()
+add_custom_target(StandInRenderResources DEPENDS ${render_resources})
+
+add_executable(StandInRender ${stand_in_dir}/StandInRender.cpp)
+target_link_libraries(StandInRender PRIVATE zentrice_equaliser zentrice_compressor zentrice_gate zentrice_reverb
+    zentrice_options)
+set_target_properties(StandInRender PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
+add_dependencies(StandInRender StandInHost StandInRenderResources)
+
+foreach(mode check bench)
+    add_test(NAME protools_render_${mode}
+        COMMAND StandInRender ${mode} "../module/${module_name}.dpm" hook render-install)
+    set_tests_properties(protools_render_${mode} PROPERTIES
+        WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
+endforeach()
