@@ -9,7 +9,10 @@
 # picture of it in demo-output/editors/: the Windows DLLs' editors in real
 # windows under Wine on a virtual X server (Xvfb), captured from the screen
 # (<effect>.png), and the native builds' headless paintings
-# (<effect>-headless.png).
+# (<effect>-headless.png). The test signal also goes through the 32-bit
+# Pro Tools module under 32-bit Wine, driven by the stand-in render host
+# (protools/tests/standin), at the same settings; the largest difference
+# from the 64-bit VST 2 DLLs' renders is printed.
 #
 # usage: ./tools/demo.sh [FILE.wav ...]
 # Environment: ZENTRICE_BUILD_ROOT (default build/) and ZENTRICE_DEMO_OUTPUT
@@ -38,20 +41,26 @@ mkdir -p "$build" "$out"
 build=$(cd "$build" && pwd)
 out=$(cd "$out" && pwd)
 
-echo "=== building (native-release, win64)"
+echo "=== building (native-release, win64, win32)"
 for preset in native-release win64; do
     cmake --preset "$preset" -B "$build/$preset" >/dev/null
     cmake --build "$build/$preset" --target ZentriceEQ64 ZentriceCompressor64 ZentriceGate64 ZentriceReverb64 zentrice-host
 done
+# The Pro Tools module and the stand-in render host, run by 32-bit Wine.
+[ -x /usr/lib/wine/wine ] || { echo "demo.sh: 32-bit Wine (wine32:i386) is missing" >&2; exit 1; }
+cmake --preset win32 -B "$build/win32" >/dev/null
+cmake --build "$build/win32" --target StandInRender
 native_host="$build/native-release/tools/zentrice-host"
 wine_run="$build/win64/wine-run"
 windows_host="$build/win64/tools/zentrice-host.exe"
 
 echo "=== installing"
 rm -rf "$out/native" "$out/win64" "$out/input"
-mkdir -p "$out/native" "$out/win64" "$out/input"
+rm -rf "$out/protools"
+mkdir -p "$out/native" "$out/win64" "$out/input" "$out/protools"
 "$build/win64/wine-start"
-trap '"$build/win64/wine-stop"' EXIT
+"$build/win32/wine-start"
+trap '"$build/win64/wine-stop"; "$build/win32/wine-stop"' EXIT
 rm -rf "$out/install-native" "$out/install-win64"
 registry=$(sh tools/install.sh \
     "$build/native-release/effects/equaliser/ZentriceEQ64.so" \
@@ -69,13 +78,14 @@ sh tools/install.sh --wine "$wine_run" \
     "$out/install-win64"
 
 echo "=== rendering"
-/usr/bin/python3 - "$out" "$native_host" "$wine_run" "$windows_host" "$@" <<'PY'
+/usr/bin/python3 - "$out" "$native_host" "$wine_run" "$windows_host" \
+    "$build/win32/wine-run" "$build/win32/protools/road" "$@" <<'PY'
 import os, subprocess, sys, warnings
 import numpy as np
 from scipy.io import wavfile
 
-out, native_host, wine_run, windows_host = sys.argv[1:5]
-user_files = sys.argv[5:]
+out, native_host, wine_run, windows_host, wine_run32, road = sys.argv[1:7]
+user_files = sys.argv[7:]
 warnings.simplefilter("ignore")  # WAV chunks scipy does not know are skipped
 
 # Per plug-in: its installed library names (native, Windows) and settings as
@@ -138,10 +148,27 @@ for f in user_files:
     r, data = wavfile.read(f)
     sources.append((os.path.splitext(os.path.basename(f))[0], f, r, as_float(data)))
 
-def run(command):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+def run(command, cwd=None):
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
     if result.returncode != 0:
-        sys.exit("render failed: " + result.stderr.strip())
+        sys.exit("render failed: " + (result.stderr.strip() or result.stdout.strip()))
+    return result.stdout
+
+def render_protools(effect, raw, raw_out, rate, values):
+    # The stereo type of the effect in the Pro Tools module, through the
+    # stand-in render host (its stand-in host libraries and install folder
+    # lie in the road folder), which also renders the 32-bit VST 2 build of
+    # the effect in its own process and reports the largest difference.
+    report = run([wine_run32, os.path.join(road, "StandInRender.exe"), "render",
+                  "../module/Zentrice Plug-in Suite.dpm", "hook", "render-install", effect, str(rate), raw, raw_out]
+                 + values, cwd=road)
+    in_process = float("nan")
+    for line in report.splitlines():
+        if line.startswith("largest difference from the VST 2 build in this process:"):
+            in_process = float(line.split(":")[1])
+    y = np.fromfile(raw_out, dtype="<f4").reshape(-1, 2)
+    os.remove(raw_out)
+    return y, in_process
 
 for name, path, rate, x in sources:
     stereo = x if x.shape[1] >= 2 else np.repeat(x, 2, axis=1)
@@ -166,6 +193,22 @@ for name, path, rate, x in sources:
             level = 20 * np.log10(max(float(np.sqrt(np.mean(y ** 2))), 1e-12))
             print("%-14s %-10s %-10s rms %6.1f dBFS   native vs win64 largest difference %.2g"
                   % (name, effect, setting, level, difference))
+            if name == "test-signal":
+                # The Pro Tools module against the win64 DLL's render above,
+                # and against the 32-bit VST 2 build in the render program.
+                # (The equaliser's first 512 frames also show the hosts'
+                # order: zentrice-host opens the plug-in before it gives the
+                # rate, so its first design glides over from the default
+                # rate's; the module's instance has the rate first.)
+                protools_out = os.path.join(out, "protools", stem + ".f32")
+                p, in_process = render_protools(effect, raw, protools_out, rate, values)
+                wavfile.write(protools_out[:-4] + ".wav", rate, p)
+                same = p.shape == y.shape
+                overall = float(np.max(np.abs(p - y))) if same else float("nan")
+                settled = float(np.max(np.abs(p[rate:] - y[rate:]))) if same else float("nan")
+                print("%-14s %-10s %-10s Pro Tools module (32-bit, Wine): largest difference from win64 VST 2 "
+                      "%.2g (%.2g after 1 s), from 32-bit VST 2 in the same process %.2g"
+                      % (name, effect, setting, overall, settled, in_process))
     os.remove(raw)
 PY
 echo "=== editors"
@@ -188,5 +231,6 @@ for effect in equaliser compressor gate reverb; do
     echo "$effect: editors/$effect.png (Windows, under Wine), editors/$effect-headless.png (native)"
 done
 
-echo "=== results in $out (native/ and win64/ hold one WAV per input, plug-in and setting;"
-echo "    editors/ a picture of each plug-in's editor)"
+echo "=== results in $out (native/ and win64/ hold one WAV per input, plug-in and setting,"
+echo "    protools/ the test signal through the Pro Tools module; editors/ a picture of each"
+echo "    plug-in's editor)"
