@@ -1034,28 +1034,34 @@ struct Road
 struct RenderCase
 {
     const char* what;
-    bool variableQuantum;
-    int blockSize;
-    int hostFrames;
+    std::int32_t variableQuantumAnswer; // the host's 'vqta' answer; below 0: none
+    std::int32_t largestQuantum;        // the host's largest quantum
+    int hostFrames;                     // the count in the render information
 
-    // Without the variable quantum the module renders 32 frames whatever
-    // the host's count says.
-    int ModuleFrames() const { return variableQuantum ? hostFrames : 32; }
+    // Only with a variable quantum does the module prepare the host's
+    // largest quantum and render the count it is handed; otherwise 32
+    // frames, whatever the count says.
+    bool VariableQuantum() const { return variableQuantumAnswer > 0; }
+    int BlockSize() const { return VariableQuantum() ? largestQuantum : 32; }
+    int ModuleFrames() const { return VariableQuantum() ? hostFrames : 32; }
     int TotalFrames() const { return kCheckFrames / ModuleFrames() * ModuleFrames(); }
 };
 
-// The host's fixed quantum of 32 frames (the count in the render
-// information then says more), and a variable quantum whose calls hand over
-// more frames than the prepared block size.
-const RenderCase kRenderCases[] = {{"32-frame quantum", false, 32, 96}, {"200 frames, block size 64", true, 64, 200}};
+// The host's fixed quantum of 32 frames, without and with a 'vqta' answer
+// of 0 (the count in the render information then says more), and a
+// variable quantum whose calls hand over more frames than the prepared
+// block size.
+const RenderCase kRenderCases[] = {{"fixed 32-frame quantum", -1, 64, 96},
+                                   {"'vqta' 0, quantum 64", 0, 64, 96},
+                                   {"200 frames, block size 64", 1, 64, 200}};
 
 // The module's render of one effect type in one case, set as the reference.
 ModuleRender RenderEffect(Road& road, const Effect& effect, int channels, const RenderCase& c)
 {
-    road.standIns.SetQuantum(c.variableQuantum ? 1 : -1, c.blockSize);
+    road.standIns.SetQuantum(c.variableQuantumAnswer, c.largestQuantum);
     Instance instance;
     ModuleRender render;
-    if (!road.module.Create(TypeId(effect, channels), channels, c.variableQuantum, &instance))
+    if (!road.module.Create(TypeId(effect, channels), channels, c.VariableQuantum(), &instance))
         return render;
     ApplySettings(road.module, instance, effect);
     render = RenderModule(road.module, instance, c.TotalFrames(), c.hostFrames, c.ModuleFrames());
@@ -1068,7 +1074,7 @@ ModuleRender RenderEffect(Road& road, const Effect& effect, int channels, const 
 // Bit for bit as the VST 2 build, and the effect did work on the signal.
 void CheckDeterministic(const Effect& effect, int channels, const RenderCase& c, const ModuleRender& render)
 {
-    const Audio reference = RenderReference(effect, channels, c.blockSize, c.TotalFrames());
+    const Audio reference = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames());
     const Difference d = Compare(render.audio, reference, channels);
     std::printf("%-10s %d ch, %-26s %ld samples differ, largest %.3g\n", effect.name, channels, c.what, d.differing,
                 d.largest);
@@ -1086,14 +1092,14 @@ void CheckEqualiser(const Effect& effect, int channels, const RenderCase& c, con
 {
     double bound = 0;
     SetEqualiserNoisePhase(0);
-    const Audio fresh = RenderReference(effect, channels, c.blockSize, c.TotalFrames(), &bound);
+    const Audio fresh = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames(), &bound);
     const Difference d = Compare(render.audio, fresh, channels);
     const Difference settled = Compare(render.audio, fresh, channels, kGlidesOver);
     int matching = -1;
     for (int phase = 0; phase < kNoisePhases && matching < 0; ++phase)
     {
         SetEqualiserNoisePhase(phase);
-        if (Compare(render.audio, RenderReference(effect, channels, c.blockSize, c.TotalFrames()), channels)
+        if (Compare(render.audio, RenderReference(effect, channels, c.BlockSize(), c.TotalFrames()), channels)
                 .differing == 0)
             matching = phase;
     }
