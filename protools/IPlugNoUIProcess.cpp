@@ -16,6 +16,7 @@
 #include "protools/GroupRoutines.h"
 #include "protools/HostLibraries.h"
 #include "protools/IPlugRTAS.h"
+#include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"
 
@@ -78,9 +79,11 @@ IPlugNoUIProcess::IPlugNoUIProcess() : mModuleHandle(gModuleHandle)
 
 IPlugNoUIProcess::~IPlugNoUIProcess()
 {
-    // The custom UI belongs to the editor view, which deletes it here once
-    // it exists; until then none is ever set.
+    // Cleared first: a custom UI that tells its process of its end finds
+    // none to delete again.
+    ITemplateCustomUI* customUI = mCustomUI;
     mCustomUI = nullptr;
+    delete customUI;
     delete mPlugin;
     mPlugin = nullptr;
 }
@@ -398,9 +401,11 @@ void IPlugNoUIProcessRTAS::RenderBlock(float** inputs, float** outputs, unsigned
                             ? inputs + (sidechainInput - 1)
                             : nullptr;
 
-    InstanceLock lock(plugin);
+    // Only the instance lock, uncounted: the render road never asks for
+    // idle time, and a thread-local count could allocate on first use.
+    LockGuard lock(plugin->InstanceLock());
     ConnectPluginChannels(nIn, nOut);
-    const int slice = BlockSize() > 0 && plugin->BlockSize() > 0 ? plugin->BlockSize() : length;
+    const int slice = plugin->BlockSize() > 0 ? plugin->BlockSize() : length;
     if (length <= slice)
     {
         plugin->ProcessRTASBuffers(inputs, outputs, sidechain, length);

@@ -49,9 +49,10 @@ public:
     std::int32_t SetControlValue(std::int32_t control, std::int32_t value) override;
     std::int32_t GetControlValue(std::int32_t control, std::int32_t* out) override;        // [host, editor]
     std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* out) override; // [host, editor]
-    void SetCustomUI(ITemplateCustomUI* customUI) override;                                // [host]
-    std::int32_t BeginControlGesture(std::int32_t control) override;                       // [host, editor]
-    std::int32_t EndControlGesture(std::int32_t control) override;                         // [host, editor]
+    // [host] Kept and owned from here on (deleted with the instance).
+    void SetCustomUI(ITemplateCustomUI* customUI) override;
+    std::int32_t BeginControlGesture(std::int32_t control) override; // [host, editor]
+    std::int32_t EndControlGesture(std::int32_t control) override;   // [host, editor]
     // [editor] The idle routine, then the group lock yielded to the host's
     // wait; the yield is left out on a thread that holds the plug-in's
     // instance lock, which must never wait for the group lock.

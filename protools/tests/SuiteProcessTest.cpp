@@ -27,6 +27,7 @@
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/IPlugNoUIProcess.h"
 #include "protools/IPlugRTAS.h"
+#include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
@@ -508,6 +509,46 @@ TEST_F(SuiteProcessTest, APointOverAKnobAnswersItsParametersControl)
     EXPECT_EQ(instance.process->GetControlAtPoint(Point{0, 0}, &answer), 0);
     EXPECT_EQ(editor->ControlIndexAt(0, 0), 0);
     EXPECT_EQ(answer, -5);
+}
+
+// ---- the custom UI
+
+// A custom UI that counts its deletions.
+class CountedCustomUI : public ITemplateCustomUI
+{
+public:
+    explicit CountedCustomUI(int& deleted) : mDeleted(deleted) {}
+    ~CountedCustomUI() override { ++mDeleted; }
+    bool RegisterWindowClass() override { return true; }
+    bool OpenCustomUI(void*) override { return true; }
+    bool CloseCustomUI() override { return true; }
+    std::int32_t ControlChanged(std::int32_t, std::int32_t) override { return 0; }
+    void IdleCustomUI() override {}
+    void DrawCustomUI(int, int, int, int) override {}
+    void GetCustomUIRect(std::int16_t*, std::int16_t*, std::int16_t*, std::int16_t*) override {}
+    void CustomUIHook8(std::int32_t, std::int32_t, std::int32_t) override {}
+    void CustomUIHook9(std::int32_t, std::int32_t) override {}
+    void CustomUIOption(std::int32_t, std::int32_t, std::int32_t*) override {}
+
+private:
+    int& mDeleted;
+};
+
+TEST_F(SuiteProcessTest, TheInstanceOwnsItsCustomUI)
+{
+    int deleted = 0;
+    {
+        Instance instance(kGate, 2);
+        ASSERT_NE(instance.process, nullptr);
+        ITemplateProcess& face = *instance.process;
+        EXPECT_EQ(instance.process->CustomUI(), nullptr);
+        face.SetCustomUI(new CountedCustomUI(deleted));
+        EXPECT_NE(instance.process->CustomUI(), nullptr);
+        EXPECT_EQ(face.GetPlugin(), instance.Plugin());
+        EXPECT_EQ(face.GetEditorCanvas(), instance.Plugin()->Editor());
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 1);
 }
 
 // ---- idle
