@@ -609,6 +609,8 @@ struct Instance
 enum RecordWord
 {
     kRecordProcess = 0,
+    kRecordFirstArray = 1,
+    kRecordSecondArray = 2,
     kRecordInputCount = 3,
     kRecordOutputCount = 4,
     kRecordSidechain = 5,
@@ -747,13 +749,21 @@ private:
             return false;
         Check(worker.inputs == plugIn.inputs && worker.outputs == plugIn.outputs && worker.fourth.empty(),
               "the worker lists the plug-in's ports");
-        Check(worker.name && std::strlen(worker.name) > 0, "the worker is named");
+        // The worker carries the type's name as a terminated string.
+        unsigned char typeName[64] = {};
+        mRoutines.Call(5, {instance->type, 63, Word(typeName)});
+        Check(worker.name && typeName[0] > 0 && std::strlen(worker.name) == typeName[0] &&
+                  std::memcmp(worker.name, typeName + 1, typeName[0]) == 0,
+              "the worker is named after its type", typeName[0]);
         std::uint32_t size = 0;
         instance->record = gService.HostCopy(worker.data[0], &size);
         if (!Check(instance->record && size == 4 * kRecordWords, "the host holds a copy of the 28-byte record",
                    static_cast<long>(size)))
             return false;
         const std::uint32_t* record = instance->record;
+        Check(record[kRecordFirstArray] != 0 && record[kRecordSecondArray] != 0 &&
+                  record[kRecordFirstArray] != record[kRecordSecondArray],
+              "the record: the instance's two connection arrays");
         Check(record[kRecordProcess] != 0 && record[kRecordInputCount] == static_cast<std::uint32_t>(channels) &&
                   record[kRecordOutputCount] == static_cast<std::uint32_t>(channels) && record[kRecordSidechain] == 0,
               "the record: process, channel counts, no sidechain", static_cast<long>(record[kRecordInputCount]),
