@@ -8,6 +8,10 @@
 
 #include "platform/tests/TestEnvironment.h"
 
+// <windows.h> (under Windows) names CreateProcess after its ANSI variant:
+// the group's and the types' CreateProcess keep their names.
+#undef CreateProcess
+
 class SuiteInstall
 {
 public:

@@ -669,6 +669,73 @@ TEST_F(SuiteProcessTest, ARenderedBlockEqualsThePluginRenderedDirectly)
     }
 }
 
+TEST_F(SuiteProcessTest, AnEqualiserMadeByItsTypeFromControlToRenderedBlock)
+{
+    IPlugNoUIGroup group;
+    ASSERT_EQ(group.Initialize(), 0);
+    gPlugInGroup = &group;
+    AlignEqualiserNoise();
+    std::int32_t id = 0;
+    ASSERT_EQ(group.CreateProcess(kEqualiser, &id), 0);
+    auto* process = dynamic_cast<IPlugNoUIProcessRTAS*>(group.GetTypeByID(kEqualiser).FindProcess(id));
+    ASSERT_NE(process, nullptr);
+    ASSERT_NE(process->GetPlugin(), nullptr);
+    IPlugRTAS& plugin = *process->GetPlugin();
+    AlignEqualiserNoise();
+    std::unique_ptr<IPlugRTAS> reference(dynamic_cast<IPlugRTAS*>(CreateEffectPlugin(kEqualiser)));
+    ASSERT_NE(reference, nullptr);
+
+    // The host's routine sets the low shelf's gain (-18 .. 18 dB) to its top.
+    const int loGain = 4;
+    ASSERT_EQ(group.SetControlValue(kEqualiser, id, loGain + 2, INT32_MAX), 0);
+    EXPECT_DOUBLE_EQ(plugin.ParamAt(loGain)->Value(), 18.0);
+
+    // Saved through the group and the type, changed, restored.
+    std::int32_t size = 0;
+    ASSERT_EQ(group.GetChunkSize(kEqualiser, id, kControlsChunkID, &size), 0);
+    ASSERT_EQ(size, 332);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+    auto* record = reinterpret_cast<SFicPlugInChunk*>(bytes.data());
+    ASSERT_EQ(group.GetChunk(kEqualiser, id, kControlsChunkID, record), 0);
+    EXPECT_EQ(record->makerID, MakeFourCharCode("MRVT"));
+    EXPECT_EQ(record->productID, kEqualiser);
+    EXPECT_EQ(record->typeID, kEqualiser);
+    EXPECT_EQ(record->totalSize, 332);
+    group.SetControlValue(kEqualiser, id, loGain + 2, INT32_MIN);
+    EXPECT_DOUBLE_EQ(plugin.ParamAt(loGain)->Value(), -18.0);
+    ASSERT_EQ(group.SetChunk(kEqualiser, id, kControlsChunkID, record), 0);
+    EXPECT_DOUBLE_EQ(plugin.ParamAt(loGain)->Value(), 18.0);
+
+    // A block above the prepared size, against the plug-in rendered
+    // directly with the same setting.
+    {
+        LockGuard lock(reference->InstanceLock());
+        reference->ChangeSampleRate(44100.0);
+        reference->AnnounceAllParams();
+        reference->ChangeBlockSize(32);
+        reference->SetConnectedInputs(2);
+        reference->SetConnectedOutputs(2);
+        reference->ConnectInputs(0, 2, /*connected=*/true);
+        reference->ConnectOutputs(0, 2, /*connected=*/true);
+        reference->ParamAt(loGain)->SetFromNormalized(1.0);
+        reference->OnParameterChanged(loGain);
+    }
+    constexpr int kFrames = 300;
+    std::vector<float> inL = Tone(kFrames, 0), inR = Tone(kFrames, 1);
+    std::vector<float> outL(kFrames, NAN), outR(kFrames, NAN), refL(kFrames, NAN), refR(kFrames, NAN);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    float* refOutputs[2] = {refL.data(), refR.data()};
+    process->RenderBlock(inputs, outputs, kFrames);
+    reference->ProcessRTASBuffers(inputs, refOutputs, /*sidechain=*/nullptr, kFrames);
+    EXPECT_EQ(outL, refL);
+    EXPECT_EQ(outR, refR);
+    EXPECT_NE(outL, inL);
+
+    EXPECT_EQ(group.DeleteProcess(kEqualiser, id), 0);
+    gPlugInGroup = nullptr;
+}
+
 TEST_F(SuiteProcessTest, ABypassedInstanceCopiesItsChannelsWithoutThePlugin)
 {
     for (std::int16_t channels : {1, 2})
