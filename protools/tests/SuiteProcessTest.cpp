@@ -551,6 +551,39 @@ TEST_F(SuiteProcessTest, TheInstanceOwnsItsCustomUI)
     EXPECT_EQ(deleted, 1);
 }
 
+TEST_F(SuiteProcessTest, TheCustomUIReachesTheModulesHandleAndResourceFile)
+{
+    int moduleImage = 0;
+    gModuleHandle = &moduleImage;
+    Instance instance(kGate, 2);
+    gModuleHandle = nullptr;
+    ASSERT_NE(instance.process, nullptr);
+    ITemplateProcess& face = *instance.process;
+    EXPECT_EQ(face.GetModuleInstance(), &moduleImage);
+
+    // The module's file made current and the host's given back.
+    host.currentResourceFile = 3;
+    const std::int16_t previous = face.OpenModuleResourceFile();
+    EXPECT_EQ(previous, 3);
+    EXPECT_EQ(host.resourceFileOpens, 1);
+    EXPECT_EQ(host.currentResourceFile, host.resourceFileReference);
+    face.CloseModuleResourceFile(previous);
+    EXPECT_EQ(host.resourceFileCloses, 1);
+    EXPECT_EQ(host.currentResourceFile, 3);
+}
+
+TEST_F(SuiteProcessTest, ASidechainConnectionReachesThePlugin)
+{
+    Instance instance(kCompressor, 2);
+    ASSERT_NE(instance.Plugin(), nullptr);
+    instance.process->SidechainConnected();
+    EXPECT_TRUE(instance.process->IsSidechainConnected());
+    EXPECT_EQ(instance.Plugin()->ConnectedSidechainInputs(), 1);
+    instance.process->SidechainDisconnected();
+    EXPECT_FALSE(instance.process->IsSidechainConnected());
+    EXPECT_EQ(instance.Plugin()->ConnectedSidechainInputs(), 0);
+}
+
 // ---- idle
 
 // An instance whose control view asks for idle time, as a custom UI may.
