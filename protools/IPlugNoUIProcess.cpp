@@ -401,17 +401,23 @@ void IPlugNoUIProcessRTAS::RenderBlock(float** inputs, float** outputs, unsigned
                             ? inputs + (sidechainInput - 1)
                             : nullptr;
 
-    // Only the instance lock, uncounted: the render road never asks for
-    // idle time, and a thread-local count could allocate on first use.
-    LockGuard lock(plugin->InstanceLock());
-    ConnectPluginChannels(nIn, nOut);
+    // The marks change only with the channel counts; then under the
+    // instance lock, uncounted: the render road never asks for idle time,
+    // and a thread-local count could allocate on first use.
+    if (plugin->ConnectedInputs() != nIn || plugin->ConnectedOutputs() != nOut)
+    {
+        LockGuard lock(plugin->InstanceLock());
+        ConnectPluginChannels(nIn, nOut);
+    }
     const int slice = plugin->BlockSize() > 0 ? plugin->BlockSize() : length;
     if (length <= slice)
     {
         plugin->ProcessRTASBuffers(inputs, outputs, sidechain, length);
         return;
     }
-    // A host block above the prepared size runs in slices of it.
+    // A host block above the prepared size runs in slices of it, all under
+    // one hold of the instance lock.
+    LockGuard lock(plugin->InstanceLock());
     float* sliceIn[kMaxRenderChannels];
     float* sliceOut[kMaxRenderChannels];
     float* sliceSidechain[1];
