@@ -7,7 +7,9 @@
 #include "core/IPlugBase.h"
 #include "protools/CEffectType.h"
 #include "protools/GroupRoutines.h"
+#include "protools/IPlugNoUIView.h"
 #include "protools/SuiteFactories.h"
+#include "protools/ViewRegistry.h"
 
 namespace
 {
@@ -46,9 +48,9 @@ IPlugNoUIGroup::~IPlugNoUIGroup() = default;
 
 std::int32_t IPlugNoUIGroup::Initialize()
 {
-    // The editor view's creator ("NoUIView") is registered here once the
-    // view exists.
-    return CDSPProcessGroup::Initialize();
+    const std::int32_t result = CDSPProcessGroup::Initialize();
+    RegisterViewCreator(kNoUIViewName, &CreateNoUIView);
+    return result;
 }
 
 std::uint32_t IPlugNoUIGroup::HostCategory(int pluginCategory)

@@ -29,7 +29,8 @@ public:
     ~IPlugNoUIGroup() override;
 
     // [host, allocates] The DSP group's initialisation: the driver, the
-    // types (RegisterEffectTypes), their order and numbers, the group lock.
+    // types (RegisterEffectTypes), their order and numbers, the group lock;
+    // then the editor view's creator, registered as "NoUIView".
     std::int32_t Initialize() override;
     // [host, allocates] For each factory of the registry's name list, a
     // probe plug-in tells the effect's name, category and channel layouts;

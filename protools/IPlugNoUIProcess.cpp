@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "core/StateChunk.h"
 #include "editor/IEditorCanvas.h"
@@ -15,10 +16,13 @@
 #include "protools/ChunkDataParser.h"
 #include "protools/GroupRoutines.h"
 #include "protools/HostLibraries.h"
+#include "protools/IPlugCustomUI.h"
+#include "protools/IPlugNoUIView.h"
 #include "protools/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"
+#include "protools/ViewDescription.h"
 
 namespace
 {
@@ -33,6 +37,9 @@ using MaximumQuantumProc = std::int32_t(PT_STDCALL*)();
 constexpr int kMaxRenderChannels = 8;
 // The bypass copies at most the first two channels.
 constexpr int kBypassChannels = 2;
+
+// The editor's view in the root view, and its view ID.
+constexpr char kEditorViewDescription[] = "!NoUIView[('NoID')]";
 
 // Instance locks this thread holds on a road through the process: a
 // thread holding one must not wait for the group lock.
@@ -79,8 +86,13 @@ IPlugNoUIProcess::IPlugNoUIProcess() : mModuleHandle(gModuleHandle)
 
 IPlugNoUIProcess::~IPlugNoUIProcess()
 {
+    // The editor view outlives this part (the root view goes with CProcess):
+    // it must not draw through the deleted custom UI.
+    if (IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(View()))
+        view->SetCustomUI(nullptr);
     // Cleared first: a custom UI that tells its process of its end finds
-    // none to delete again.
+    // none to delete again. It closes an open editor while the plug-in and
+    // its canvas still exist.
     ITemplateCustomUI* customUI = mCustomUI;
     mCustomUI = nullptr;
     delete customUI;
@@ -145,7 +157,11 @@ std::int32_t IPlugNoUIProcess::GetControlDefaultValue(std::int32_t control, std:
 
 void IPlugNoUIProcess::SetCustomUI(ITemplateCustomUI* customUI)
 {
-    mCustomUI = customUI;
+    ITemplateCustomUI* replaced = std::exchange(mCustomUI, customUI);
+    if (IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(View()))
+        view->SetCustomUI(customUI);
+    if (replaced != customUI)
+        delete replaced;
 }
 
 std::int32_t IPlugNoUIProcess::BeginControlGesture(std::int32_t control)
@@ -178,8 +194,98 @@ void IPlugNoUIProcess::CloseModuleResourceFile(std::int16_t previous)
 
 void IPlugNoUIProcess::Idle()
 {
-    // The custom UI's idle joins here with the editor view.
     CProcess::Idle();
+    if (mCustomUI)
+        mCustomUI->IdleCustomUI();
+}
+
+CPlugInView* IPlugNoUIProcess::View() const
+{
+    return mViewRoot && RootView() == mViewRoot ? mView : nullptr;
+}
+
+bool IPlugNoUIProcess::PrepareCustomUI()
+{
+    if (!mPlugin)
+        return false;
+    if (!mCustomUI)
+    {
+        mCustomUI = CreateCustomUI(this);
+        if (!mCustomUI)
+            throw std::bad_alloc();
+    }
+    mCustomUI->GetCustomUIRect(&mViewRect.left, &mViewRect.top, &mViewRect.right, &mViewRect.bottom);
+    return true;
+}
+
+void IPlugNoUIProcess::GetViewRect(Rect* out)
+{
+    if (!PrepareCustomUI() || !out)
+        return;
+    out->top = mViewRect.top;
+    out->left = mViewRect.left;
+    out->bottom = mViewRect.bottom;
+    out->right = mViewRect.right;
+}
+
+CPlugInView* IPlugNoUIProcess::CreateView()
+{
+    std::unique_ptr<CPlugInView> root;
+    try
+    {
+        if (!PrepareCustomUI())
+            return nullptr;
+        root.reset(new CNoResourceView);
+        SetViewSize(root.get(), mViewRect.right, mViewRect.bottom);
+        mView = AddViewFromDescription(root.get(), kEditorViewDescription, /*x=*/0, /*y=*/0, mViewRect.right,
+                                       mViewRect.bottom, /*enabled=*/false);
+        if (IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(mView))
+            view->SetCustomUI(mCustomUI);
+    }
+    catch (...)
+    {
+        delete std::exchange(mCustomUI, nullptr);
+        mView = nullptr;
+        mViewRoot = nullptr;
+        return nullptr;
+    }
+    mViewRoot = root.get();
+    return root.release();
+}
+
+void IPlugNoUIProcess::SetViewPort(OpaqueGrafPtr* port)
+{
+    mDrawingPort = port;
+    CProcess::SetViewPort(port);
+    if (port)
+        OpenEditorView(port);
+    else
+        CloseEditorView();
+}
+
+void IPlugNoUIProcess::OpenEditorView(OpaqueGrafPtr* port)
+{
+    if (!mCustomUI)
+        return;
+    const auto portWindow = HostLibraries().PortWindow;
+    mCustomUI->OpenCustomUI(portWindow ? portWindow(port) : nullptr);
+    if (CPlugInView* view = View())
+        view->SetEnabled(true);
+    mCustomUI->DrawCustomUI(mViewRect.left, mViewRect.top, mViewRect.right, mViewRect.bottom);
+}
+
+void IPlugNoUIProcess::CloseEditorView()
+{
+    if (mCustomUI)
+        mCustomUI->CloseCustomUI();
+    if (CPlugInView* view = View())
+        view->SetEnabled(false);
+}
+
+void IPlugNoUIProcess::NotifyControlView(std::int32_t control, std::int32_t value)
+{
+    if (mCustomUI)
+        mCustomUI->ControlChanged(control, value);
 }
 
 int IPlugNoUIProcess::ParamOfControl(std::int32_t control)

@@ -49,7 +49,9 @@ public:
     std::int32_t SetControlValue(std::int32_t control, std::int32_t value) override;
     std::int32_t GetControlValue(std::int32_t control, std::int32_t* out) override;        // [host, editor]
     std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* out) override; // [host, editor]
-    // [host] Kept and owned from here on (deleted with the instance).
+    // [host] Kept and owned from here on (deleted with the instance); one
+    // it replaces is deleted, and the editor view draws through the new
+    // one.
     void SetCustomUI(ITemplateCustomUI* customUI) override;
     std::int32_t BeginControlGesture(std::int32_t control) override; // [host, editor]
     std::int32_t EndControlGesture(std::int32_t control) override;   // [host, editor]
@@ -64,8 +66,26 @@ public:
     IEditorCanvas* GetEditorCanvas() override;                    // [any thread, lock-free]
 
     // ---- process operations
-    // [host] The host's control messages.
+    // [host] The host's control messages, then the custom UI's idle.
     void Idle() override;
+    // [host, allocates] The editor's rectangle (top 0, left 0, its height
+    // and width) from the custom UI, made on first need; untouched without a
+    // plug-in. The custom UI's window errors pass on; std::bad_alloc when it
+    // cannot be made.
+    void GetViewRect(Rect* out) override;
+    // [host, allocates] The root view takes the port; a port opens the
+    // editor in the port's window (the view enabled, every control
+    // redrawn), no port closes it (the view disabled). The custom UI's
+    // window errors pass on.
+    void SetViewPort(OpaqueGrafPtr* port) override;
+    // [host, allocates] A plain root view of the editor's size holding the
+    // disabled editor view "!NoUIView[('NoID')]", which draws through the
+    // custom UI. Null without a plug-in; on any failure null, with the
+    // custom UI and everything made deleted.
+    CPlugInView* CreateView() override;
+    // [host] The custom UI hears of the value (it follows the parameters
+    // itself).
+    void NotifyControlView(std::int32_t control, std::int32_t value) override;
     // [host][locked] A control's value reaches its parameter: the
     // normalised value, the editor and the effect's change hook, under the
     // plug-in's instance lock. The bypass and controls of no parameter are
@@ -88,9 +108,10 @@ public:
     void SidechainConnected() override;
     void SidechainDisconnected() override;
 
-    // [host] The view fields, for the view code.
+    // [host] The view fields, for the view code. The editor view is null
+    // once the root view it lives in is gone.
     ITemplateCustomUI* CustomUI() const { return mCustomUI; }
-    CPlugInView* View() const { return mView; }
+    CPlugInView* View() const;
 
 protected:
     // [host, audio] The parameter of a control, or -1.
@@ -123,6 +144,12 @@ private:
     };
 
     void AddOwnedControl(CPluginControl* control);
+    // The custom UI, made when missing; its rectangle kept. False without a
+    // plug-in.
+    bool PrepareCustomUI();
+    // The editor opened in the port's window / closed, the view following.
+    void OpenEditorView(OpaqueGrafPtr* port);
+    void CloseEditorView();
 
     // The view rectangle as the custom UI reports it.
     struct ViewRect
@@ -138,6 +165,9 @@ private:
     ITemplateCustomUI* mCustomUI = nullptr;
     ViewRect mViewRect = {};
     CPlugInView* mView = nullptr;
+    // The root view mView lives in: mView is valid while it is the
+    // instance's root view.
+    CPlugInView* mViewRoot = nullptr;
     IPlugRTAS* mPlugin = nullptr;
     void* mModuleHandle = nullptr;
     void* mMidiClient = nullptr;

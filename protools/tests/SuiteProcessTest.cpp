@@ -2,7 +2,9 @@
 // plug-in made for each type, the host's block size, the controls built
 // from the parameters, host values reaching the parameters under the
 // instance lock, the law-aware defaults, chunks, the editor's hit test, the
-// idle yield, and audio rendered through RenderBlock equal to the plug-in
+// idle yield, the editor's view (its size, the editor view in it, the
+// custom UI opened on a port and closed without one, a failing custom UI,
+// deletion with the view open), and audio rendered through RenderBlock equal to the plug-in
 // rendered directly.
 #include <gtest/gtest.h>
 
@@ -20,16 +22,21 @@
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
 #include "effects/equaliser/BiquadStage.h"
+#include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CDSPProcessType.h"
 #include "protools/CPluginControl.h"
+#include "protools/CPlugInView.h"
 #include "protools/CProcessGroup.h"
+#include "protools/IPlugCustomUI.h"
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/IPlugNoUIProcess.h"
+#include "protools/IPlugNoUIView.h"
 #include "protools/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"
+#include "protools/ViewRegistry.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
 
@@ -158,19 +165,33 @@ TEST_F(SuiteProcessTest, EachTypeMakesItsEffectsPluginPreparedForTheHostsBlock)
 
 TEST_F(SuiteProcessTest, ATypeOfNoFactoryMakesAnInstanceWithoutPluginOrControls)
 {
-    Instance instance(MakeFourCharCode("zzzz"), 2);
-    ASSERT_NE(instance.process, nullptr);
-    EXPECT_EQ(instance.Plugin(), nullptr);
-    EXPECT_EQ(instance.process->GetEditorCanvas(), nullptr);
-    EXPECT_EQ(instance.process->ControlCount(), 0);
+    std::unique_ptr<CProcess> made(NewSuiteInstance(MakeFourCharCode("zzzz")));
+    auto* process = dynamic_cast<IPlugNoUIProcessRTAS*>(made.get());
+    ASSERT_NE(process, nullptr);
+    ChannelType type(MakeFourCharCode("zzzz"), 2);
+    process->SetProcessType(&type);
+    // Without a plug-in there is no view: the host does not get the
+    // instance.
+    try
+    {
+        process->InitializeProcess();
+        ADD_FAILURE() << "initialised without a view";
+    }
+    catch (const CDAEError& error)
+    {
+        EXPECT_EQ(error.Code(), -7053);
+    }
+    EXPECT_EQ(process->GetPlugin(), nullptr);
+    EXPECT_EQ(process->GetEditorCanvas(), nullptr);
+    EXPECT_EQ(process->ControlCount(), 0);
     std::int32_t control = 77;
-    EXPECT_EQ(instance.process->GetControlAtPoint(Point{10, 10}, &control), 0);
+    EXPECT_EQ(process->GetControlAtPoint(Point{10, 10}, &control), 0);
     EXPECT_EQ(control, 77);
     // Rendering leaves the host's buffers alone.
     std::vector<float> in(32, 0.5f), out(32, 9.0f);
     float* inputs[2] = {in.data(), in.data()};
     float* outputs[2] = {out.data(), out.data()};
-    instance.process->RenderBlock(inputs, outputs, 32);
+    process->RenderBlock(inputs, outputs, 32);
     EXPECT_EQ(out[0], 9.0f);
 }
 
@@ -541,8 +562,13 @@ TEST_F(SuiteProcessTest, TheInstanceOwnsItsCustomUI)
         Instance instance(kGate, 2);
         ASSERT_NE(instance.process, nullptr);
         ITemplateProcess& face = *instance.process;
-        EXPECT_EQ(instance.process->CustomUI(), nullptr);
+        // The view was made with one; a custom UI set replaces it, and the
+        // replaced one is deleted.
+        EXPECT_NE(instance.process->CustomUI(), nullptr);
         face.SetCustomUI(new CountedCustomUI(deleted));
+        face.SetCustomUI(new CountedCustomUI(deleted));
+        EXPECT_EQ(deleted, 1);
+        deleted = 0;
         EXPECT_NE(instance.process->CustomUI(), nullptr);
         EXPECT_EQ(face.GetPlugin(), instance.Plugin());
         EXPECT_EQ(face.GetEditorCanvas(), instance.Plugin()->Editor());
@@ -561,14 +587,17 @@ TEST_F(SuiteProcessTest, TheCustomUIReachesTheModulesHandleAndResourceFile)
     ITemplateProcess& face = *instance.process;
     EXPECT_EQ(face.GetModuleInstance(), &moduleImage);
 
-    // The module's file made current and the host's given back.
+    // The module's file made current and the host's given back (the view
+    // read its resources already).
     host.currentResourceFile = 3;
+    const int opens = host.resourceFileOpens;
+    const int closes = host.resourceFileCloses;
     const std::int16_t previous = face.OpenModuleResourceFile();
     EXPECT_EQ(previous, 3);
-    EXPECT_EQ(host.resourceFileOpens, 1);
+    EXPECT_EQ(host.resourceFileOpens, opens + 1);
     EXPECT_EQ(host.currentResourceFile, host.resourceFileReference);
     face.CloseModuleResourceFile(previous);
-    EXPECT_EQ(host.resourceFileCloses, 1);
+    EXPECT_EQ(host.resourceFileCloses, closes + 1);
     EXPECT_EQ(host.currentResourceFile, 3);
 }
 
@@ -798,3 +827,288 @@ TEST_F(SuiteProcessTest, ABypassedInstanceCopiesItsChannelsWithoutThePlugin)
     }
 }
 } // namespace
+
+// ---- the editor in the host's view
+
+// The suite's group started as the module starts it: the view registry
+// holds "NoUIView".
+class SuiteViewTest : public SuiteProcessTest
+{
+protected:
+    SuiteViewTest()
+    {
+        ResetViewRegistry();
+        EXPECT_EQ(group.Initialize(), 0);
+    }
+    ~SuiteViewTest() override { ResetViewRegistry(); }
+
+    IPlugNoUIGroup group;
+};
+
+// Each effect's editor is the size of its background image.
+struct EditorSize
+{
+    FourCharCode type;
+    std::int16_t width;
+    std::int16_t height;
+};
+constexpr EditorSize kEditorSizes[] = {
+    {kEqualiser, 796, 330},
+    {kCompressor, 572, 330},
+    {kGate, 652, 330},
+    {kReverb, 500, 330},
+};
+
+TEST_F(SuiteViewTest, TheGroupRegistersTheEditorViewsCreator)
+{
+    ViewToken token = {};
+    ASSERT_TRUE(LookupViewName(kNoUIViewName, &token));
+    EXPECT_EQ(token.kind, kViewTokenCreator);
+    EXPECT_EQ(token.value.creator, &CreateNoUIView);
+}
+
+TEST_F(SuiteViewTest, TheViewIsAPlainRootOfTheEditorsSizeHoldingTheDisabledEditorView)
+{
+    for (const EditorSize& size : kEditorSizes)
+    {
+        for (const std::int16_t channels : {1, 2})
+        {
+            const FourCharCode type = channels == 1 ? size.type + 1 : size.type;
+            Instance instance(type, channels);
+            ASSERT_NE(instance.Plugin(), nullptr);
+            IPlugNoUIProcessRTAS& process = *instance.process;
+
+            Rect answered = {-1, -1, -1, -1};
+            process.GetViewRect(&answered);
+            EXPECT_EQ(answered.top, 0);
+            EXPECT_EQ(answered.left, 0);
+            EXPECT_EQ(answered.bottom, size.height) << type;
+            EXPECT_EQ(answered.right, size.width) << type;
+
+            CPlugInView* root = process.RootView();
+            ASSERT_NE(dynamic_cast<CNoResourceView*>(root), nullptr);
+            Rect bounds = {};
+            root->GetBounds(&bounds);
+            EXPECT_EQ(bounds.bottom, size.height);
+            EXPECT_EQ(bounds.right, size.width);
+
+            auto* view = dynamic_cast<IPlugNoUIView*>(process.View());
+            ASSERT_NE(view, nullptr) << type;
+            EXPECT_EQ(view->ViewID(), MakeFourCharCode("NoID"));
+            EXPECT_FALSE(view->IsEnabled());
+            view->GetBounds(&bounds);
+            EXPECT_EQ(bounds.top, 0);
+            EXPECT_EQ(bounds.left, 0);
+            EXPECT_EQ(bounds.bottom, size.height);
+            EXPECT_EQ(bounds.right, size.width);
+            ASSERT_NE(process.CustomUI(), nullptr);
+            EXPECT_EQ(view->CustomUI(), process.CustomUI());
+            auto* customUI = dynamic_cast<IPlugCustomUI*>(process.CustomUI());
+            ASSERT_NE(customUI, nullptr);
+            EXPECT_EQ(customUI->Canvas(), process.GetEditorCanvas());
+        }
+    }
+}
+
+TEST_F(SuiteViewTest, AnInstanceWithoutPluginHasNoViewAndLeavesTheRectangle)
+{
+    std::unique_ptr<CProcess> made(NewSuiteInstance(MakeFourCharCode("none")));
+    auto* process = dynamic_cast<IPlugNoUIProcessRTAS*>(made.get());
+    ASSERT_NE(process, nullptr);
+    Rect rect = {1, 2, 3, 4};
+    process->GetViewRect(&rect);
+    EXPECT_EQ(rect.top, 1);
+    EXPECT_EQ(rect.left, 2);
+    EXPECT_EQ(rect.bottom, 3);
+    EXPECT_EQ(rect.right, 4);
+    EXPECT_EQ(process->CustomUI(), nullptr);
+    EXPECT_EQ(process->CreateView(), nullptr);
+}
+
+// A window system whose class registration fails with an error of its own.
+std::uint16_t FailingRegisterClass(const char*, void*)
+{
+    return 0;
+}
+std::uint32_t AccessDenied()
+{
+    return 5;
+}
+
+TEST_F(SuiteViewTest, AFailingCustomUIGivesNoViewAndLeavesNothingMade)
+{
+    CustomUIWindowSystem failing = {};
+    failing.registerClass = &FailingRegisterClass;
+    failing.lastError = &AccessDenied;
+    SetCustomUIWindows(&failing);
+    std::unique_ptr<CProcess> made(NewSuiteInstance(kReverb));
+    auto* process = dynamic_cast<IPlugNoUIProcessRTAS*>(made.get());
+    ASSERT_NE(process, nullptr);
+    ChannelType type(kReverb, 2);
+    process->SetProcessType(&type);
+    EXPECT_EQ(process->CreateView(), nullptr);
+    EXPECT_EQ(process->CustomUI(), nullptr);
+    EXPECT_EQ(process->View(), nullptr);
+    // The host hears of it as a failed initialisation.
+    EXPECT_ANY_THROW(process->InitializeProcess());
+    EXPECT_EQ(process->RootView(), nullptr);
+    EXPECT_EQ(process->CustomUI(), nullptr);
+    Rect rect = {};
+    try
+    {
+        process->GetViewRect(&rect);
+        ADD_FAILURE() << "the window error passes on";
+    }
+    catch (const CustomUIWindowError& error)
+    {
+        EXPECT_EQ(error.code, 5u);
+    }
+    SetCustomUIWindows(nullptr);
+    process->TerminateOnce();
+}
+
+// A custom UI that records what the instance asks of it, with the editor
+// view's state at each request.
+class RecordingCustomUI : public ITemplateCustomUI
+{
+public:
+    RecordingCustomUI(std::vector<std::string>& events, IPlugNoUIProcess& process, int& deleted)
+        : mEvents(events), mProcess(process), mDeleted(deleted)
+    {
+    }
+    ~RecordingCustomUI() override
+    {
+        ++mDeleted;
+        mEvents.push_back(mProcess.GetEditorCanvas() ? "delete (canvas)" : "delete (no canvas)");
+    }
+    bool RegisterWindowClass() override { return true; }
+    bool OpenCustomUI(void* window) override
+    {
+        mEvents.push_back("open " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + ViewState());
+        return true;
+    }
+    bool CloseCustomUI() override
+    {
+        mEvents.push_back("close" + ViewState());
+        return true;
+    }
+    std::int32_t ControlChanged(std::int32_t index, std::int32_t value) override
+    {
+        mEvents.push_back("changed " + std::to_string(index) + " " + std::to_string(value));
+        return 0;
+    }
+    void IdleCustomUI() override { mEvents.push_back("idle"); }
+    void DrawCustomUI(int left, int top, int right, int bottom) override
+    {
+        mEvents.push_back("draw " + std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) +
+                          " " + std::to_string(bottom) + ViewState());
+    }
+    void GetCustomUIRect(std::int16_t* left, std::int16_t* top, std::int16_t* right, std::int16_t* bottom) override
+    {
+        *left = 0;
+        *top = 0;
+        *right = 300;
+        *bottom = 200;
+    }
+    void CustomUIHook8(std::int32_t, std::int32_t, std::int32_t) override {}
+    void CustomUIHook9(std::int32_t, std::int32_t) override {}
+    void CustomUIOption(std::int32_t, std::int32_t, std::int32_t*) override {}
+
+private:
+    std::string ViewState()
+    {
+        CPlugInView* view = mProcess.View();
+        return view ? (view->IsEnabled() ? " (view on)" : " (view off)") : " (no view)";
+    }
+
+    std::vector<std::string>& mEvents;
+    IPlugNoUIProcess& mProcess;
+    int& mDeleted;
+};
+
+// The host's ports are windows of their own: #7 answers the port's address
+// plus 1000.
+void* PT_STDCALL PortWindowOf(void* port)
+{
+    return static_cast<char*>(port) + 1000;
+}
+
+TEST_F(SuiteViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
+{
+    HostLibraryTable table = HostLibraries();
+    table.PortWindow = &PortWindowOf;
+    const HostLibraryTable* fake = &HostLibraries();
+    SetHostLibraries(&table);
+    std::vector<std::string> events;
+    int deleted = 0;
+    {
+        Instance instance(kGate, 2);
+        ASSERT_NE(instance.Plugin(), nullptr);
+        IPlugNoUIProcessRTAS& process = *instance.process;
+        process.SetCustomUI(new RecordingCustomUI(events, process, deleted));
+        // The one the view was made with is gone; the view draws through
+        // the new one.
+        EXPECT_EQ(deleted, 0);
+        ASSERT_NE(dynamic_cast<IPlugNoUIView*>(process.View()), nullptr);
+        EXPECT_EQ(dynamic_cast<IPlugNoUIView*>(process.View())->CustomUI(), process.CustomUI());
+        Rect rect = {};
+        process.GetViewRect(&rect);
+        EXPECT_EQ(rect.right, 300);
+        EXPECT_EQ(rect.bottom, 200);
+
+        alignas(8) char portMemory[8] = {};
+        auto* port = reinterpret_cast<OpaqueGrafPtr*>(portMemory);
+        const std::string window = std::to_string(reinterpret_cast<std::uintptr_t>(portMemory + 1000));
+        process.SetViewPort(port);
+        EXPECT_EQ(process.RootView()->Port(), port);
+        process.Idle();
+        process.NotifyControlView(3, 77);
+        process.SetViewPort(nullptr);
+        EXPECT_EQ(process.RootView()->Port(), nullptr);
+        EXPECT_FALSE(process.View()->IsEnabled());
+        process.SetViewPort(port);
+        const std::vector<std::string> expected = {
+            "open " + window + " (view off)", "draw 0 0 300 200 (view on)", "idle", "changed 3 77", "close (view on)",
+            "open " + window + " (view off)", "draw 0 0 300 200 (view on)",
+        };
+        EXPECT_EQ(events, expected);
+        events.clear();
+        // Deleted with the view open: the custom UI goes with the instance,
+        // the terminated instance's view routines reach no dead view.
+        process.TerminateOnce();
+        EXPECT_EQ(process.View(), nullptr);
+        process.SetViewPort(nullptr);
+        EXPECT_EQ(events, std::vector<std::string>{"close (no view)"});
+        events.clear();
+    }
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(events, std::vector<std::string>{"delete (canvas)"});
+    SetHostLibraries(fake);
+}
+
+TEST_F(SuiteViewTest, AnInstanceDeletedWithItsViewOpenDeletesItsCustomUIFirst)
+{
+    HostLibraryTable table = HostLibraries();
+    table.PortWindow = &PortWindowOf;
+    const HostLibraryTable* fake = &HostLibraries();
+    SetHostLibraries(&table);
+    std::vector<std::string> events;
+    int deleted = 0;
+    {
+        Instance instance(kCompressor, 2);
+        ASSERT_NE(instance.Plugin(), nullptr);
+        IPlugNoUIProcessRTAS& process = *instance.process;
+        process.SetCustomUI(new RecordingCustomUI(events, process, deleted));
+        alignas(8) char portMemory[8] = {};
+        process.SetViewPort(reinterpret_cast<OpaqueGrafPtr*>(portMemory));
+        // Deleted without Terminate: the view tree still holds the editor
+        // view when the custom UI goes.
+        IPlugNoUIView* view = dynamic_cast<IPlugNoUIView*>(process.View());
+        ASSERT_NE(view, nullptr);
+        instance.process.reset();
+        EXPECT_EQ(deleted, 1);
+    }
+    // Before the plug-in and its editor canvas.
+    EXPECT_EQ(events.back(), "delete (canvas)");
+    SetHostLibraries(fake);
+}
