@@ -4,7 +4,9 @@
 // whose locks re-enter for their owner and count their depth; the open and
 // close procedures the module hands over, kept for the stand-in host; the
 // variable-quantum gestalt ('vqta') and the largest quantum, as the
-// stand-in host sets them (by default 'vqta' is not answered).
+// stand-in host sets them (by default 'vqta' is not answered); on the
+// stand-in host's request, a control-message service that names, keeps
+// its objects and records the messages the module dispatches.
 // Written from the host's calls as the module makes them, not from the
 // module's headers.
 #include <windows.h>
@@ -103,6 +105,49 @@ void* gCloseProc = nullptr;
 
 constexpr std::uint32_t kGestaltLockManager = 0x70697369u;     // 'pisi'
 constexpr std::uint32_t kGestaltVariableQuantum = 0x76717461u; // 'vqta'
+constexpr std::uint32_t kGestaltControlMessages = 0x68736473u; // 'hsds'
+
+// ---- the control-message service, served only when the stand-in host
+// asks for it
+
+bool gServeControlMessages = false;
+// Objects made on the server (the server itself, the module's object,
+// listeners) and not yet deleted.
+int gLiveObjects = 0;
+char gServer = 0;
+
+// Names reserved: their parent and their place among the parent's
+// children (from 1). Name ids are index + 1.
+struct StandInName
+{
+    std::int32_t parent;
+    std::int32_t ordinal;
+};
+constexpr int kMaxNames = 4096;
+StandInName gNames[kMaxNames];
+int gNameCount = 0;
+constexpr std::int32_t kRootNameId = 0x7FFF0000;
+
+// A message the module dispatched, as the stand-in host reads it.
+struct StandInControlMessage
+{
+    std::uint32_t destination;
+    std::uint32_t type;
+    std::uint32_t subtype;
+    std::int32_t value; // value messages: the value; touches: the state
+    std::int32_t size;
+};
+constexpr int kMaxMessages = 4096;
+StandInControlMessage gMessages[kMaxMessages];
+int gMessageCount = 0;
+int gMessagesLost = 0;
+
+std::uint32_t ReadWord(const unsigned char* bytes, int offset)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes + offset, 4);
+    return word;
+}
 } // namespace
 
 extern "C"
@@ -120,34 +165,61 @@ extern "C"
             *out = gVariableQuantum;
             return 0;
         }
+        if (selector == kGestaltControlMessages && gServeControlMessages)
+        {
+            *out = 1;
+            return 0;
+        }
         return -1;
     }
     std::uint8_t STDCALL FicIsAlive()
     {
-        return 0;
+        return gServeControlMessages ? 1 : 0;
     }
     void* STDCALL FicNewServer()
     {
-        return nullptr;
+        if (!gServeControlMessages)
+            return nullptr;
+        ++gLiveObjects;
+        return &gServer;
     }
-    std::int32_t STDCALL FicFindStandardType(void*, std::int32_t)
+    std::int32_t STDCALL FicFindStandardType(void*, std::int32_t type)
     {
+        return gServeControlMessages ? type : 0;
+    }
+    void* STDCALL FicNewObject(void* server, std::int32_t)
+    {
+        if (!gServeControlMessages || server != &gServer)
+            return nullptr;
+        ++gLiveObjects;
+        return new char[16];
+    }
+    std::int16_t STDCALL FicDelete(void* object)
+    {
+        if (!gServeControlMessages || !object)
+            return 0;
+        --gLiveObjects;
+        if (object != &gServer)
+            delete[] static_cast<char*>(object);
         return 0;
     }
-    void* STDCALL FicNewObject(void*, std::int32_t)
+    std::int16_t STDCALL FicSDSReserveName(std::int32_t parent, const char*, std::int32_t* id)
     {
-        return nullptr;
-    }
-    std::int16_t STDCALL FicDelete(void*)
-    {
+        if (!gServeControlMessages)
+            return 0;
+        if (gNameCount == kMaxNames || !id)
+            return -1;
+        std::int32_t ordinal = 1;
+        for (int i = 0; i < gNameCount; ++i)
+            ordinal += gNames[i].parent == parent ? 1 : 0;
+        gNames[gNameCount] = {parent, ordinal};
+        *id = ++gNameCount;
         return 0;
     }
-    std::int16_t STDCALL FicSDSReserveName(std::int32_t, const char*, std::int32_t*)
+    std::int16_t STDCALL FicSDSGetNameId(std::int32_t, const char*, std::int32_t* id)
     {
-        return 0;
-    }
-    std::int16_t STDCALL FicSDSGetNameId(std::int32_t, const char*, std::int32_t*)
-    {
+        if (gServeControlMessages && id)
+            *id = kRootNameId;
         return 0;
     }
     std::int16_t STDCALL FicSDSFreeName(std::int32_t, const char*)
@@ -194,8 +266,32 @@ extern "C"
     {
         return 0;
     }
-    std::int16_t STDCALL FicSDSDispatchToken(void*)
+    std::int16_t STDCALL FicSDSDispatchToken(void* token)
     {
+        if (!gServeControlMessages || !token)
+            return 0;
+        if (gMessageCount == kMaxMessages)
+        {
+            ++gMessagesLost;
+            return 0;
+        }
+        const unsigned char* bytes = static_cast<const unsigned char*>(token);
+        std::int16_t size = 0;
+        std::memcpy(&size, bytes + 36, 2);
+        StandInControlMessage& message = gMessages[gMessageCount++];
+        message.destination = ReadWord(bytes, 0);
+        message.type = ReadWord(bytes, 4);
+        message.subtype = ReadWord(bytes, 8);
+        message.size = size;
+        message.value = 0;
+        if (size == 42)
+            message.value = static_cast<std::int32_t>(ReadWord(bytes, 38));
+        if (size == 44)
+        {
+            std::int16_t state = 0;
+            std::memcpy(&state, bytes + 38, 2);
+            message.value = state;
+        }
         return 0;
     }
     std::int16_t STDCALL FicSDSGetTokenAndTaskVal(void*, void**, void**, void**)
@@ -269,6 +365,40 @@ extern "C"
     {
         gVariableQuantum = variable;
         gMaximumQuantum = maximum;
+    }
+    // The control-message service is served from the module's next open
+    // on (0: not, as by default).
+    void StandInServeControlMessages(int on)
+    {
+        gServeControlMessages = on != 0;
+    }
+    // Up to capacity of the messages dispatched since the last call, in
+    // order, into out; the number copied. All are forgotten; *lost counts
+    // those that found the record full.
+    int StandInTakeControlMessages(StandInControlMessage* out, int capacity, int* lost)
+    {
+        const int count = gMessageCount < capacity ? gMessageCount : capacity;
+        if (count > 0)
+            std::memcpy(out, gMessages, static_cast<std::size_t>(count) * sizeof *out);
+        *lost = gMessagesLost + (gMessageCount - count);
+        gMessageCount = 0;
+        gMessagesLost = 0;
+        return count;
+    }
+    // The parent and the place among its siblings (from 1) of a reserved
+    // name id; false for an id never reserved.
+    int StandInNameOf(std::int32_t id, std::int32_t* parent, std::int32_t* ordinal)
+    {
+        if (id < 1 || id > gNameCount)
+            return 0;
+        *parent = gNames[id - 1].parent;
+        *ordinal = gNames[id - 1].ordinal;
+        return 1;
+    }
+    // Objects of the service made and not deleted.
+    int StandInLiveObjects()
+    {
+        return gLiveObjects;
     }
     // Levels held over all live locks.
     int StandInLockDepth()
