@@ -3,7 +3,8 @@
 // allocations, and the registration of the module's resource file, which
 // it reads in the classic resource-file layout and hands every 'thng' and
 // 'cfrg' resource to the module's byte-order callback, as the host does;
-// opened, that file serves its resources by type and name or index.
+// opened, that file serves its resources by type and name or index. A
+// port's window (#7) is the one the stand-in host named for it.
 // Written from the host's calls as the module makes them, not from the
 // module's headers.
 #include <windows.h>
@@ -211,6 +212,17 @@ void SwapResources(const std::vector<unsigned char>& file, SwapProc swap)
 }
 } // namespace
 
+namespace
+{
+// The host windows of the stand-in host's ports.
+struct PortWindow
+{
+    void* port;
+    void* window;
+};
+PortWindow gPortWindows[8] = {};
+} // namespace
+
 extern "C"
 {
     // #7186, #7187: terminated text to length-prefixed and back, in place.
@@ -356,8 +368,13 @@ extern "C"
     {
         Sleep(0);
     }
-    void* STDCALL SxPortWindow(void*)
+    void* STDCALL SxPortWindow(void* port)
     {
+        for (const PortWindow& entry : gPortWindows)
+        {
+            if (port && entry.port == port)
+                return entry.window;
+        }
         return nullptr;
     }
 
@@ -394,6 +411,20 @@ extern "C"
     }
 
     // ---- for the stand-in host
+    // Port's window from now on (a null window forgets the port).
+    void StandInSetPortWindow(void* port, void* window)
+    {
+        for (PortWindow& entry : gPortWindows)
+        {
+            if (entry.port == port || (!entry.port && window))
+            {
+                entry.port = window ? port : nullptr;
+                entry.window = window;
+                return;
+            }
+        }
+    }
+
     struct StandInResourceState
     {
         int registrations;
