@@ -1030,7 +1030,7 @@ private:
 // plus 1000.
 void* PT_STDCALL PortWindowOf(void* port)
 {
-    return static_cast<char*>(port) + 1000;
+    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(port) + 1000);
 }
 
 TEST_F(SuiteViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
@@ -1058,7 +1058,7 @@ TEST_F(SuiteViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
 
         alignas(8) char portMemory[8] = {};
         auto* port = reinterpret_cast<OpaqueGrafPtr*>(portMemory);
-        const std::string window = std::to_string(reinterpret_cast<std::uintptr_t>(portMemory + 1000));
+        const std::string window = std::to_string(reinterpret_cast<std::uintptr_t>(portMemory) + 1000);
         process.SetViewPort(port);
         EXPECT_EQ(process.RootView()->Port(), port);
         process.Idle();
