@@ -141,3 +141,20 @@ foreach(mode check bench)
     set_tests_properties(protools_render_${mode} PROPERTIES
         WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
 endforeach()
+
+# ---- the view road: the stand-in host shows each effect's editor in a
+# Pro Tools view, in real windows under Wine on an X server and in a prefix
+# of the test's own; a knob clicked and dragged, the view closed, reopened
+# and deleted open. Screenshots go to the build tree ("views_*.png").
+# The hooking DAE's exports are read from its list when configuring.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${stand_in_dir}/StandInDAE.def)
+add_executable(StandInViews ${stand_in_dir}/StandInViews.cpp)
+target_link_libraries(StandInViews PRIVATE zentrice_draw zentrice_options user32 gdi32 advapi32)
+set_target_properties(StandInViews PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
+add_dependencies(StandInViews StandInHost)
+add_test(NAME protools_views
+    COMMAND sh ${PROJECT_SOURCE_DIR}/editor/win32/tests/xvfb-wine.sh "${CMAKE_CURRENT_BINARY_DIR}/views-wineprefix"
+            "${wine_loader}" $<TARGET_FILE:StandInViews> "../module/${module_name}.dpm" hook "Z:${PROJECT_SOURCE_DIR}"
+            "${CMAKE_CURRENT_BINARY_DIR}/views")
+set_tests_properties(protools_views PROPERTIES
+    WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK zentrice_x_display)

@@ -1,0 +1,579 @@
+// The stand-in host's view road: each effect's editor shown in a Pro Tools
+// view under 32-bit Wine on an X server. The program opens the module as
+// the host does, with the host's control-message service, and for the
+// stereo type of each effect makes an instance through the routines, asks
+// for its view rectangle and gives it a port whose window is a top-level
+// window of this program: the editor must appear in a child window of it,
+// bottom-aligned and centred, created under the module's handle. A knob is
+// taken from the effect's layout, its extent found through the module's
+// control-at-point routine, and it is clicked and dragged with real mouse
+// messages to the editor window: the host control's value must change the
+// way the mouse went, and the touches the host receives must be one press
+// and one release of that control. The view is closed, reopened (a screenshot of
+// the host window is written then), and the instance is deleted with its
+// view open: no window may outlive it.
+//
+// Usage: StandInViews MODULE STAND-IN-DIRECTORY INSTALL-FOLDER OUTPUT-FOLDER
+// The directory holds the hooking DAE.dll; DigiExt.dll, DSI.dll and
+// DSPManager.dll lie beside this program. The install folder holds the
+// suite's Resources folder; the screenshots go to the output folder as
+// views_<effect>.png.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/Draw.h"
+#include "protools/tests/standin/StandInCalls.h"
+
+namespace
+{
+using StandIn::Check;
+using StandIn::Code;
+using StandIn::Word;
+
+// Routine selectors.
+constexpr std::uint32_t kNullEvent = 3;
+constexpr std::uint32_t kGetViewRect = 4;
+constexpr std::uint32_t kCreateInstance = 19;
+constexpr std::uint32_t kDeleteInstance = 20;
+constexpr std::uint32_t kGetControlValue = 45;
+constexpr std::uint32_t kSetViewPort = 47;
+constexpr std::uint32_t kControlAtPoint = 87;
+constexpr std::uint32_t kListTypes = 91;
+constexpr std::uint32_t kApplyControlValue = 99;
+
+// The host's records as the routines take them.
+struct HostRect
+{
+    std::int16_t top;
+    std::int16_t left;
+    std::int16_t bottom;
+    std::int16_t right;
+};
+
+// A control message as the stand-in DAE records it.
+struct ControlMessage
+{
+    std::uint32_t destination;
+    std::uint32_t type;
+    std::uint32_t subtype;
+    std::int32_t value;
+    std::int32_t size;
+};
+
+// The host window's client area is the editor's size plus these margins:
+// the editor sits centred, at the bottom.
+constexpr int kExtraWidth = 80;
+constexpr int kExtraHeight = 60;
+constexpr char kChildClass[] = "TemplateLocal";
+constexpr char kChildTitle[] = "TemplateCustomUI";
+constexpr char kEditorClass[] = "IPlugWndClass";
+
+// What the stand-in libraries offer the host.
+struct StandIns
+{
+    void (*handedProcs)(void**, void**);
+    int (*lockDepth)();
+    void (*serveControlMessages)(int);
+    int (*takeMessages)(ControlMessage*, int, int*);
+    int (*nameOf)(std::int32_t, std::int32_t*, std::int32_t*);
+    int (*liveObjects)();
+    void (*setPortWindow)(void*, void*);
+
+    std::vector<ControlMessage> TakeMessages() const
+    {
+        std::vector<ControlMessage> messages(4096);
+        int lost = 0;
+        messages.resize(static_cast<std::size_t>(takeMessages(messages.data(), 4096, &lost)));
+        Check(lost == 0, "no control message is lost", lost);
+        return messages;
+    }
+};
+
+template <typename Function>
+Function Find(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// ---- windows
+
+void Pump(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    MSG message;
+    do
+    {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+// The host's window: a plain top-level window kept for the whole run (with
+// no window manager, Wine waits for a top-level window to go).
+HWND HostWindow()
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    windowClass.lpszClassName = "ZentriceStandInView";
+    RegisterClassExA(&windowClass);
+    return CreateWindowExA(0, "ZentriceStandInView", "Zentrice stand-in host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                           0, 0, 100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+}
+
+int ChildCount(HWND parent)
+{
+    int n = 0;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ++n;
+    return n;
+}
+
+RECT PlaceInParent(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The host window as it shows, into a PNG file; the number of its pixels
+// within the editor's place that are not black.
+int Screenshot(HWND host, const RECT& editor, const std::string& path)
+{
+    RECT client = {};
+    GetClientRect(host, &client);
+    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(client.right, client.bottom));
+    HDC screen = GetDC(host);
+    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    ReleaseDC(host, screen);
+    DrawMaskedClear(shot.get(), 0, 0, client.right, client.bottom, 0xFFFFFF, 0xFF000000);
+    Check(DrawSavePng(shot.get(), path.c_str()), "the screenshot is written");
+    int coloured = 0;
+    for (int y = editor.top; y < editor.bottom; y += 3)
+    {
+        for (int x = editor.left; x < editor.right; x += 3)
+            coloured += (DrawGetPixel(shot.get(), x, y) & 0xFFFFFF) != 0;
+    }
+    return coloured;
+}
+
+// ---- one effect
+
+struct Effect
+{
+    std::uint32_t type;
+    const char* name;
+    const char* layout;
+};
+
+class ViewRoad
+{
+public:
+    ViewRoad(const StandIn::Routines& routines, const StandIns& standIns, HMODULE module, HWND host,
+             const std::string& install, const std::string& output)
+        : mRoutines(routines), mStandIns(standIns), mModule(module), mHost(host), mInstall(install), mOutput(output)
+    {
+    }
+
+    void Run(const Effect& effect)
+    {
+        std::printf("-- %s\n", effect.name);
+        mType = effect.type;
+        mLayout = effect.layout;
+        const int objectsBefore = mStandIns.liveObjects();
+        Check(mRoutines.Call(kCreateInstance, {mType, Word(&mInstance)}) == 0 && mInstance >= 1, "an instance is made",
+              mInstance);
+        HostRect rect = {-1, -1, -1, -1};
+        Check(Call(kGetViewRect, {Word(&rect)}) == 0, "the view rectangle is answered");
+        Check(rect.top == 0 && rect.left == 0 && rect.right > 0 && rect.bottom > 0,
+              "the view rectangle is the editor's size from 0, 0", rect.right, rect.bottom);
+        mWidth = rect.right;
+        mHeight = rect.bottom;
+        SetWindowPos(mHost, nullptr, 0, 0, mWidth + kExtraWidth, mHeight + kExtraHeight, SWP_NOZORDER | SWP_NOMOVE);
+        mStandIns.setPortWindow(Port(), mHost);
+
+        Open();
+        CheckShown("the first open");
+        Drag();
+        Close();
+        Open();
+        CheckShown("the reopen");
+        const int coloured = Screenshot(mHost, mPlace, mOutput + "/views_" + effect.name + ".png");
+        Check(coloured > (mWidth / 3) * (mHeight / 3) / 2, "the editor is painted", coloured);
+
+        // Deleted with its view open: nothing of it stays.
+        HWND child = Child();
+        HWND editor = Editor();
+        Check(mRoutines.Call(kDeleteInstance, {mType, Id()}) == 0, "the instance is deleted with its view open");
+        Pump(50);
+        Check(!IsWindow(child) && !IsWindow(editor), "its windows go with it");
+        Check(ChildCount(mHost) == 0, "the host window is empty again", ChildCount(mHost));
+        Check(mStandIns.liveObjects() == objectsBefore, "its listeners are deleted", mStandIns.liveObjects(),
+              objectsBefore);
+        Check(mStandIns.lockDepth() == 0, "the group lock is free", mStandIns.lockDepth());
+        mStandIns.setPortWindow(Port(), nullptr);
+        mStandIns.TakeMessages();
+    }
+
+private:
+    std::uint32_t Id() const { return static_cast<std::uint32_t>(mInstance); }
+    void* Port() { return &mPortRecord; }
+
+    // A routine about this instance.
+    std::int32_t Call(std::uint32_t selector, std::initializer_list<std::uint32_t> rest)
+    {
+        std::uint32_t words[8] = {mType, Id()};
+        int count = 2;
+        for (std::uint32_t word : rest)
+            words[count++] = word;
+        void* routine = mRoutines.Routine(selector);
+        if (!routine)
+            return -1;
+        int stackWords = -1;
+        const std::int32_t result = StandIn::CallWords(routine, words, count, &stackWords);
+        Check(stackWords == 0, "a routine removes exactly its arguments", static_cast<long>(selector), stackWords);
+        return result;
+    }
+
+    // Pumps the host's messages with its idle calls between them.
+    void Idle(int rounds)
+    {
+        unsigned char event[64] = {};
+        for (int i = 0; i < rounds; ++i)
+        {
+            Call(kNullEvent, {Word(event)});
+            Pump(40);
+        }
+    }
+
+    HWND Child() const { return FindWindowExA(mHost, nullptr, kChildClass, kChildTitle); }
+    HWND Editor() const
+    {
+        HWND child = Child();
+        return child ? FindWindowExA(child, nullptr, kEditorClass, nullptr) : nullptr;
+    }
+
+    void Open()
+    {
+        Check(Call(kSetViewPort, {Word(Port())}) == 0, "the port is given");
+        Idle(8);
+    }
+
+    void Close()
+    {
+        HWND child = Child();
+        HWND editor = Editor();
+        Check(Call(kSetViewPort, {0}) == 0, "the port is taken away");
+        Pump(50);
+        Check(!IsWindow(child) && !IsWindow(editor), "closing destroys the windows");
+        Check(ChildCount(mHost) == 0, "nothing is left in the host window", ChildCount(mHost));
+    }
+
+    // The editor in one child window of the host's, at the bottom, centred,
+    // made under the module's handle; the editor window inside at 0, 0.
+    void CheckShown(const char* when)
+    {
+        HWND child = Child();
+        Check(child != nullptr && ChildCount(mHost) == 1, when, ChildCount(mHost));
+        if (!child)
+            return;
+        Check(reinterpret_cast<HMODULE>(GetWindowLongPtrA(child, GWLP_HINSTANCE)) == mModule,
+              "the child window is the module's");
+        mPlace = PlaceInParent(child);
+        Check(mPlace.left == kExtraWidth / 2 && mPlace.top == kExtraHeight, "the child window's place", mPlace.left,
+              mPlace.top);
+        Check(mPlace.right - mPlace.left == mWidth && mPlace.bottom - mPlace.top == mHeight,
+              "the child window is the editor's size", mPlace.right - mPlace.left, mPlace.bottom - mPlace.top);
+        HWND editor = Editor();
+        Check(editor != nullptr && IsWindowVisible(editor), "the editor window is shown in it");
+        if (!editor)
+            return;
+        const RECT inner = PlaceInParent(editor);
+        Check(inner.left == 0 && inner.top == 0 && inner.right == mWidth && inner.bottom == mHeight,
+              "the editor window fills the child window", inner.right, inner.bottom);
+    }
+
+    std::int32_t ControlAt(int x, int y)
+    {
+        std::int32_t control = 0;
+        // The host's point: vertical in the low half, horizontal in the high.
+        const std::uint32_t point = (static_cast<std::uint32_t>(x) << 16) | static_cast<std::uint16_t>(y);
+        Call(kControlAtPoint, {point, Word(&control)});
+        return control;
+    }
+
+    std::int32_t Value(std::int32_t control)
+    {
+        std::int32_t value = 0;
+        Check(Call(kGetControlValue, {static_cast<std::uint32_t>(control), Word(&value)}) == 0,
+              "routine 45 reads the control", control);
+        return value;
+    }
+
+    // The knob to drag: the layout's first knob (its top-left corner and
+    // parameter); its extent is where the module answers its control, and
+    // the drag starts at its centre.
+    std::int32_t FindKnob(int* x, int* y)
+    {
+        int left = 0;
+        int top = 0;
+        const int param = FirstKnob(&left, &top);
+        Check(param >= 0, "the layout has a knob", param);
+        const std::int32_t control = param + 2;
+        if (param < 0 || ControlAt(left + 1, top + 1) != control)
+        {
+            Check(false, "the module answers the knob's control at its corner", control, ControlAt(left + 1, top + 1));
+            return 0;
+        }
+        int right = left + 1;
+        while (right < mWidth && ControlAt(right, top + 1) == control)
+            ++right;
+        int bottom = top + 1;
+        while (bottom < mHeight && ControlAt(left + 1, bottom) == control)
+            ++bottom;
+        Check(ControlAt(left - 1, top + 1) != control && ControlAt(left + 1, top - 1) != control,
+              "the knob's area starts at its place in the layout");
+        *x = (left + right) / 2;
+        *y = (top + bottom) / 2;
+        return control;
+    }
+
+    // The first "IKnobMultiControl" of the effect's layout: its parameter
+    // (-1 when there is none) and place.
+    int FirstKnob(int* x, int* y)
+    {
+        const std::string path = mInstall + "\\Resources\\" + mLayout;
+        std::string text;
+        if (FILE* file = std::fopen(path.c_str(), "rb"))
+        {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+                text.append(buffer, n);
+            std::fclose(file);
+        }
+        const std::size_t knob = text.find("class=\"IKnobMultiControl\"");
+        if (knob == std::string::npos)
+            return -1;
+        const std::size_t tagEnd = text.find('>', knob);
+        const std::string tag = text.substr(knob, tagEnd - knob);
+        const std::size_t binding = text.find("<param_binding id=\"", tagEnd);
+        if (tagEnd == std::string::npos || binding == std::string::npos)
+            return -1;
+        *x = Attribute(tag, " x=\"");
+        *y = Attribute(tag, " y=\"");
+        return std::atoi(text.c_str() + binding + std::strlen("<param_binding id=\""));
+    }
+
+    static int Attribute(const std::string& tag, const char* name)
+    {
+        const std::size_t at = tag.find(name);
+        return at == std::string::npos ? -1 : std::atoi(tag.c_str() + at + std::strlen(name));
+    }
+
+    void Post(HWND window, UINT message, WPARAM keys, int x, int y)
+    {
+        PostMessageA(window, message, keys, MAKELPARAM(x, y));
+        Pump(30);
+    }
+
+    // The host applies the values the module sent it; answers the touches
+    // per control (1 press, 0 release, in order).
+    std::map<std::int32_t, std::string> ServeMessages()
+    {
+        std::map<std::int32_t, std::string> touches;
+        for (const ControlMessage& message : mStandIns.TakeMessages())
+        {
+            std::int32_t parent = 0;
+            std::int32_t control = 0;
+            if (message.subtype == Code("GIAC"))
+                continue;
+            if (!mStandIns.nameOf(static_cast<std::int32_t>(message.destination), &parent, &control))
+            {
+                Check(false, "a message names a control", static_cast<long>(message.destination));
+                continue;
+            }
+            if (message.type == Code("SETV") && message.subtype == Code("CTCH"))
+                touches[control] += message.value == 1 ? "p" : (message.value == 0 ? "r" : "?");
+            else if (message.type == Code("SETV") && message.subtype == Code("CAVL"))
+                Check(Call(kApplyControlValue,
+                           {static_cast<std::uint32_t>(control), static_cast<std::uint32_t>(message.value)}) == 0,
+                      "the host applies a value", control);
+        }
+        return touches;
+    }
+
+    void Drag()
+    {
+        int x = 0;
+        int y = 0;
+        const std::int32_t knob = FindKnob(&x, &y);
+        Check(knob >= 2, "a knob is found", knob);
+        HWND editor = Editor();
+        if (knob < 2 || !editor)
+            return;
+        ServeMessages();
+        const std::int32_t before = Value(knob);
+        // Upward raises a knob: away from the end it is nearer.
+        const int dy = before > 0 ? 40 : -40;
+        Post(editor, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        Post(editor, WM_MOUSEMOVE, MK_LBUTTON, x, y + dy / 2);
+        Post(editor, WM_MOUSEMOVE, MK_LBUTTON, x, y + dy);
+        Post(editor, WM_LBUTTONUP, 0, x, y + dy);
+        Idle(2);
+        const std::map<std::int32_t, std::string> touches = ServeMessages();
+        const std::int32_t after = Value(knob);
+        Check(after != before, "the drag changes the control's value", before, after);
+        Check(dy < 0 ? after > before : after < before, "the value moves the way the mouse went", before, after);
+        const auto touched = touches.find(knob);
+        Check(touched != touches.end() && touched->second == "pr", "the knob is pressed once and released once", knob,
+              touched == touches.end() ? -1 : static_cast<long>(touched->second.size()));
+        Check(touches.size() == 1, "no other control is touched", static_cast<long>(touches.size()));
+        std::printf("   control %d dragged at (%d, %d): %d -> %d, touches %s\n", knob, x, y, before, after,
+                    touched == touches.end() ? "none" : touched->second.c_str());
+    }
+
+    const StandIn::Routines& mRoutines;
+    const StandIns& mStandIns;
+    HMODULE mModule;
+    HWND mHost;
+    std::string mInstall;
+    std::string mOutput;
+    std::string mLayout;
+    std::uint32_t mType = 0;
+    std::int32_t mInstance = 0;
+    int mWidth = 0;
+    int mHeight = 0;
+    RECT mPlace = {};
+    // The port is only an address to the module; the stand-in DigiExt maps
+    // it to the host window.
+    std::uint32_t mPortRecord[4] = {};
+};
+
+// The registry value "InstallDir" of the suite names folder while the
+// object lives (this program's Wine prefix is its own).
+class InstallDirValue
+{
+public:
+    explicit InstallDirValue(const char* folder)
+    {
+        mSet = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Morvantic\\MVZentriceSuite.dll", 0, nullptr, 0,
+                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &mKey, nullptr) == ERROR_SUCCESS &&
+               RegSetValueExA(mKey, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
+    }
+    ~InstallDirValue()
+    {
+        if (!mKey)
+            return;
+        RegDeleteValueA(mKey, "InstallDir");
+        RegCloseKey(mKey);
+    }
+    InstallDirValue(const InstallDirValue&) = delete;
+    InstallDirValue& operator=(const InstallDirValue&) = delete;
+    bool IsSet() const { return mSet; }
+
+private:
+    HKEY mKey = nullptr;
+    bool mSet = false;
+};
+
+bool Road(const char* modulePath, const char* standInDirectory, const std::string& install, const std::string& output)
+{
+    char directory[MAX_PATH];
+    GetFullPathNameA(standInDirectory, sizeof directory, directory, nullptr);
+    SetDllDirectoryA(directory);
+    HMODULE engine = LoadLibraryA("DAE.dll");
+    HMODULE extension = LoadLibraryA("DigiExt.dll");
+    if (!engine || !extension)
+    {
+        std::printf("FAILED: the stand-in libraries do not load\n");
+        return false;
+    }
+    StandIns standIns;
+    standIns.handedProcs = Find<void (*)(void**, void**)>(engine, "StandInHandedProcs");
+    standIns.lockDepth = Find<int (*)()>(engine, "StandInLockDepth");
+    standIns.serveControlMessages = Find<void (*)(int)>(engine, "StandInServeControlMessages");
+    standIns.takeMessages = Find<int (*)(ControlMessage*, int, int*)>(engine, "StandInTakeControlMessages");
+    standIns.nameOf = Find<int (*)(std::int32_t, std::int32_t*, std::int32_t*)>(engine, "StandInNameOf");
+    standIns.liveObjects = Find<int (*)()>(engine, "StandInLiveObjects");
+    standIns.setPortWindow = Find<void (*)(void*, void*)>(extension, "StandInSetPortWindow");
+    if (!standIns.handedProcs || !standIns.lockDepth || !standIns.serveControlMessages || !standIns.takeMessages ||
+        !standIns.nameOf || !standIns.liveObjects || !standIns.setPortWindow)
+    {
+        std::printf("FAILED: the stand-in libraries lack their test exports\n");
+        return false;
+    }
+    standIns.serveControlMessages(1);
+
+    char moduleFullPath[MAX_PATH];
+    GetFullPathNameA(modulePath, sizeof moduleFullPath, moduleFullPath, nullptr);
+    HMODULE module = LoadLibraryA(moduleFullPath);
+    Check(module != nullptr, "the module loads", static_cast<long>(GetLastError()));
+    if (!module)
+        return false;
+    void* getRoutine = reinterpret_cast<void*>(GetProcAddress(module, "_PI_GetRoutineDescriptor"));
+    void* open = nullptr;
+    void* close = nullptr;
+    standIns.handedProcs(&open, &close);
+    Check(getRoutine && open && close, "the module hands over its procedures");
+    if (!getRoutine || !open || !close)
+        return false;
+    int stackWords = -1;
+    Check(StandIn::CallWords(open, nullptr, 0, &stackWords) == 0, "the module opens");
+    const StandIn::Routines routines(getRoutine);
+    Check(routines.Call(kListTypes, {3}) == 0, "the effect types are listed");
+
+    HWND host = HostWindow();
+    Check(host != nullptr, "the host window is made");
+    if (!host)
+        return false;
+    ViewRoad road(routines, standIns, module, host, install, output);
+    const Effect effects[] = {
+        {Code("mzeq"), "equaliser", "equaliser.xml"},
+        {Code("mzcp"), "compressor", "compressor.xml"},
+        {Code("mzgt"), "gate", "gate.xml"},
+        {Code("mzvr"), "reverb", "reverb.xml"},
+    };
+    for (const Effect& effect : effects)
+        road.Run(effect);
+
+    Check(StandIn::CallWords(close, nullptr, 0, &stackWords) == 0, "the module closes");
+    Check(standIns.liveObjects() == 0, "the control-message service's objects are all deleted", standIns.liveObjects());
+    FreeLibrary(module);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+    {
+        std::printf("usage: StandInViews MODULE STAND-IN-DIRECTORY INSTALL-FOLDER OUTPUT-FOLDER\n");
+        return 2;
+    }
+    char installFolder[MAX_PATH];
+    GetFullPathNameA(argv[3], sizeof installFolder, installFolder, nullptr);
+    char output[MAX_PATH];
+    GetFullPathNameA(argv[4], sizeof output, output, nullptr);
+    CreateDirectoryA(output, nullptr);
+    InstallDirValue installDir(installFolder);
+    Check(installDir.IsSet(), "the install folder is named in the registry");
+    const bool ran = installDir.IsSet() && Road(argv[1], argv[2], installFolder, output);
+    std::printf("views: %d passed, %d failed\n", StandIn::gPassed, StandIn::gFailed);
+    return ran && StandIn::gFailed == 0 ? 0 : 1;
+}
