@@ -41,7 +41,7 @@ void PT_STDCALL AdaptorRenderCallback(void* context, void* information)
         reinterpret_cast<const SAdaptorCustomRecord*>(contextWords[RenderContext::kCustomDataWord]);
     if (!record || !record->process)
         return;
-    CEffectProcessRTAS* process = dynamic_cast<CEffectProcessRTAS*>(record->process);
+    CEffectProcessRTAS* process = record->process->AsNativeEffect();
     if (!process || !process->Adaptor())
         return;
     process->RenderFromEngine(contextWords, static_cast<const RenderWord*>(information), *record);

@@ -61,6 +61,9 @@ public:
     // [host] Deletes the adaptor, then frees the arrays.
     ~CEffectProcessRTAS() override;
 
+    // [audio] This instance, for the render callback.
+    CEffectProcessRTAS* AsNativeEffect() override { return this; }
+
     // ---- the instance's own interface
     // [host] Entries per array; changes only before InitializeProcess.
     virtual void SetBufferCapacity(std::int32_t count);

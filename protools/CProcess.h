@@ -19,6 +19,7 @@
 #include "protools/CProcessType.h"
 #include "protools/HostRecords.h"
 
+class CEffectProcessRTAS;
 class CPlugInView;
 class CPluginControl;
 
@@ -309,6 +310,11 @@ public:
     // The host's 52-byte plug-in record, copied whole each way.
     virtual std::int32_t SetPlugInSpec(SFicPlugInSpec* spec);
     virtual std::int32_t GetPlugInSpec(SFicPlugInSpec* spec);
+
+    // [audio] The instance as a native effect, or null: the render
+    // callback's type test, one call instead of a cast across the
+    // virtual bases.
+    virtual CEffectProcessRTAS* AsNativeEffect() { return nullptr; }
 
     // [host] Runs Terminate the first time only: the type's removal and a
     // later teardown never undo the instance twice.

@@ -527,9 +527,9 @@ void IPlugNoUIProcessRTAS::RenderBlock(float** inputs, float** outputs, unsigned
     float* sliceIn[kMaxRenderChannels];
     float* sliceOut[kMaxRenderChannels];
     float* sliceSidechain[1];
-    for (int offset = 0; offset < length; offset += slice)
+    for (int offset = 0, count = 0; offset < length; offset += count)
     {
-        const int count = length - offset < slice ? length - offset : slice;
+        count = length - offset < slice ? length - offset : slice;
         for (int c = 0; c < nIn; ++c)
             sliceIn[c] = inputs[c] ? inputs[c] + offset : nullptr;
         for (int c = 0; c < nOut; ++c)
