@@ -18,7 +18,7 @@ enum HostErrorCode : std::int32_t
     kErrGroupMissing = -7026,       // a group operation while no group exists
     kErrNoDSPAllocator = -7027,     // a DSP process type without its allocator
     kErrMissingObject = -7053,      // a required object or function is missing
-    kErrNotEffectType = -7055,      // plug-in-spec operation on another kind of type
+    kErrNotEffectType = -7055,      // plug-in record operation on another kind of type
     kErrLockManagerVersion = -7060, // the lock manager reports version 0 or less
     kErrNoGroupLock = -7075,        // no group lock was made
     kErrNoDSP = -7077,              // the DSP allocation gave no DSP

@@ -16,16 +16,16 @@ constexpr std::int32_t kGestaltMidiAnswer = 2;
 constexpr std::int32_t kBaseNamePartLength = 127;
 constexpr char kBaseNamePrefix[] = "Plug-Ins/";
 
-FourCharCode SpecWord(const SFicPlugInSpec* spec, std::size_t offset)
+FourCharCode RecordWord(const SFicPlugInSpec* plugIn, std::size_t offset)
 {
     FourCharCode word = 0;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(spec) + offset, sizeof word);
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(plugIn) + offset, sizeof word);
     return word;
 }
 
-void SetSpecWord(SFicPlugInSpec* spec, std::size_t offset, FourCharCode word)
+void SetRecordWord(SFicPlugInSpec* plugIn, std::size_t offset, FourCharCode word)
 {
-    std::memcpy(reinterpret_cast<unsigned char*>(spec) + offset, &word, sizeof word);
+    std::memcpy(reinterpret_cast<unsigned char*>(plugIn) + offset, &word, sizeof word);
 }
 
 // name fitted to maxLength characters, as a terminated text.
@@ -119,16 +119,16 @@ std::int32_t CEffectGroup::CompareChunk(TypeID type, InstanceID instance, SFicPl
     return CDSPProcessGroup::CompareChunk(type, instance, record, out);
 }
 
-CEffectType* CEffectGroup::SpecType(const SFicPlugInSpec* spec)
+CEffectType* CEffectGroup::NamedType(const SFicPlugInSpec* plugIn)
 {
-    return dynamic_cast<CEffectType*>(&GetTypeByID(SpecWord(spec, PlugInSpec::kTypeID)));
+    return dynamic_cast<CEffectType*>(&GetTypeByID(RecordWord(plugIn, PlugInRecordField::kTypeID)));
 }
 
-std::int32_t CEffectGroup::FindMatchingType(SFicPlugInSpec* spec, std::int32_t a, std::int32_t b)
+std::int32_t CEffectGroup::FindMatchingType(SFicPlugInSpec* plugIn, std::int32_t a, std::int32_t b)
 {
-    if (!spec)
+    if (!plugIn)
         return kErrNotEffectType;
-    CEffectType* named = SpecType(spec);
+    CEffectType* named = NamedType(plugIn);
     if (!named)
         return kErrNotEffectType;
     std::int32_t kind = 0;
@@ -146,16 +146,16 @@ std::int32_t CEffectGroup::FindMatchingType(SFicPlugInSpec* spec, std::int32_t a
     const auto stereo = [](std::int32_t count) { return count == 2; };
     if (!(mono(inputs) || stereo(inputs)) || !(mono(outputs) || stereo(outputs)))
         return kNoErr;
-    return FindMatchingTypeForFormats(spec, kind, inputs, outputs, stereo(inputs) ? 1 : 0, stereo(outputs) ? 1 : 0);
+    return FindMatchingTypeForFormats(plugIn, kind, inputs, outputs, stereo(inputs) ? 1 : 0, stereo(outputs) ? 1 : 0);
 }
 
-std::int32_t CEffectGroup::FindMatchingTypeForFormats(SFicPlugInSpec* spec, std::int32_t x, std::int32_t inCount,
+std::int32_t CEffectGroup::FindMatchingTypeForFormats(SFicPlugInSpec* plugIn, std::int32_t x, std::int32_t inCount,
                                                       std::int32_t outCount, std::int32_t inStereo,
                                                       std::int32_t outStereo)
 {
-    if (!spec || SpecWord(spec, PlugInSpec::kMakerID) != mMakerID)
+    if (!plugIn || RecordWord(plugIn, PlugInRecordField::kMakerID) != mMakerID)
         return kErrNotEffectType;
-    const CEffectType* named = SpecType(spec);
+    const CEffectType* named = NamedType(plugIn);
     if (!named)
         return kErrNotEffectType;
     // Every effect type carries the same plug-in ID: the product tells the
@@ -169,8 +169,8 @@ std::int32_t CEffectGroup::FindMatchingTypeForFormats(SFicPlugInSpec* spec, std:
         CEffectType* type = dynamic_cast<CEffectType*>(&GetTypeByPosition(position));
         if (!type)
             continue;
-        SetSpecWord(spec, PlugInSpec::kTypeID, type->TypeID());
-        SetSpecWord(spec, PlugInSpec::kProductID, type->ProductID());
+        SetRecordWord(plugIn, PlugInRecordField::kTypeID, type->TypeID());
+        SetRecordWord(plugIn, PlugInRecordField::kProductID, type->ProductID());
         if (type->PlugInID() == plugInID && type->ProductID() == productID &&
             ServesFormats(*type, x, inCount, outCount, inStereo, outStereo))
             return kNoErr;

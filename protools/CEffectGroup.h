@@ -19,15 +19,15 @@
 
 class CEffectType;
 
-// The plug-in specification record the host passes to the matching
+// The host's plug-in record passed to the matching
 // routines (52 bytes): the fields read and written there.
-namespace PlugInSpec
+namespace PlugInRecordField
 {
 constexpr std::size_t kMakerID = 32;
 constexpr std::size_t kProductID = 36;
 constexpr std::size_t kTypeID = 40;
 constexpr std::size_t kSize = 52;
-} // namespace PlugInSpec
+} // namespace PlugInRecordField
 
 class CEffectGroup : public CDSPProcessGroup
 {
@@ -74,18 +74,18 @@ public:
 
     // ---- matching variants
     // [host] The effect type that serves a channel layout for the plug-in
-    // the spec names: a of -3 takes the named type's kind b and channel
+    // the record names: a of -3 takes the named type's kind b and channel
     // counts, else kind and counts come from the type and a, b. Counts
     // other than 1 or 2 answer 0 and change nothing. -7125 (thrown) for an
     // unknown type, -7055 for one that is no effect type.
-    std::int32_t FindMatchingType(SFicPlugInSpec* spec, std::int32_t a, std::int32_t b) override;
+    std::int32_t FindMatchingType(SFicPlugInSpec* plugIn, std::int32_t a, std::int32_t b) override;
     // [host] Walks the listed types, writing each effect type's type and
-    // product ID into the spec, until a variant of the same effect (plug-in
+    // product ID into the record, until a variant of the same effect (plug-in
     // and product ID) matches the kind and stereo flags (a flag of -1 leaves
     // that side open, and the channel counts must match): 0, else -7055.
     // -7055 also for another maker or a named type that is no effect type;
     // -7125 (thrown) for an unknown one.
-    std::int32_t FindMatchingTypeForFormats(SFicPlugInSpec* spec, std::int32_t x, std::int32_t inCount,
+    std::int32_t FindMatchingTypeForFormats(SFicPlugInSpec* plugIn, std::int32_t x, std::int32_t inCount,
                                             std::int32_t outCount, std::int32_t inStereo,
                                             std::int32_t outStereo) override;
 
@@ -118,9 +118,9 @@ protected:
     void AddGroupGestalt(std::int32_t code) { mGroupGestalts.insert(code); }
 
 private:
-    // The effect type named by the spec's type ID: -7125 (thrown) without
+    // The effect type named by the record's type ID: -7125 (thrown) without
     // one, null when it is no effect type.
-    CEffectType* SpecType(const SFicPlugInSpec* spec);
+    CEffectType* NamedType(const SFicPlugInSpec* plugIn);
     // Whether type serves kind x with the formats asked for.
     static bool ServesFormats(CEffectType& type, std::int32_t x, std::int32_t inCount, std::int32_t outCount,
                               std::int32_t inStereo, std::int32_t outStereo);

@@ -113,7 +113,7 @@ std::int32_t PT_STDCALL ValueRoutine(TypeID type, InstanceID instance, std::int3
     return DispatchGroupCall(call, RoutineTakesGroupLock(Selector)) == kNoErr ? out : 0;
 }
 
-// Routine 138: a plug-in spec, a value and two stem specifiers (stereo
+// Routine 138: a plug-in record, a value and two stem specifiers (stereo
 // flag, channel count) for the input and the output.
 std::int32_t PT_STDCALL Routine138(SFicPlugInSpec* spec, std::int32_t x, std::int32_t inStereo, std::int32_t inCount,
                                    std::int32_t outStereo, std::int32_t outCount)

@@ -266,15 +266,15 @@ TEST_F(EffectGroupTest, WithoutItsLayoutsAnEffectIsLeftOut)
 
 // ---- matching variants
 
-// The host's plug-in specification, naming a type.
-struct Spec
+// The host's plug-in record, naming a type.
+struct PlugInRecord
 {
-    explicit Spec(const char* type, FourCharCode maker = kMaker)
+    explicit PlugInRecord(const char* type, FourCharCode maker = kMaker)
     {
-        std::memcpy(bytes + PlugInSpec::kMakerID, &maker, 4);
+        std::memcpy(bytes + PlugInRecordField::kMakerID, &maker, 4);
         const FourCharCode id = Code(type);
-        std::memcpy(bytes + PlugInSpec::kTypeID, &id, 4);
-        std::memcpy(bytes + PlugInSpec::kProductID, &id, 4);
+        std::memcpy(bytes + PlugInRecordField::kTypeID, &id, 4);
+        std::memcpy(bytes + PlugInRecordField::kProductID, &id, 4);
     }
     SFicPlugInSpec* Record() { return reinterpret_cast<SFicPlugInSpec*>(bytes); }
     std::string Word(std::size_t offset) const
@@ -283,7 +283,7 @@ struct Spec
         std::memcpy(&id, bytes + offset, 4);
         return IdText(id);
     }
-    unsigned char bytes[PlugInSpec::kSize] = {};
+    unsigned char bytes[PlugInRecordField::kSize] = {};
 };
 
 TEST_F(EffectGroupTest, TheMatchingVariantIsOneOfTheSameEffect)
@@ -295,7 +295,7 @@ TEST_F(EffectGroupTest, TheMatchingVariantIsOneOfTheSameEffect)
         std::int32_t a;
         std::int32_t b;
         std::int32_t result;
-        const char* type; // the spec's type afterwards
+        const char* type; // the record's type afterwards
         const char* product;
     };
     const Case cases[] = {
@@ -310,20 +310,20 @@ TEST_F(EffectGroupTest, TheMatchingVariantIsOneOfTheSameEffect)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.named) + " " + std::to_string(c.a) + " " + std::to_string(c.b));
-        Spec spec(c.named);
-        EXPECT_EQ(group.FindMatchingType(spec.Record(), c.a, c.b), c.result);
-        EXPECT_EQ(spec.Word(PlugInSpec::kTypeID), c.type);
-        EXPECT_EQ(spec.Word(PlugInSpec::kProductID), c.product);
+        PlugInRecord plugIn(c.named);
+        EXPECT_EQ(group.FindMatchingType(plugIn.Record(), c.a, c.b), c.result);
+        EXPECT_EQ(plugIn.Word(PlugInRecordField::kTypeID), c.type);
+        EXPECT_EQ(plugIn.Word(PlugInRecordField::kProductID), c.product);
     }
 
     // Open stereo flags: the channel counts decide.
-    Spec open("mzgt");
+    PlugInRecord open("mzgt");
     EXPECT_EQ(group.FindMatchingTypeForFormats(open.Record(), 3, 1, 1, -1, -1), 0);
-    EXPECT_EQ(open.Word(PlugInSpec::kTypeID), "mzgu");
+    EXPECT_EQ(open.Word(PlugInRecordField::kTypeID), "mzgu");
     // Another maker, an unknown type.
-    Spec foreign("mzeq", MakeFourCharCode("XXXX"));
+    PlugInRecord foreign("mzeq", MakeFourCharCode("XXXX"));
     EXPECT_EQ(group.FindMatchingType(foreign.Record(), 2, 2), -7055);
-    Spec unknown("zzzz");
+    PlugInRecord unknown("zzzz");
     EXPECT_THROW(group.FindMatchingType(unknown.Record(), 2, 2), CDAEError);
     EXPECT_EQ(group.FindMatchingType(nullptr, 2, 2), -7055);
 }

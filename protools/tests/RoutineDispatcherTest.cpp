@@ -221,7 +221,7 @@ TEST_F(Dispatcher, PackedRoutinesPassTheirValues)
     EXPECT_EQ(Call(73, 1u, 2, 55), 0);
     EXPECT_FALSE(mHost.LockHeld());
 
-    // 138: the spec, a value, then (stereo, count) for input and output.
+    // 138: the plug-in record, a value, then (stereo, count) for input and output.
     gProbe->ending = Ending::kAnswers;
     gProbe->answer = 0;
     EXPECT_EQ(Call(138, static_cast<SFicPlugInSpec*>(nullptr), 3, 1, 2, 0, 1), 0);
