@@ -104,8 +104,10 @@ std::int32_t CEffectProcess::SetMasterBypass(std::int32_t /*control*/, std::uint
 
 std::int32_t CEffectProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
 {
-    // No view yet: the key goes to the instance's own hook.
-    SetOut<std::uint8_t>(handled, HandleKey(event) ? 1 : 0);
+    // The view first; a key it leaves goes to the instance's own hook.
+    std::uint8_t viewHandled = 0;
+    CDSPProcess::ViewKeyDown(event, &viewHandled);
+    SetOut<std::uint8_t>(handled, viewHandled || HandleKey(event) ? 1 : 0);
     return kNoErr;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "protools/CDAEError.h"
+#include "protools/CCustomView.h"
 #include "protools/CEffectProcess.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
@@ -645,4 +646,59 @@ TEST_F(DSPProcessTest, ConnectionArraysAreIndexedFromOneAndChecked)
     std::memcpy(format + 8, &zero, 4);
     EXPECT_EQ(CDSPProcess::CheckFormat(format), -7104);
 }
+// A key reaches the view first; the instance's own hook sees only the keys
+// the view leaves.
+class KeyView : public CNoResourceView
+{
+public:
+    explicit KeyView(bool takes) : mTakes(takes) {}
+    void HandleKey(const EventRecord* /*event*/, std::uint8_t* handled) override { *handled = mTakes ? 1 : 0; }
+
+private:
+    bool mTakes;
+};
+
+class KeyEffect : public TestEffect
+{
+public:
+    KeyEffect(bool viewTakes, bool hookTakes) : TestEffect(1), mViewTakes(viewTakes), mHookTakes(hookTakes) {}
+    CPlugInView* CreateView() override { return new KeyView(mViewTakes); }
+    bool HandleKey(EventRecord* /*event*/) override
+    {
+        ++hookCalls;
+        return mHookTakes;
+    }
+    int hookCalls = 0;
+
+private:
+    bool mViewTakes;
+    bool mHookTakes;
+};
+
+TEST_F(EffectProcessTest, AKeyGoesToTheViewThenToTheInstancesHook)
+{
+    const struct
+    {
+        bool viewTakes, hookTakes;
+        std::uint8_t handled;
+        int hookCalls;
+    } cases[] = {
+        {true, false, 1, 0},
+        {true, true, 1, 0},
+        {false, true, 1, 1},
+        {false, false, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.viewTakes << c.hookTakes);
+        KeyEffect effect(c.viewTakes, c.hookTakes);
+        Start(effect);
+        EventRecord key = {};
+        std::uint8_t handled = 0xEE;
+        EXPECT_EQ(effect.ViewKeyDown(&key, &handled), 0);
+        EXPECT_EQ(handled, c.handled);
+        EXPECT_EQ(effect.hookCalls, c.hookCalls);
+    }
+}
+
 } // namespace
