@@ -107,19 +107,6 @@ void Line(std::int16_t h1, std::int16_t v1, std::int16_t h2, std::int16_t v2)
     Host().MoveTo(h1, v1);
     Host().LineTo(h2, v2);
 }
-
-// Keeps the module's resource file current for a scope.
-class ModuleResourceFileScope
-{
-public:
-    ModuleResourceFileScope() : mPrevious(CProcessGroup::OpenModuleResourceFile()) {}
-    ~ModuleResourceFileScope() { CProcessGroup::CloseModuleResourceFile(mPrevious); }
-    ModuleResourceFileScope(const ModuleResourceFileScope&) = delete;
-    ModuleResourceFileScope& operator=(const ModuleResourceFileScope&) = delete;
-
-private:
-    std::int16_t mPrevious;
-};
 } // namespace
 
 CCustomView::CCustomView()

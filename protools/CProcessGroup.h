@@ -285,3 +285,17 @@ private:
     std::int16_t mSavedResourceFile = 0;
     bool mHoldsResourceFile = false;
 };
+
+// Keeps the module's resource file open and current for a scope; the file
+// current before is current again at its end. [host]
+class ModuleResourceFileScope
+{
+public:
+    ModuleResourceFileScope() : mPrevious(CProcessGroup::OpenModuleResourceFile()) {}
+    ~ModuleResourceFileScope() { CProcessGroup::CloseModuleResourceFile(mPrevious); }
+    ModuleResourceFileScope(const ModuleResourceFileScope&) = delete;
+    ModuleResourceFileScope& operator=(const ModuleResourceFileScope&) = delete;
+
+private:
+    std::int16_t mPrevious;
+};

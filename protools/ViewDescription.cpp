@@ -95,19 +95,6 @@ ViewToken* Mutable(const ViewToken* token)
     return const_cast<ViewToken*>(token);
 }
 
-// Makes the module's resource file current for a scope.
-class ModuleResourceFileScope
-{
-public:
-    ModuleResourceFileScope() : mPrevious(CProcessGroup::OpenModuleResourceFile()) {}
-    ~ModuleResourceFileScope() { CProcessGroup::CloseModuleResourceFile(mPrevious); }
-    ModuleResourceFileScope(const ModuleResourceFileScope&) = delete;
-    ModuleResourceFileScope& operator=(const ModuleResourceFileScope&) = delete;
-
-private:
-    std::int16_t mPrevious;
-};
-
 std::int16_t Narrow16(std::int32_t value)
 {
     if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
