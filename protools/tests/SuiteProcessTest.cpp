@@ -37,6 +37,7 @@
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewRegistry.h"
+#include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
 
@@ -46,29 +47,6 @@ constexpr FourCharCode kEqualiser = MakeFourCharCode("mzeq");
 constexpr FourCharCode kCompressor = MakeFourCharCode("mzcp");
 constexpr FourCharCode kGate = MakeFourCharCode("mzgt");
 constexpr FourCharCode kReverb = MakeFourCharCode("mzvr");
-
-// The type an instance is initialised under: an effect type's channel
-// counts and kind, nothing else.
-class ChannelType : public CDSPProcessType
-{
-public:
-    ChannelType(FourCharCode id, std::int16_t channels) : mID(id), mChannels(channels) { SetKind(3); }
-    std::int32_t GetTypeID(TypeID* out) override
-    {
-        *out = mID;
-        return kNoErr;
-    }
-    std::int32_t GetInputChannelCount(std::int16_t* out) override
-    {
-        *out = mChannels;
-        return kNoErr;
-    }
-    std::int32_t GetOutputChannelCount(std::int16_t* out) override { return GetInputChannelCount(out); }
-
-private:
-    FourCharCode mID;
-    std::int16_t mChannels;
-};
 
 // An instance made by its creation procedure and initialised under its
 // type; terminated and deleted when it goes.

@@ -8,36 +8,15 @@
 #include <vector>
 
 #include "effects/tests/AllocationCounter.h"
-#include "protools/CDSPProcessType.h"
 #include "protools/CProcessGroup.h"
 #include "protools/IPlugNoUIProcess.h"
 #include "protools/SuiteFactories.h"
+#include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
 
 namespace
 {
-// A stereo effect type: channel counts and kind.
-class StereoType : public CDSPProcessType
-{
-public:
-    explicit StereoType(FourCharCode id) : mID(id) { SetKind(3); }
-    std::int32_t GetTypeID(TypeID* out) override
-    {
-        *out = mID;
-        return kNoErr;
-    }
-    std::int32_t GetInputChannelCount(std::int16_t* out) override
-    {
-        *out = 2;
-        return kNoErr;
-    }
-    std::int32_t GetOutputChannelCount(std::int16_t* out) override { return GetInputChannelCount(out); }
-
-private:
-    FourCharCode mID;
-};
-
 TEST(SuiteRenderAudioPath, RenderedBlocksAllocateNothing)
 {
     CProcessGroup::ResetModuleWideState();
@@ -55,7 +34,7 @@ TEST(SuiteRenderAudioPath, RenderedBlocksAllocateNothing)
          {MakeFourCharCode("mzeq"), MakeFourCharCode("mzcp"), MakeFourCharCode("mzgt"), MakeFourCharCode("mzvr")})
     {
         SCOPED_TRACE(id);
-        StereoType type(id);
+        ChannelType type(id, /*channels=*/2);
         std::unique_ptr<CProcess> made(NewSuiteInstance(id));
         auto* process = dynamic_cast<IPlugNoUIProcessRTAS*>(made.get());
         ASSERT_NE(process, nullptr);
