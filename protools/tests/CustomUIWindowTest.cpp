@@ -27,9 +27,14 @@
 #include "protools/IPlugCustomUI.h"
 #include "protools/IPlugRTAS.h"
 #include "protools/ITemplateProcess.h"
+#include "protools/tests/HostWindows.h"
 
 namespace
 {
+using HostWindows::ChildCount;
+using HostWindows::PlaceInParent;
+using HostWindows::PumpFor;
+
 constexpr char kEditorClass[] = "IPlugWndClass";
 constexpr char kShot[] = ZENTRICE_TEST_OUTPUT_DIR "/customui_equaliser.png";
 // The host window's client area is the editor's size plus these margins.
@@ -136,49 +141,14 @@ private:
 
 // ---- windows ----
 
-void PumpFor(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    MSG message;
-    do
-    {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
 // The host's view window: a plain top-level window with a client area of
-// the given size, kept for the whole run (with no window manager, Wine
-// waits for a top-level window to go).
+// the given size, kept for the whole run.
 HWND HostWindow(int width, int height)
 {
     static HWND window = nullptr;
     if (!window)
-    {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        windowClass.lpszClassName = "ZentriceViewHost";
-        RegisterClassExA(&windowClass);
-        window = CreateWindowExA(0, "ZentriceViewHost", "host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
-                                 height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
+        window = HostWindows::MakeHostWindow("ZentriceViewHost", "host", width, height);
     return window;
-}
-
-// The window's place within its parent's client area.
-RECT PlaceInParent(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
 }
 
 std::string ClassOf(HWND window)
@@ -186,14 +156,6 @@ std::string ClassOf(HWND window)
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
     return name;
-}
-
-int ChildCount(HWND parent)
-{
-    int n = 0;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        ++n;
-    return n;
 }
 
 void Post(HWND window, UINT message, WPARAM keys, int x, int y)
@@ -289,21 +251,9 @@ TEST_F(CustomUIWindowTest, TheEditorOpensInAChildWindowAtItsPlace)
 
     // What the host window shows: the editor's background, drawn by the
     // editor and not the hosting window's black.
-    RECT client = {};
-    GetClientRect(host, &client);
-    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(client.right, client.bottom));
-    HDC screen = GetDC(host);
-    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-    ReleaseDC(host, screen);
-    DrawMaskedClear(shot.get(), 0, 0, client.right, client.bottom, 0xFFFFFF, 0xFF000000);
+    const std::unique_ptr<LICE_SysBitmap> shot = HostWindows::Screenshot(host);
     EXPECT_TRUE(DrawSavePng(shot.get(), kShot));
-    int coloured = 0;
-    for (int y = place.top; y < place.bottom; y += 7)
-    {
-        for (int x = place.left; x < place.right; x += 7)
-            coloured += (DrawGetPixel(shot.get(), x, y) & 0xFFFFFF) != 0;
-    }
-    EXPECT_GT(coloured, 0) << "the editor painted nothing";
+    EXPECT_GT(HostWindows::ColouredPixels(shot.get(), place, /*step=*/7), 0) << "the editor painted nothing";
 }
 
 TEST_F(CustomUIWindowTest, CloseDestroysBothWindowsAndReopenMakesThemAgain)

@@ -1,13 +1,15 @@
 // Calls into the Pro Tools module as the host makes them, for the stand-in
-// render program: argument words pushed on the stack and checked for how
-// many the callee removed, the module's routines fetched by selector, and
-// checks counted and reported.
+// host programs: argument words pushed on the stack and checked for how
+// many the callee removed, the module's routines fetched by selector,
+// checks counted and reported, and the set-up the programs share (the
+// stand-in libraries, the module and the suite's install folder).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 namespace StandIn
@@ -77,13 +79,25 @@ class Routines
 public:
     explicit Routines(void* getRoutine) : mGetRoutine(getRoutine) {}
 
-    void* Routine(std::uint32_t selector) const
+    // The routine the module hands out for selector, as it is (null when it
+    // writes null), with the module's answer in *answer; the entry must
+    // remove its two arguments.
+    void* Fetch(std::uint32_t selector, std::int32_t* answer) const
     {
-        void* routine = nullptr;
+        void* routine = reinterpret_cast<void*>(1);
         const std::uint32_t words[2] = {selector, Word(&routine)};
         int stackWords = -1;
-        const std::int32_t answer = CallWords(mGetRoutine, words, 2, &stackWords);
-        Check(answer == 0 && stackWords == 0, "a routine is handed out", static_cast<long>(selector), answer);
+        *answer = CallWords(mGetRoutine, words, 2, &stackWords);
+        Check(stackWords == 0, "_PI_GetRoutineDescriptor removes its two arguments", static_cast<long>(selector),
+              stackWords);
+        return routine;
+    }
+
+    void* Routine(std::uint32_t selector) const
+    {
+        std::int32_t answer = -1;
+        void* routine = Fetch(selector, &answer);
+        Check(answer == 0, "a routine is handed out", static_cast<long>(selector), answer);
         return answer == 0 ? routine : nullptr;
     }
 
@@ -100,6 +114,86 @@ public:
 
 private:
     void* mGetRoutine;
+};
+
+// ---- set-up
+
+template <typename Function>
+Function Export(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The stand-in libraries are looked for in directory (the DAE.dll of the
+// mode); the others lie beside the program.
+inline void UseStandInDirectory(const char* directory)
+{
+    char fullPath[MAX_PATH];
+    GetFullPathNameA(directory, sizeof fullPath, fullPath, nullptr);
+    SetDllDirectoryA(fullPath);
+}
+
+// The module loaded from path; null (a failed check) when it does not load.
+inline HMODULE LoadModule(const char* path)
+{
+    char fullPath[MAX_PATH];
+    GetFullPathNameA(path, sizeof fullPath, fullPath, nullptr);
+    HMODULE library = LoadLibraryA(fullPath);
+    Check(library != nullptr, "the module loads", static_cast<long>(GetLastError()));
+    return library;
+}
+
+// The registry value "InstallDir" of the suite (the registry's 32-bit
+// view, where the plug-ins read it) names folder while the object lives;
+// the value found before, or none, is put back afterwards.
+class InstallDirValue
+{
+public:
+    explicit InstallDirValue(const char* folder)
+    {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &mKey,
+                            nullptr) != ERROR_SUCCESS)
+        {
+            mKey = nullptr;
+            return;
+        }
+        DWORD size = sizeof mPrevious - 1;
+        DWORD kind = 0;
+        mHadPrevious = RegQueryValueExA(mKey, kValue, nullptr, &kind, reinterpret_cast<BYTE*>(mPrevious), &size) ==
+                           ERROR_SUCCESS &&
+                       kind == REG_SZ;
+        mPrevious[mHadPrevious ? size : 0] = 0;
+        mSet = Write(folder);
+    }
+    ~InstallDirValue()
+    {
+        if (!mKey)
+            return;
+        if (mHadPrevious)
+            Write(mPrevious);
+        else
+            RegDeleteValueA(mKey, kValue);
+        RegCloseKey(mKey);
+    }
+    InstallDirValue(const InstallDirValue&) = delete;
+    InstallDirValue& operator=(const InstallDirValue&) = delete;
+
+    bool IsSet() const { return mSet; }
+
+private:
+    static constexpr char kKey[] = "Software\\Morvantic\\MVZentriceSuite.dll";
+    static constexpr char kValue[] = "InstallDir";
+
+    bool Write(const char* folder)
+    {
+        return RegSetValueExA(mKey, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
+    }
+
+    HKEY mKey = nullptr;
+    char mPrevious[MAX_PATH + 1] = {};
+    bool mHadPrevious = false;
+    bool mSet = false;
 };
 
 } // namespace StandIn

@@ -20,49 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "protools/tests/standin/StandInCalls.h"
+
 namespace
 {
-int gPassed = 0;
-int gFailed = 0;
-
-void Check(bool ok, const char* what, long a = 0, long b = 0)
-{
-    if (ok)
-    {
-        ++gPassed;
-        return;
-    }
-    ++gFailed;
-    std::printf("FAILED: %s (%ld, %ld)\n", what, a, b);
-}
-
-// Pushes count words (the first argument last, so that it ends on top),
-// calls function and answers its result; *stackWords is how many words the
-// call left on the stack (0 for a standard call that removed its
-// arguments, count for a C call).
-std::int32_t CallWords(void* function, const std::uint32_t* words, int count, int* stackWords)
-{
-    std::int32_t result;
-    int delta;
-    asm volatile("movl %%esp, %%esi\n\t"
-                 "movl %[count], %%ecx\n\t"
-                 "1:\n\t"
-                 "testl %%ecx, %%ecx\n\t"
-                 "jz 2f\n\t"
-                 "pushl -4(%[words],%%ecx,4)\n\t"
-                 "decl %%ecx\n\t"
-                 "jmp 1b\n\t"
-                 "2:\n\t"
-                 "call *%[function]\n\t"
-                 "movl %%esi, %%edx\n\t"
-                 "subl %%esp, %%edx\n\t"
-                 "movl %%esi, %%esp\n\t"
-                 : "=a"(result), "=d"(delta)
-                 : [function] "b"(function), [words] "D"(words), [count] "m"(count)
-                 : "ecx", "esi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
-    *stackWords = delta / 4;
-    return result;
-}
+using StandIn::CallWords;
+using StandIn::Check;
+using StandIn::Code;
+using StandIn::Export;
+using StandIn::Word;
 
 // Argument words of every routine selector as the host passes them; -1
 // for the ten selectors the module does not serve.
@@ -138,13 +104,7 @@ struct Module
 
     void* Routine(std::uint32_t selector, std::int32_t* answer) const
     {
-        void* routine = reinterpret_cast<void*>(1);
-        const std::uint32_t words[2] = {selector,
-                                        static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&routine))};
-        int stackWords = -1;
-        *answer = CallWords(getRoutine, words, 2, &stackWords);
-        Check(stackWords == 0, "_PI_GetRoutineDescriptor removes its two arguments", selector, stackWords);
-        return routine;
+        return StandIn::Routines(getRoutine).Fetch(selector, answer);
     }
 
     // Calls selector with the argument words; the routine must remove them.
@@ -165,24 +125,11 @@ struct Module
         std::int32_t answer = 0;
         void* routine = Routine(22, &answer);
         std::int16_t count = 0;
-        const std::uint32_t word = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&count));
+        const std::uint32_t word = Word(&count);
         int stackWords = -1;
         return CallWords(routine, &word, 1, &stackWords);
     }
 };
-
-std::uint32_t Word(const void* pointer)
-{
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
-std::uint32_t Code(const char* text)
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
-}
 
 // The eight types as the host lists them, their names, channels and the
 // page count each reads from the module's resource file; an instance of
@@ -191,8 +138,8 @@ void CheckTypes(const Module& module, const StandIns& standIns)
 {
     struct Expected
     {
-        const char* type;
-        const char* product;
+        char type[5];
+        char product[5];
         const char* name;
         std::int16_t channels;
     };
@@ -420,64 +367,10 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
     Check(served == 166, "166 selectors are served", served);
 }
 
-// The registry value "InstallDir" of the suite (the registry's 32-bit
-// view, where the plug-ins read it) names folder while the object lives;
-// the value found before, or none, is put back afterwards.
-class InstallDirValue
-{
-public:
-    explicit InstallDirValue(const char* folder)
-    {
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &mKey,
-                            nullptr) != ERROR_SUCCESS)
-        {
-            mKey = nullptr;
-            return;
-        }
-        DWORD size = sizeof mPrevious - 1;
-        DWORD kind = 0;
-        mHadPrevious = RegQueryValueExA(mKey, kValue, nullptr, &kind, reinterpret_cast<BYTE*>(mPrevious), &size) ==
-                           ERROR_SUCCESS &&
-                       kind == REG_SZ;
-        mSet = Write(folder);
-    }
-    ~InstallDirValue()
-    {
-        if (!mKey)
-            return;
-        if (mHadPrevious)
-            Write(mPrevious);
-        else
-            RegDeleteValueA(mKey, kValue);
-        RegCloseKey(mKey);
-    }
-    InstallDirValue(const InstallDirValue&) = delete;
-    InstallDirValue& operator=(const InstallDirValue&) = delete;
-
-    bool IsSet() const { return mSet; }
-
-private:
-    static constexpr char kKey[] = "Software\\Morvantic\\MVZentriceSuite.dll";
-    static constexpr char kValue[] = "InstallDir";
-
-    bool Write(const char* folder)
-    {
-        return RegSetValueExA(mKey, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
-                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
-    }
-
-    HKEY mKey = nullptr;
-    char mPrevious[MAX_PATH + 1] = {};
-    bool mHadPrevious = false;
-    bool mSet = false;
-};
-
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
     const bool hook = std::strcmp(mode, "hook") == 0;
-    char directory[MAX_PATH];
-    GetFullPathNameA(standInDirectory, sizeof directory, directory, nullptr);
-    SetDllDirectoryA(directory);
+    StandIn::UseStandInDirectory(standInDirectory);
     // The stand-ins stay loaded for the checks after the module is gone.
     HMODULE engine = LoadLibraryA("DAE.dll");
     HMODULE extension = LoadLibraryA("DigiExt.dll");
@@ -487,14 +380,10 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
         return false;
     }
     StandIns standIns;
-    standIns.handedProcs = reinterpret_cast<void (*)(void**, void**)>(
-        reinterpret_cast<void*>(GetProcAddress(engine, "StandInHandedProcs")));
-    standIns.lockDepth =
-        reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(engine, "StandInLockDepth")));
-    standIns.locks = reinterpret_cast<void (*)(int*, int*, char*, int)>(
-        reinterpret_cast<void*>(GetProcAddress(engine, "StandInLocks")));
-    standIns.resources = reinterpret_cast<void (*)(ResourceState*)>(
-        reinterpret_cast<void*>(GetProcAddress(extension, MAKEINTRESOURCEA(1))));
+    standIns.handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
+    standIns.lockDepth = Export<int (*)()>(engine, "StandInLockDepth");
+    standIns.locks = Export<void (*)(int*, int*, char*, int)>(engine, "StandInLocks");
+    standIns.resources = Export<void (*)(ResourceState*)>(extension, MAKEINTRESOURCEA(1));
     if (!standIns.handedProcs || !standIns.lockDepth || !standIns.locks || !standIns.resources)
     {
         std::printf("FAILED: the stand-in libraries lack their test exports\n");
@@ -502,10 +391,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     }
 
     Module module;
-    char moduleFullPath[MAX_PATH];
-    GetFullPathNameA(modulePath, sizeof moduleFullPath, moduleFullPath, nullptr);
-    module.library = LoadLibraryA(moduleFullPath);
-    Check(module.library != nullptr, "the module loads", static_cast<long>(GetLastError()));
+    module.library = StandIn::LoadModule(modulePath);
     if (!module.library)
         return false;
     char fullPath[MAX_PATH];
@@ -517,8 +403,8 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     void* exports[4];
     for (int i = 0; i < 4; ++i)
     {
-        exports[i] = reinterpret_cast<void*>(GetProcAddress(module.library, names[i]));
-        void* byOrdinal = reinterpret_cast<void*>(GetProcAddress(module.library, MAKEINTRESOURCEA(i + 1)));
+        exports[i] = Export<void*>(module.library, names[i]);
+        void* byOrdinal = Export<void*>(module.library, MAKEINTRESOURCEA(i + 1));
         Check(exports[i] != nullptr && exports[i] == byOrdinal, names[i], i + 1);
     }
     module.getRoutine = exports[1];
@@ -612,9 +498,9 @@ int main(int argc, char** argv)
     }
     char installFolder[MAX_PATH];
     GetFullPathNameA(argv[4], sizeof installFolder, installFolder, nullptr);
-    InstallDirValue installDir(installFolder);
+    StandIn::InstallDirValue installDir(installFolder);
     Check(installDir.IsSet(), "the install folder is named in the registry");
     const bool ran = installDir.IsSet() && Road(argv[1], argv[2], argv[3]);
-    std::printf("%s: %d passed, %d failed\n", argv[1], gPassed, gFailed);
-    return ran && gFailed == 0 ? 0 : 1;
+    std::printf("%s: %d passed, %d failed\n", argv[1], StandIn::gPassed, StandIn::gFailed);
+    return ran && StandIn::gFailed == 0 ? 0 : 1;
 }

@@ -47,6 +47,7 @@
 
 using StandIn::Check;
 using StandIn::Code;
+using StandIn::Export;
 using StandIn::Word;
 
 namespace
@@ -621,10 +622,7 @@ enum RecordWord
 class Module
 {
 public:
-    explicit Module(HMODULE library)
-        : mRoutines(reinterpret_cast<void*>(GetProcAddress(library, "_PI_GetRoutineDescriptor")))
-    {
-    }
+    explicit Module(HMODULE library) : mRoutines(Export<void*>(library, "_PI_GetRoutineDescriptor")) {}
 
     const StandIn::Routines& Routines() const { return mRoutines; }
 
@@ -1381,59 +1379,6 @@ bool RenderFile(Module& module, const StandInLibraries& standIns, const Effect& 
 
 // ---- set-up
 
-// Points "InstallDir" (32-bit view) at folder while it lives, then puts
-// back what was there.
-class InstallDirValue
-{
-public:
-    explicit InstallDirValue(const char* folder)
-    {
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE | KEY_WOW64_32KEY, nullptr,
-                            &mKey, nullptr) != ERROR_SUCCESS)
-        {
-            mKey = nullptr;
-            return;
-        }
-        DWORD size = sizeof mOld - 1;
-        DWORD type = 0;
-        mHadOld =
-            RegQueryValueExA(mKey, kValue, nullptr, &type, reinterpret_cast<BYTE*>(mOld), &size) == ERROR_SUCCESS &&
-            type == REG_SZ;
-        mOld[mHadOld ? size : 0] = 0;
-        mSet = RegSetValueExA(mKey, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
-                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
-    }
-    ~InstallDirValue()
-    {
-        if (!mKey)
-            return;
-        if (mHadOld)
-            RegSetValueExA(mKey, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(mOld),
-                           static_cast<DWORD>(std::strlen(mOld) + 1));
-        else
-            RegDeleteValueA(mKey, kValue);
-        RegCloseKey(mKey);
-    }
-    InstallDirValue(const InstallDirValue&) = delete;
-    InstallDirValue& operator=(const InstallDirValue&) = delete;
-
-    bool Set() const { return mSet; }
-
-private:
-    static constexpr const char* kKey = "Software\\Morvantic\\MVZentriceSuite.dll";
-    static constexpr const char* kValue = "InstallDir";
-    HKEY mKey = nullptr;
-    char mOld[MAX_PATH + 1] = {};
-    bool mHadOld = false;
-    bool mSet = false;
-};
-
-template <class Function>
-Function StandInExport(HMODULE library, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 // What the program was asked to do.
 struct Request
 {
@@ -1480,28 +1425,24 @@ bool Run(const Request& request)
 {
     char folder[MAX_PATH];
     GetFullPathNameA(request.installFolder, sizeof folder, folder, nullptr);
-    InstallDirValue installDir(folder);
-    if (!Check(installDir.Set(), "the install folder is in the registry"))
+    StandIn::InstallDirValue installDir(folder);
+    if (!Check(installDir.IsSet(), "the install folder is in the registry"))
         return false;
 
-    char directory[MAX_PATH];
-    GetFullPathNameA(request.standInDirectory, sizeof directory, directory, nullptr);
-    SetDllDirectoryA(directory);
+    StandIn::UseStandInDirectory(request.standInDirectory);
     HMODULE engine = LoadLibraryA("DAE.dll");
     if (!Check(engine != nullptr, "the stand-in DAE.dll loads"))
         return false;
     StandInLibraries standIns;
-    standIns.handedProcs = StandInExport<void (*)(void**, void**)>(engine, "StandInHandedProcs");
-    standIns.setQuantum = StandInExport<void (*)(std::int32_t, std::int32_t)>(engine, "StandInSetQuantum");
-    standIns.lockDepth = StandInExport<int (*)()>(engine, "StandInLockDepth");
+    standIns.handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
+    standIns.setQuantum = Export<void (*)(std::int32_t, std::int32_t)>(engine, "StandInSetQuantum");
+    standIns.lockDepth = Export<int (*)()>(engine, "StandInLockDepth");
     if (!Check(standIns.handedProcs && standIns.setQuantum && standIns.lockDepth,
                "the stand-in DAE.dll has its test exports"))
         return false;
 
-    char moduleFullPath[MAX_PATH];
-    GetFullPathNameA(request.module, sizeof moduleFullPath, moduleFullPath, nullptr);
-    HMODULE library = LoadLibraryA(moduleFullPath);
-    if (!Check(library != nullptr, "the module loads", static_cast<long>(GetLastError())))
+    HMODULE library = StandIn::LoadModule(request.module);
+    if (!library)
         return false;
     const std::vector<std::string> rerouted = CountModuleAllocations(library);
     Check(std::find(rerouted.begin(), rerouted.end(), "malloc") != rerouted.end(),

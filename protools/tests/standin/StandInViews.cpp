@@ -30,12 +30,17 @@
 #include <vector>
 
 #include "draw/Draw.h"
+#include "protools/tests/HostWindows.h"
 #include "protools/tests/standin/StandInCalls.h"
 
 namespace
 {
+using HostWindows::ChildCount;
+using HostWindows::PlaceInParent;
+using HostWindows::PumpFor;
 using StandIn::Check;
 using StandIn::Code;
+using StandIn::Export;
 using StandIn::Word;
 
 // Routine selectors.
@@ -97,79 +102,15 @@ struct StandIns
     }
 };
 
-template <typename Function>
-Function Find(HMODULE library, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 // ---- windows
-
-void Pump(DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    MSG message;
-    do
-    {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
-// The host's window: a plain top-level window kept for the whole run (with
-// no window manager, Wine waits for a top-level window to go).
-HWND HostWindow()
-{
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-    windowClass.lpszClassName = "ZentriceStandInView";
-    RegisterClassExA(&windowClass);
-    return CreateWindowExA(0, "ZentriceStandInView", "Zentrice stand-in host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                           0, 0, 100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
-}
-
-int ChildCount(HWND parent)
-{
-    int n = 0;
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        ++n;
-    return n;
-}
-
-RECT PlaceInParent(HWND window)
-{
-    RECT rect = {};
-    GetWindowRect(window, &rect);
-    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 // The host window as it shows, into a PNG file; the number of its pixels
 // within the editor's place that are not black.
 int Screenshot(HWND host, const RECT& editor, const std::string& path)
 {
-    RECT client = {};
-    GetClientRect(host, &client);
-    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(client.right, client.bottom));
-    HDC screen = GetDC(host);
-    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
-    ReleaseDC(host, screen);
-    DrawMaskedClear(shot.get(), 0, 0, client.right, client.bottom, 0xFFFFFF, 0xFF000000);
+    const std::unique_ptr<LICE_SysBitmap> shot = HostWindows::Screenshot(host);
     Check(DrawSavePng(shot.get(), path.c_str()), "the screenshot is written");
-    int coloured = 0;
-    for (int y = editor.top; y < editor.bottom; y += 3)
-    {
-        for (int x = editor.left; x < editor.right; x += 3)
-            coloured += (DrawGetPixel(shot.get(), x, y) & 0xFFFFFF) != 0;
-    }
-    return coloured;
+    return HostWindows::ColouredPixels(shot.get(), editor, /*step=*/3);
 }
 
 // ---- one effect
@@ -220,7 +161,7 @@ public:
         HWND child = Child();
         HWND editor = Editor();
         Check(mRoutines.Call(kDeleteInstance, {mType, Id()}) == 0, "the instance is deleted with its view open");
-        Pump(50);
+        PumpFor(50);
         Check(!IsWindow(child) && !IsWindow(editor), "its windows go with it");
         Check(ChildCount(mHost) == 0, "the host window is empty again", ChildCount(mHost));
         Check(mStandIns.liveObjects() == objectsBefore, "its listeners are deleted", mStandIns.liveObjects(),
@@ -257,7 +198,7 @@ private:
         for (int i = 0; i < rounds; ++i)
         {
             Call(kNullEvent, {Word(event)});
-            Pump(40);
+            PumpFor(40);
         }
     }
 
@@ -279,7 +220,7 @@ private:
         HWND child = Child();
         HWND editor = Editor();
         Check(Call(kSetViewPort, {0}) == 0, "the port is taken away");
-        Pump(50);
+        PumpFor(50);
         Check(!IsWindow(child) && !IsWindow(editor), "closing destroys the windows");
         Check(ChildCount(mHost) == 0, "nothing is left in the host window", ChildCount(mHost));
     }
@@ -388,7 +329,7 @@ private:
     void Post(HWND window, UINT message, WPARAM keys, int x, int y)
     {
         PostMessageA(window, message, keys, MAKELPARAM(x, y));
-        Pump(30);
+        PumpFor(30);
     }
 
     // The host applies the values the module sent it; answers the touches
@@ -464,39 +405,9 @@ private:
     std::uint32_t mPortRecord[4] = {};
 };
 
-// The registry value "InstallDir" of the suite names folder while the
-// object lives (this program's Wine prefix is its own).
-class InstallDirValue
-{
-public:
-    explicit InstallDirValue(const char* folder)
-    {
-        mSet = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Morvantic\\MVZentriceSuite.dll", 0, nullptr, 0,
-                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &mKey, nullptr) == ERROR_SUCCESS &&
-               RegSetValueExA(mKey, "InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
-                              static_cast<DWORD>(std::strlen(folder) + 1)) == ERROR_SUCCESS;
-    }
-    ~InstallDirValue()
-    {
-        if (!mKey)
-            return;
-        RegDeleteValueA(mKey, "InstallDir");
-        RegCloseKey(mKey);
-    }
-    InstallDirValue(const InstallDirValue&) = delete;
-    InstallDirValue& operator=(const InstallDirValue&) = delete;
-    bool IsSet() const { return mSet; }
-
-private:
-    HKEY mKey = nullptr;
-    bool mSet = false;
-};
-
 bool Road(const char* modulePath, const char* standInDirectory, const std::string& install, const std::string& output)
 {
-    char directory[MAX_PATH];
-    GetFullPathNameA(standInDirectory, sizeof directory, directory, nullptr);
-    SetDllDirectoryA(directory);
+    StandIn::UseStandInDirectory(standInDirectory);
     HMODULE engine = LoadLibraryA("DAE.dll");
     HMODULE extension = LoadLibraryA("DigiExt.dll");
     if (!engine || !extension)
@@ -505,13 +416,13 @@ bool Road(const char* modulePath, const char* standInDirectory, const std::strin
         return false;
     }
     StandIns standIns;
-    standIns.handedProcs = Find<void (*)(void**, void**)>(engine, "StandInHandedProcs");
-    standIns.lockDepth = Find<int (*)()>(engine, "StandInLockDepth");
-    standIns.serveControlMessages = Find<void (*)(int)>(engine, "StandInServeControlMessages");
-    standIns.takeMessages = Find<int (*)(ControlMessage*, int, int*)>(engine, "StandInTakeControlMessages");
-    standIns.nameOf = Find<int (*)(std::int32_t, std::int32_t*, std::int32_t*)>(engine, "StandInNameOf");
-    standIns.liveObjects = Find<int (*)()>(engine, "StandInLiveObjects");
-    standIns.setPortWindow = Find<void (*)(void*, void*)>(extension, "StandInSetPortWindow");
+    standIns.handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
+    standIns.lockDepth = Export<int (*)()>(engine, "StandInLockDepth");
+    standIns.serveControlMessages = Export<void (*)(int)>(engine, "StandInServeControlMessages");
+    standIns.takeMessages = Export<int (*)(ControlMessage*, int, int*)>(engine, "StandInTakeControlMessages");
+    standIns.nameOf = Export<int (*)(std::int32_t, std::int32_t*, std::int32_t*)>(engine, "StandInNameOf");
+    standIns.liveObjects = Export<int (*)()>(engine, "StandInLiveObjects");
+    standIns.setPortWindow = Export<void (*)(void*, void*)>(extension, "StandInSetPortWindow");
     if (!standIns.handedProcs || !standIns.lockDepth || !standIns.serveControlMessages || !standIns.takeMessages ||
         !standIns.nameOf || !standIns.liveObjects || !standIns.setPortWindow)
     {
@@ -520,13 +431,10 @@ bool Road(const char* modulePath, const char* standInDirectory, const std::strin
     }
     standIns.serveControlMessages(1);
 
-    char moduleFullPath[MAX_PATH];
-    GetFullPathNameA(modulePath, sizeof moduleFullPath, moduleFullPath, nullptr);
-    HMODULE module = LoadLibraryA(moduleFullPath);
-    Check(module != nullptr, "the module loads", static_cast<long>(GetLastError()));
+    HMODULE module = StandIn::LoadModule(modulePath);
     if (!module)
         return false;
-    void* getRoutine = reinterpret_cast<void*>(GetProcAddress(module, "_PI_GetRoutineDescriptor"));
+    void* getRoutine = Export<void*>(module, "_PI_GetRoutineDescriptor");
     void* open = nullptr;
     void* close = nullptr;
     standIns.handedProcs(&open, &close);
@@ -538,7 +446,8 @@ bool Road(const char* modulePath, const char* standInDirectory, const std::strin
     const StandIn::Routines routines(getRoutine);
     Check(routines.Call(kListTypes, {3}) == 0, "the effect types are listed");
 
-    HWND host = HostWindow();
+    HWND host = HostWindows::MakeHostWindow("ZentriceStandInView", "Zentrice stand-in host", /*width=*/100,
+                                            /*height=*/100);
     Check(host != nullptr, "the host window is made");
     if (!host)
         return false;
@@ -571,7 +480,7 @@ int main(int argc, char** argv)
     char output[MAX_PATH];
     GetFullPathNameA(argv[4], sizeof output, output, nullptr);
     CreateDirectoryA(output, nullptr);
-    InstallDirValue installDir(installFolder);
+    StandIn::InstallDirValue installDir(installFolder);
     Check(installDir.IsSet(), "the install folder is named in the registry");
     const bool ran = installDir.IsSet() && Road(argv[1], argv[2], installFolder, output);
     std::printf("views: %d passed, %d failed\n", StandIn::gPassed, StandIn::gFailed);
