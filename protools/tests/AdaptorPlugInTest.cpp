@@ -21,10 +21,11 @@
 #include "protools/CPluginControl.h"
 #include "protools/HostObjectService.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/tests/RecordingObjectService.h"
 
 namespace
 {
-using Words = std::vector<MessageWord>;
+using Words = RecordingService::Words;
 
 // Object kinds as the service receives them.
 constexpr std::int32_t kPlugInKind = 3;
@@ -42,51 +43,9 @@ MessageWord Address(const void* pointer)
     return reinterpret_cast<MessageWord>(pointer);
 }
 
-// The host's object service. Like the engine, it gives every data block
-// that describes itself a copy of its record and stores the copy's address
-// where the description says.
-class RecordingService : public IHostObjectService
-{
-public:
-    HostResult16 PT_THISCALL RegisterObject(void* object, std::int32_t kind) override
-    {
-        registered[object] = kind;
-        return 0;
-    }
-    HostResult16 PT_THISCALL UnregisterObject(void* object) override
-    {
-        if (onUnregister)
-            onUnregister(object);
-        registered.erase(object);
-        return 0;
-    }
-    HostResult16 PT_THISCALL SendObjectMessage(void* object, const SHostObjectMessage* message) override
-    {
-        Words words(message->words, message->words + message->wordCount);
-        messages.push_back({object, words});
-        // A data block's description: 1, kind, record size, where to store
-        // the copy's address.
-        if (registered.count(object) && registered[object] == kDataKind && words.size() == 4)
-        {
-            std::vector<unsigned char>& copy = copies[object];
-            copy.assign(words[2], 0);
-            *reinterpret_cast<void**>(words[3]) = copy.data();
-        }
-        return 0;
-    }
-
-    struct Message
-    {
-        void* object;
-        Words words;
-    };
-    std::map<void*, std::int32_t> registered;
-    std::vector<Message> messages;
-    std::map<void*, std::vector<unsigned char>> copies;
-    void (*onUnregister)(void* object) = nullptr;
-};
-
-RecordingService gService;
+// Like the engine, the service gives every data block that describes
+// itself a copy of its record.
+RecordingService gService(/*copiesRecords=*/true);
 bool gServiceOffered = true;
 
 std::int16_t PT_STDCALL HostCallback(std::int16_t selector, ComponentRecord*, void** out)
@@ -112,15 +71,6 @@ HostResult16 PT_STDCALL Gestalt(FourCharCode selector, std::intptr_t* out)
     *out = gVariableQuantum;
     return 0;
 }
-
-class Group : public CProcessGroupInterface
-{
-public:
-    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
-    {
-        return kErrNoSuchType;
-    }
-};
 
 // An instance that keeps what its blocks were handed, and may fail them.
 class RecordingInstance : public CEffectProcessRTAS
@@ -219,7 +169,7 @@ class AdaptorTest : public testing::Test
 protected:
     AdaptorTest()
     {
-        gService = RecordingService();
+        gService = RecordingService(/*copiesRecords=*/true);
         gServiceOffered = true;
         gAnswersVariableQuantum = true;
         gVariableQuantum = 1;
@@ -284,7 +234,7 @@ protected:
     }
 
     FakeHost host;
-    Group group;
+    NoTypesGroup group;
     std::unique_ptr<CEffectTypeRTAS> type;
     std::unique_ptr<RecordingInstance> instance;
 
@@ -313,7 +263,7 @@ TEST_F(AdaptorTest, PortsAndRecordFollowTheTypesChannelsAndSidechain)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gService = RecordingService();
+        gService = RecordingService(/*copiesRecords=*/true);
         MakeType(c.layout);
         Start();
         CAdaptorPlugIn& adaptor = Adaptor();
@@ -521,7 +471,7 @@ TEST_F(AdaptorTest, StemsAddTheirChannelsAndInputsCoverTheOutputs)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gService = RecordingService();
+        gService = RecordingService(/*copiesRecords=*/true);
         gStemFormats = c.stemFormats;
         MakeType({1, false, false});
         type->SetChannelCounts(c.inputs, c.outputs);

@@ -18,6 +18,7 @@
 #include "protools/CPlugInData.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
+#include "protools/tests/RecordingObjectService.h"
 
 namespace
 {
@@ -158,15 +159,6 @@ std::int16_t PT_STDCALL HandOutService(std::int16_t selector, ComponentRecord*, 
     return 0;
 }
 
-class Group : public CProcessGroupInterface
-{
-public:
-    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
-    {
-        return kErrNoSuchType;
-    }
-};
-
 class NativeFaces : public ::testing::Test
 {
 protected:
@@ -193,7 +185,7 @@ protected:
     }
 
     CountingService mService;
-    Group mGroup;
+    NoTypesGroup mGroup;
 
     // Scratch that the slots may write: 64 bytes of 0xAA.
     std::vector<Word> Scratch(int words)

@@ -15,51 +15,16 @@
 #include "protools/CUnknown.h"
 #include "protools/HostObjectService.h"
 #include "protools/ModuleLifetime.h"
+#include "protools/tests/RecordingObjectService.h"
 
 namespace
 {
-using Words = std::vector<MessageWord>;
+using Words = RecordingService::Words;
 
 MessageWord Address(const void* pointer)
 {
     return reinterpret_cast<MessageWord>(pointer);
 }
-
-// The host's object service: who is registered as what, and every message
-// in order. Like the engine, it stores the address of its own copy of a
-// data block's record where the description says.
-class RecordingService : public IHostObjectService
-{
-public:
-    HostResult16 PT_THISCALL RegisterObject(void* object, std::int32_t kind) override
-    {
-        registered[object] = kind;
-        return 0;
-    }
-    HostResult16 PT_THISCALL UnregisterObject(void* object) override
-    {
-        registered.erase(object);
-        return 0;
-    }
-    HostResult16 PT_THISCALL SendObjectMessage(void* object, const SHostObjectMessage* message) override
-    {
-        Words words(message->words, message->words + message->wordCount);
-        messages.push_back({object, words});
-        // A data block's description: 1, kind, size, where to store the copy.
-        if (sharedRecord && registered.count(object) && registered[object] == 8 && words.size() == 4)
-            *reinterpret_cast<void**>(words[3]) = sharedRecord;
-        return 0;
-    }
-
-    struct Message
-    {
-        void* object;
-        Words words;
-    };
-    std::map<void*, std::int32_t> registered;
-    std::vector<Message> messages;
-    void* sharedRecord = nullptr;
-};
 
 RecordingService gService;
 std::int16_t gServiceAnswer = 0;
@@ -73,15 +38,6 @@ std::int16_t PT_STDCALL HostCallback(std::int16_t selector, ComponentRecord*, vo
     *out = gServiceAnswer == 0 ? static_cast<IHostObjectService*>(&gService) : nullptr;
     return gServiceAnswer;
 }
-
-class Group : public CProcessGroupInterface
-{
-public:
-    std::int32_t GetTypeInfoByIndex(std::int32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*) override
-    {
-        return kErrNoSuchType;
-    }
-};
 
 // A test starts with the service offered and nothing registered.
 class NativeObjects : public ::testing::Test
@@ -101,7 +57,7 @@ protected:
         ForgetHostObjectService();
     }
 
-    Group mGroup;
+    NoTypesGroup mGroup;
 };
 
 void PT_STDCALL Render(void*, void*)
