@@ -133,6 +133,19 @@ inline void UseStandInDirectory(const char* directory)
     SetDllDirectoryA(fullPath);
 }
 
+// The stand-in DAE.dll and DigiExt.dll, looked for in directory first;
+// false, and reported, when one does not load.
+inline bool LoadStandInLibraries(const char* directory, HMODULE* engine, HMODULE* extension)
+{
+    UseStandInDirectory(directory);
+    *engine = LoadLibraryA("DAE.dll");
+    *extension = LoadLibraryA("DigiExt.dll");
+    if (*engine && *extension)
+        return true;
+    std::printf("FAILED: the stand-in libraries do not load\n");
+    return false;
+}
+
 // The module loaded from path; null (a failed check) when it does not load.
 inline HMODULE LoadModule(const char* path)
 {

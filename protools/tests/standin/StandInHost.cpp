@@ -370,15 +370,11 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
     const bool hook = std::strcmp(mode, "hook") == 0;
-    StandIn::UseStandInDirectory(standInDirectory);
     // The stand-ins stay loaded for the checks after the module is gone.
-    HMODULE engine = LoadLibraryA("DAE.dll");
-    HMODULE extension = LoadLibraryA("DigiExt.dll");
-    if (!engine || !extension)
-    {
-        std::printf("FAILED: the stand-in libraries do not load\n");
+    HMODULE engine = nullptr;
+    HMODULE extension = nullptr;
+    if (!StandIn::LoadStandInLibraries(standInDirectory, &engine, &extension))
         return false;
-    }
     StandIns standIns;
     standIns.handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
     standIns.lockDepth = Export<int (*)()>(engine, "StandInLockDepth");

@@ -407,14 +407,10 @@ private:
 
 bool Road(const char* modulePath, const char* standInDirectory, const std::string& install, const std::string& output)
 {
-    StandIn::UseStandInDirectory(standInDirectory);
-    HMODULE engine = LoadLibraryA("DAE.dll");
-    HMODULE extension = LoadLibraryA("DigiExt.dll");
-    if (!engine || !extension)
-    {
-        std::printf("FAILED: the stand-in libraries do not load\n");
+    HMODULE engine = nullptr;
+    HMODULE extension = nullptr;
+    if (!StandIn::LoadStandInLibraries(standInDirectory, &engine, &extension))
         return false;
-    }
     StandIns standIns;
     standIns.handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
     standIns.lockDepth = Export<int (*)()>(engine, "StandInLockDepth");
