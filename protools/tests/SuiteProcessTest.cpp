@@ -1011,12 +1011,24 @@ void* PT_STDCALL PortWindowOf(void* port)
     return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(port) + 1000);
 }
 
-TEST_F(SuiteViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
+// The host libraries with port windows, while the test runs.
+class SuitePortViewTest : public SuiteViewTest
 {
-    HostLibraryTable table = HostLibraries();
-    table.PortWindow = &PortWindowOf;
-    const HostLibraryTable* fake = &HostLibraries();
-    SetHostLibraries(&table);
+protected:
+    SuitePortViewTest() : mTable(HostLibraries()), mFake(&HostLibraries())
+    {
+        mTable.PortWindow = &PortWindowOf;
+        SetHostLibraries(&mTable);
+    }
+    ~SuitePortViewTest() override { SetHostLibraries(mFake); }
+
+private:
+    HostLibraryTable mTable;
+    const HostLibraryTable* mFake;
+};
+
+TEST_F(SuitePortViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
+{
     std::vector<std::string> events;
     int deleted = 0;
     {
@@ -1061,15 +1073,10 @@ TEST_F(SuiteViewTest, APortOpensTheEditorInItsWindowAndNoPortClosesIt)
     }
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(events, std::vector<std::string>{"delete (canvas)"});
-    SetHostLibraries(fake);
 }
 
-TEST_F(SuiteViewTest, AnInstanceDeletedWithItsViewOpenDeletesItsCustomUIFirst)
+TEST_F(SuitePortViewTest, AnInstanceDeletedWithItsViewOpenDeletesItsCustomUIFirst)
 {
-    HostLibraryTable table = HostLibraries();
-    table.PortWindow = &PortWindowOf;
-    const HostLibraryTable* fake = &HostLibraries();
-    SetHostLibraries(&table);
     std::vector<std::string> events;
     int deleted = 0;
     {
@@ -1088,5 +1095,4 @@ TEST_F(SuiteViewTest, AnInstanceDeletedWithItsViewOpenDeletesItsCustomUIFirst)
     }
     // Before the plug-in and its editor canvas.
     EXPECT_EQ(events.back(), "delete (canvas)");
-    SetHostLibraries(fake);
 }
