@@ -597,10 +597,15 @@ class Switch:
         self.pid, self.x, self.y, self.image = pid, x, y, image
 
 
+# Where a meter's scale is marked, in eighths of its range below 0 dB.
+METER_MARK_EIGHTHS = (0, 1, 2, 3, 4, 6, 8)
+
+
 class Meter:
-    def __init__(self, x, y, reduction, range_db, marks, label):
+    def __init__(self, x, y, reduction, range_db, label):
         self.x, self.y, self.reduction = x, y, reduction
-        self.range_db, self.marks, self.label = range_db, marks, label
+        self.range_db, self.label = range_db, label
+        self.marks = [-(range_db * n // 8) for n in METER_MARK_EIGHTHS]
 
 
 class KeyMode:
@@ -684,8 +689,7 @@ def equaliser():
              Knob(2, "Output", cx, ROW2, "medium", bipolar=True,
                   ends=("-18", "+18")))
     ed.group("Output level meter",
-             Meter(x + w - 26, METER_TOP, False, 48,
-                   [0, -6, -12, -18, -24, -36, -48], "Out"))
+             Meter(x + w - 26, METER_TOP, False, 48, "Out"))
     return ed
 
 
@@ -716,10 +720,8 @@ def compressor():
     ed.section("METERS", x, w)
     ed.group("Level meter (input or output, as the meter switch says) and "
              "gain reduction",
-             Meter(x + 30, METER_TOP, False, 48,
-                   [0, -6, -12, -18, -24, -36, -48], "Level"),
-             Meter(x + w - 42, METER_TOP, True, 24,
-                   [0, -3, -6, -9, -12, -18, -24], "GR"))
+             Meter(x + 30, METER_TOP, False, 48, "Level"),
+             Meter(x + w - 42, METER_TOP, True, 24, "GR"))
     ed.group("Level meter source",
              Switch(7, x + w - SWITCH_W - 8, BODY_TOP + 5,
                     "switch_meter_source.png"))
@@ -750,10 +752,8 @@ def gate():
     w = ed.w - MARGIN - x
     ed.section("METERS", x, w)
     ed.group("Input level meter and gain reduction",
-             Meter(x + 30, METER_TOP, False, 48,
-                   [0, -6, -12, -18, -24, -36, -48], "In"),
-             Meter(x + w - 42, METER_TOP, True, 48,
-                   [0, -6, -12, -18, -24, -36, -48], "GR"))
+             Meter(x + 30, METER_TOP, False, 48, "In"),
+             Meter(x + w - 42, METER_TOP, True, 48, "GR"))
     return ed
 
 
@@ -776,8 +776,7 @@ def reverb():
              Knob(1, "Mix", x + (w - 40) / 2.0, ROW1 + 44, "xlarge",
                   ends=("dry", "wet")))
     ed.group("Output level meter",
-             Meter(x + w - 26, METER_TOP, False, 48,
-                   [0, -6, -12, -18, -24, -36, -48], "Out"))
+             Meter(x + w - 26, METER_TOP, False, 48, "Out"))
     return ed
 
 
