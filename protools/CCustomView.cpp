@@ -179,8 +179,7 @@ void CCustomView::ApplyDescription(const ViewToken* tokens)
         else if (token->kind == kViewTokenKeyword && token->value.number == kViewKeywordInversePlate)
             mBevelled = mInverse = true;
         else if (token->kind == kViewTokenInteger)
-            mStateValue =
-                static_cast<std::int16_t>(std::clamp<std::int32_t>(token->value.number, INT16_MIN, INT16_MAX));
+            mStateValue = Clamp16(token->value.number);
         else
             throw CDAEError(kErrHostAnsweredFalse);
     }

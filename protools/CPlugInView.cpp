@@ -28,11 +28,6 @@ constexpr RGBColor kDefaultForeColour = {0x0000, 0x0000, 0x0000};
 constexpr RGBColor kDefaultBackColour = {0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kHighlightColour = {0x3333, 0x6666, 0x9999};
 
-std::int16_t Clamp16(std::int32_t value)
-{
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
-}
-
 // ---- the host's drawing, each call skipped when the host lacks it
 const HostLibraryTable& Host()
 {
@@ -214,6 +209,11 @@ void Dequeue(const CPlugInView* view)
 } // namespace
 
 // ---- rectangles
+
+std::int16_t Clamp16(std::int32_t value)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
+}
 
 namespace ViewRect
 {

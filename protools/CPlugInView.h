@@ -24,6 +24,10 @@ class CPlugInView;
 // A token that expires when its view is deleted.
 using ViewLifeToken = std::weak_ptr<const int>;
 
+// value held inside the 16-bit range of coordinates and view states.
+// [any thread, lock-free]
+std::int16_t Clamp16(std::int32_t value);
+
 // Rectangle arithmetic of the drawing model (empty: bottom <= top or
 // right <= left). [any thread, lock-free]
 namespace ViewRect

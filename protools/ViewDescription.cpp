@@ -493,12 +493,6 @@ CCustomView* CreateViewFromItem(const ViewItem& item, bool* found)
 
 namespace
 {
-std::int16_t Clamp16(std::int32_t value)
-{
-    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                              std::numeric_limits<std::int16_t>::max()));
-}
-
 // The view item of a description: "`" read as a double quote, the text cut
 // to what the item holds.
 void FillViewItem(ViewItem& item, const char* text, std::size_t length, const Rect& bounds, bool enabled)
