@@ -49,8 +49,8 @@ std::int16_t StemFormatChannelCount(std::int32_t format)
 
 void FitNameFromList(char* out, const char* list, std::int32_t maxLength)
 {
-    if (!out)
-        return;
+    if (!out || maxLength < 0)
+        return; // out holds no byte
     out[0] = '\0';
     if (!list || maxLength < 1)
         return;

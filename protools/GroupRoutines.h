@@ -33,7 +33,8 @@ std::int16_t StemFormatChannelCount(std::int32_t format);
 // The first entry of list (entries separated by "\n") at most maxLength
 // characters long, else the last entry; at most maxLength characters of
 // it are copied into out as a terminated text (out holds maxLength + 1
-// bytes). A null list or a maxLength below 1 gives an empty text.
+// bytes). A null list or a maxLength of 0 gives an empty text; a negative
+// maxLength leaves out untouched.
 void FitNameFromList(char* out, const char* list, std::int32_t maxLength);
 
 // Copies of source cut to 31, to 63 or not cut; the copy's length byte is

@@ -60,6 +60,10 @@ TEST(GroupRoutines, ANameIsFittedFromItsList)
     char out[8] = "xx";
     FitNameFromList(out, nullptr, 5);
     EXPECT_STREQ(out, "");
+
+    char untouched[4] = {'x', 'x', 'x', 'x'};
+    FitNameFromList(untouched, list, -1); // a buffer of no byte
+    EXPECT_EQ(std::string(untouched, 4), "xxxx");
 }
 
 TEST(GroupRoutines, LengthPrefixedCopiesAndAppendsStayWithinTheirLimits)
