@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "protools/CDAEError.h"
+#include "protools/GroupRoutines.h"
 
 namespace
 {
@@ -44,21 +45,6 @@ double ClampPosition(double u)
     if (!(u >= 0.0))
         return 0.0;
     return u > 1.0 ? 1.0 : u;
-}
-
-// The first name of a "\n"-separated list that is at most length long,
-// else the last one; an empty list gives an empty name.
-std::string FittingName(const std::string& nameList, std::int32_t length)
-{
-    std::string::size_type start = 0;
-    for (;;)
-    {
-        const std::string::size_type end = nameList.find('\n', start);
-        const std::string entry = nameList.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end == std::string::npos || static_cast<std::int64_t>(entry.size()) <= length)
-            return entry;
-        start = end + 1;
-    }
 }
 
 // At most length characters of text and a terminator into out (length + 1
@@ -282,7 +268,7 @@ bool CPluginControl_Continuous::IsValidKey(std::int16_t character) const
 
 void CPluginControl_Continuous::NameFitting(char* out, std::int32_t length, std::int32_t /*ignored*/) const
 {
-    CopyCut(out, length, FittingName(mNameList, length));
+    FitNameFromList(out, mNameList.c_str(), length);
 }
 
 void CPluginControl_Continuous::GetValueString(char* out, std::int32_t length, std::int32_t value) const
@@ -403,7 +389,7 @@ bool CPluginControl_Discrete::IsValidKey(std::int16_t character) const
 
 void CPluginControl_Discrete::NameFitting(char* out, std::int32_t length, std::int32_t /*ignored*/) const
 {
-    CopyCut(out, length, FittingName(mNameList, length));
+    FitNameFromList(out, mNameList.c_str(), length);
 }
 
 void CPluginControl_Discrete::GetValueString(char* out, std::int32_t length, std::int32_t value) const
