@@ -30,11 +30,6 @@ constexpr std::int32_t kGestaltCategory = 21;
 constexpr std::int32_t kDefaultSampleRate = 44100;
 constexpr std::int32_t kDefaultTimeCodeKind = 5;
 
-bool SamePascal(const unsigned char* a, const unsigned char* b)
-{
-    return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
-}
-
 // The resource of that type and name in the selected file, detached from
 // it; null when there is none.
 HostHandle FindNamedResource(FourCharCode type, const unsigned char* name)
@@ -49,7 +44,7 @@ HostHandle FindNamedResource(FourCharCode type, const unsigned char* name)
         FourCharCode foundType = 0;
         unsigned char foundName[256] = {};
         host.GetResourceInfo(found, &id, &foundType, foundName);
-        if (!SamePascal(foundName, name))
+        if (!EqualPStrings(foundName, name))
         {
             host.ReleaseResource(found);
             found = nullptr;
@@ -61,7 +56,7 @@ HostHandle FindNamedResource(FourCharCode type, const unsigned char* name)
                     continue;
                 unsigned char candidateName[256] = {};
                 host.GetResourceInfo(candidate, &id, &foundType, candidateName);
-                if (!found && SamePascal(candidateName, name))
+                if (!found && EqualPStrings(candidateName, name))
                     found = candidate;
                 else
                     host.ReleaseResource(candidate);
