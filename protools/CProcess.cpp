@@ -1215,9 +1215,7 @@ std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t va
         return kNoErr;
     char text[kLongestPascalText + 1] = {};
     GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
-    const std::size_t count = std::strlen(text);
-    out[0] = static_cast<std::uint8_t>(count);
-    std::memcpy(out + 1, text, count);
+    WritePascalText(out, text, kLongestPascalText);
     return kNoErr;
 }
 

@@ -1,11 +1,11 @@
 #include "protools/CProcessGroup.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessType.h"
 #include "protools/DSIDriver.h"
+#include "protools/GroupRoutines.h"
 #include "protools/ModuleLifetime.h"
 
 namespace
@@ -18,7 +18,7 @@ constexpr std::int8_t kReadPermission = 1;
 // Routine 108's request for the mode text, and the text for stereo types.
 constexpr std::int32_t kModeTextRequest = 2;
 constexpr char kStereoModeText[] = "stereo mode";
-constexpr std::size_t kModeTextMaxLength = 31;
+constexpr std::int32_t kModeTextMaxLength = 31;
 constexpr std::int16_t kStereoChannels = 2;
 // What *inOut2 holds when routine 36 asks a DSP instance.
 constexpr std::int32_t kDSPQueryMark = 0x47892354;
@@ -280,12 +280,7 @@ std::int32_t CProcessGroup::GetProcessModeText(TypeID type, InstanceID instance,
     found.GetOutputChannelCount(&outputs);
     if (inputs != kStereoChannels || outputs != kStereoChannels)
         return answer;
-    if (out)
-    {
-        const std::size_t length = std::min(std::strlen(kStereoModeText), kModeTextMaxLength);
-        out[0] = static_cast<std::uint8_t>(length);
-        std::memcpy(out + 1, kStereoModeText, length);
-    }
+    WritePascalText(out, kStereoModeText, kModeTextMaxLength);
     return kNoErr;
 }
 
