@@ -1,7 +1,5 @@
 #include "editor/HeadlessCanvas.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 
 #include "core/IPlugBase.h"
@@ -56,14 +54,10 @@ bool HeadlessCanvas::SavePng(const char* path) const
         return false;
     // A window shows no alpha: blending leaves the surface's alpha below 255
     // where translucent images were drawn, which a PNG would keep.
-    LICE_MemBitmap opaque(surface->Width(), surface->Height());
-    for (int y = 0; y < surface->Height(); ++y)
-    {
-        const std::uint32_t* from = surface->Pixels() + static_cast<std::size_t>(y) * surface->RowSpan();
-        std::uint32_t* to = opaque.Pixels() + static_cast<std::size_t>(y) * opaque.RowSpan();
-        for (int x = 0; x < surface->Width(); ++x)
-            to[x] = from[x] | 0xFF000000u;
-    }
+    LICE_MemBitmap opaque;
+    if (!DrawCopy(&opaque, surface))
+        return false;
+    DrawMaskedClear(&opaque, 0, 0, opaque.Width(), opaque.Height(), /*andMask=*/0x00FFFFFFu, /*orBits=*/0xFF000000u);
     return DrawSavePng(&opaque, path);
 }
 
