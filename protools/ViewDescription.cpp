@@ -378,8 +378,7 @@ void CViewTokenizer::ReplaceFunction(ViewToken* token)
     {
         char version[kModuleVersionTextSize];
         ModuleVersionText(version, sizeof version);
-        text[0] = static_cast<unsigned char>(std::strlen(version));
-        std::memcpy(text + 1, version, text[0]);
+        WritePascalText(text, version, kMaxStringLength);
         break;
     }
     default:
