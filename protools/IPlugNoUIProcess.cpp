@@ -32,8 +32,7 @@ constexpr char kEngineLibrary[] = "DAE.DLL";
 constexpr char kMaximumQuantumFunction[] = "_FicGetMaximumRTASQuantum@0";
 using MaximumQuantumProc = std::int32_t(PT_STDCALL*)();
 
-// Channels a block binds at most: the arrays of slice pointers hold this
-// many.
+// Channels a block binds at most.
 constexpr int kMaxRenderChannels = 8;
 // The bypass copies at most the first two channels.
 constexpr int kBypassChannels = 2;
@@ -515,29 +514,8 @@ void IPlugNoUIProcessRTAS::RenderBlock(float** inputs, float** outputs, unsigned
         LockGuard lock(plugin->InstanceLock());
         ConnectPluginChannels(nIn, nOut);
     }
-    const int slice = plugin->BlockSize() > 0 ? plugin->BlockSize() : length;
-    if (length <= slice)
-    {
-        plugin->ProcessRTASBuffers(inputs, outputs, sidechain, length);
-        return;
-    }
-    // A host block above the prepared size runs in slices of it, all under
-    // one hold of the instance lock.
-    LockGuard lock(plugin->InstanceLock());
-    float* sliceIn[kMaxRenderChannels];
-    float* sliceOut[kMaxRenderChannels];
-    float* sliceSidechain[1];
-    for (int offset = 0, count = 0; offset < length; offset += count)
-    {
-        count = length - offset < slice ? length - offset : slice;
-        for (int c = 0; c < nIn; ++c)
-            sliceIn[c] = inputs[c] ? inputs[c] + offset : nullptr;
-        for (int c = 0; c < nOut; ++c)
-            sliceOut[c] = outputs[c] ? outputs[c] + offset : nullptr;
-        if (sidechain)
-            sliceSidechain[0] = sidechain[0] ? sidechain[0] + offset : nullptr;
-        plugin->ProcessRTASBuffers(sliceIn, sliceOut, sidechain ? sliceSidechain : nullptr, count);
-    }
+    // Blocks above the prepared size run in slices inside the plug-in.
+    plugin->ProcessRTASBuffers(inputs, outputs, sidechain, length);
 }
 
 std::int32_t IPlugNoUIProcessRTAS::IsControlAutomatable(std::int32_t control, std::int16_t* out)
