@@ -178,25 +178,21 @@ unsigned char* CPlugInData::FieldAddress(const CSmartField& field, std::size_t w
 template <class T>
 T CPlugInData::Read(const CSmartField& field)
 {
-    mLock.Lock();
     unsigned char* local = FieldAddress(field, sizeof(T));
     if (mShared)
         std::memcpy(local, mShared + field.offset, sizeof(T));
     T value;
     std::memcpy(&value, local, sizeof(T));
-    mLock.Unlock();
     return value;
 }
 
 template <class T>
 void CPlugInData::Write(const CSmartField& field, T value)
 {
-    mLock.Lock();
     unsigned char* local = FieldAddress(field, sizeof(T));
     if (mShared)
         std::memcpy(mShared + field.offset, &value, sizeof(T));
     std::memcpy(local, &value, sizeof(T));
-    mLock.Unlock();
 }
 
 template double CPlugInData::Read<double>(const CSmartField&);

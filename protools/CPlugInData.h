@@ -125,21 +125,11 @@ public:
     const void* LocalRecord() const { return mLocal; }
 
 private:
-    // A lock around every access that takes no lock: the engine reads its
-    // copy on its own thread, and the record is written before it is
-    // published.
-    struct NoLock
-    {
-        void Lock() {}
-        void Unlock() {}
-    };
-
     // The local record (allocated on first use) and a field's place in it.
     unsigned char* FieldAddress(const CSmartField& field, std::size_t width);
 
     unsigned char* mShared = nullptr;
     unsigned char* mLocal = nullptr;
-    NoLock mLock;
     std::uint32_t mLocalSize = 0;
 };
 
