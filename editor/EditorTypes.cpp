@@ -1,6 +1,7 @@
 #include "editor/EditorTypes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/Helpers.h"
 
@@ -19,6 +20,14 @@ IBounds IBounds::Union(const IBounds& other) const
     result.right = std::max(right, other.right);
     result.bottom = std::max(bottom, other.bottom);
     return result;
+}
+
+IBounds IBounds::Spanning(long long x, long long y, long long w, long long h)
+{
+    const auto saturated = [](long long v) {
+        return static_cast<std::int32_t>(std::min<long long>(std::max<long long>(v, INT32_MIN), INT32_MAX));
+    };
+    return {saturated(x), saturated(y), saturated(x + w), saturated(y + h)};
 }
 
 int IBitmapStrip::FrameWidth() const

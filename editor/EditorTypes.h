@@ -23,6 +23,9 @@ struct IBounds
     bool Overlaps(const IBounds& other) const;
     // {min left, min top, max right, max bottom}.
     IBounds Union(const IBounds& other) const;
+    // The w x h rectangle at (x, y), each edge saturated at the int range
+    // (sizes and places may come from a file).
+    static IBounds Spanning(long long x, long long y, long long w, long long h);
 };
 
 // Mouse buttons and modifier keys, filled by the window layer.

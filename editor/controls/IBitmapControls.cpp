@@ -183,9 +183,9 @@ IRadioButtonsControl::IRadioButtonsControl(IPlugBase* plug, const IBounds& bound
     IBounds* rects = static_cast<IBounds*>(mButtons.Data());
     for (int i = 0; i < count; ++i)
     {
-        const int left = bounds.left + (horizontal ? i * width : 0);
-        const int top = bounds.top + (horizontal ? 0 : i * height);
-        rects[i] = {left, top, left + width, top + height};
+        const long long left = bounds.left + (horizontal ? static_cast<long long>(i) * width : 0);
+        const long long top = bounds.top + (horizontal ? 0 : static_cast<long long>(i) * height);
+        rects[i] = IBounds::Spanning(left, top, width, height);
     }
 }
 

@@ -95,16 +95,6 @@ IColour ReadColour(const TiXmlElement* element)
     return colour;
 }
 
-IBounds BoundsOf(int x, int y, int w, int h)
-{
-    IBounds bounds;
-    bounds.left = x;
-    bounds.top = y;
-    bounds.right = x + w;
-    bounds.bottom = y + h;
-    return bounds;
-}
-
 // ---- creators of the built-in classes, each reading in its own order ----
 
 // res, bind, pos: the image classes made for one parameter.
@@ -143,13 +133,12 @@ IControl* CreateRadioButtons(const TiXmlElement* element, IPlugBase* plug, IEdit
         throw LayoutError(std::string("attribute num_buttons not found for element ") + element->Value());
     const int x = IPlugXML::RequireIntAttribute(element, "x");
     const int y = IPlugXML::RequireIntAttribute(element, "y");
-    IPlugXML::ReadDirection(element);
-    const int param = ReadFirstParam(element, plug);
     const int direction = IPlugXML::ReadDirection(element);
-    const int w = image.width;
-    const int fh = image.frames > 0 ? image.height / image.frames : image.height;
-    const IBounds bounds =
-        direction == kDirectionHorizontal ? BoundsOf(x, y, buttons * w, fh) : BoundsOf(x, y, w, buttons * fh);
+    const int param = ReadFirstParam(element, plug);
+    const long long w = image.width;
+    const long long fh = image.frames > 0 ? image.height / image.frames : image.height;
+    const IBounds bounds = direction == kDirectionHorizontal ? IBounds::Spanning(x, y, buttons * w, fh)
+                                                             : IBounds::Spanning(x, y, w, buttons * fh);
     return new IRadioButtonsControl(plug, bounds, param, buttons, image, direction);
 }
 
@@ -247,7 +236,7 @@ IControl* CreateBitmapOverlay(const TiXmlElement* element, IPlugBase* plug, IEdi
     const int param = ReadFirstParam(element, plug);
     int x = 0, y = 0;
     ReadPosition(element, &x, &y);
-    return new IBitmapOverlayControl(plug, x, y, param, image, BoundsOf(x0, y0, w, h), kLayoutBlend);
+    return new IBitmapOverlayControl(plug, x, y, param, image, IBounds::Spanning(x0, y0, w, h), kLayoutBlend);
 }
 
 template <class Control>
@@ -471,7 +460,7 @@ IBounds IPlugXML::ReadBounds(const TiXmlElement* element)
     const int w = RequireIntAttribute(element, "w");
     const int y = RequireIntAttribute(element, "y");
     const int x = RequireIntAttribute(element, "x");
-    return BoundsOf(x, y, w, h);
+    return IBounds::Spanning(x, y, w, h);
 }
 
 ITextStyle IPlugXML::ReadTextStyle(const TiXmlElement* element)

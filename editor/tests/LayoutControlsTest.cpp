@@ -355,6 +355,40 @@ TEST_F(LayoutTest, EachClassIsBuiltWithItsBounds)
     }
 }
 
+// Places and sizes near the int range: the far edges stop at its ends, and
+// so do the radio buttons laid out beyond them.
+TEST_F(LayoutTest, FarEdgesSaturateAtTheIntRange)
+{
+    const struct
+    {
+        std::string element;
+        IBounds bounds;
+    } cases[] = {
+        {Control("class=\"IInvisibleSwitchControl\" x=\"2147483600\" y=\"-2147483600\" w=\"100\" h=\"-100\"", kBind),
+         {2147483600, -2147483600, 2147483647, -2147483647 - 1}},
+        {Control("class=\"IInvisibleSwitchControl\" x=\"99999999999\" y=\"0\" w=\"10\" h=\"10\"", kBind),
+         {2147483647, 0, 2147483647, 10}},
+        {Control("class=\"IRadioButtonsControl\" num_buttons=\"3\" direction=\"Horizontal\" x=\"2147483600\" "
+                 "y=\"0\""),
+         {2147483600, 0, 2147483647, 30}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        const int before = canvas.ControlCount();
+        ASSERT_EQ(Build(c.element), "");
+        ASSERT_EQ(canvas.ControlCount(), before + 1);
+        EXPECT_EQ(Edges(canvas.ControlAt(before)->DrawBounds()), Edges(c.bounds));
+    }
+    // The buttons 30 wide: the second ends, the third starts past the range.
+    const auto* radio = dynamic_cast<IRadioButtonsControl*>(canvas.ControlAt(canvas.ControlCount() - 1));
+    ASSERT_NE(radio, nullptr);
+    ASSERT_EQ(radio->ButtonCount(), 3);
+    EXPECT_EQ(Edges(radio->ButtonBounds(0)), Edges({2147483600, 0, 2147483630, 30}));
+    EXPECT_EQ(Edges(radio->ButtonBounds(1)), Edges({2147483630, 0, 2147483647, 30}));
+    EXPECT_EQ(Edges(radio->ButtonBounds(2)), Edges({2147483647, 0, 2147483647, 30}));
+}
+
 TEST_F(LayoutTest, FirstBindingClassesKeepOnlyTheParameterAndWholeSetClassesKeepAll)
 {
     const std::string bindings = std::string(kRes) +
