@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "protools/tests/standin/StandInResourceState.h"
+
 #define STDCALL __attribute__((stdcall))
 
 namespace
@@ -425,23 +427,7 @@ extern "C"
         }
     }
 
-    struct StandInResourceState
-    {
-        int registrations;
-        int unregistrations;
-        int liveHandles;
-        int swapCalls;
-        int swapAnswers;
-        int swapStackError;
-        std::uint32_t componentSize;
-        unsigned char component[64];
-        char lastPath[300];
-        int fileOpens;
-        int fileCloses;
-        int resourceReads;
-        int currentFile;
-    };
-    void StandInResources(StandInResourceState* state)
+    void StandInResources(StandIn::ResourceState* state)
     {
         state->fileOpens = gFileOpens;
         state->fileCloses = gFileCloses;

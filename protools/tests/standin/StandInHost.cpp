@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "protools/tests/standin/StandInCalls.h"
+#include "protools/tests/standin/StandInResourceState.h"
 
 namespace
 {
@@ -56,22 +57,7 @@ const int kArgumentWords[176] = {
 // Zeroed memory every pointer argument points into.
 unsigned char gScratch[8][1024];
 
-struct ResourceState
-{
-    int registrations;
-    int unregistrations;
-    int liveHandles;
-    int swapCalls;
-    int swapAnswers;
-    int swapStackError;
-    std::uint32_t componentSize;
-    unsigned char component[64];
-    char lastPath[300];
-    int fileOpens;
-    int fileCloses;
-    int resourceReads;
-    int currentFile;
-};
+using StandIn::ResourceState;
 
 struct StandIns
 {
