@@ -1,6 +1,5 @@
 #include "tools/zentrice-host/EditorSession.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -112,12 +111,8 @@ bool WriteWindowPicture(HWND window, const std::string& png, std::string& error)
         return false;
     }
     // The screen has no alpha: every pixel is opaque.
-    for (int y = 0; y < picture.Height(); ++y)
-    {
-        std::uint32_t* row = picture.Pixels() + static_cast<std::size_t>(y) * picture.RowSpan();
-        for (int x = 0; x < picture.Width(); ++x)
-            row[x] |= 0xFF000000u;
-    }
+    DrawMaskedClear(&picture, 0, 0, picture.Width(), picture.Height(), /*andMask=*/0x00FFFFFFu,
+                    /*orBits=*/0xFF000000u);
     if (!DrawSavePng(&picture, png.c_str()))
     {
         error = "cannot write " + png;
