@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "draw/Draw.h"
+#include "editor/win32/tests/WindowPixels.h"
 #include "platform/VstInterface.h"
 
 namespace
@@ -492,19 +493,6 @@ HWND HostWindow(int slot, const std::pair<int, int>& size)
 }
 
 // ---- what the editor shows ----
-
-// The window's client pixels, opaque.
-std::unique_ptr<LICE_SysBitmap> Screenshot(HWND window)
-{
-    RECT rect = {};
-    GetClientRect(window, &rect);
-    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(rect.right, rect.bottom));
-    HDC screen = GetDC(window);
-    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    DrawMaskedClear(shot.get(), 0, 0, rect.right, rect.bottom, 0xFFFFFF, 0xFF000000);
-    return shot;
-}
 
 // The share of a's pixels (colour only) that equal b's at the same place.
 double ShareEqual(const LICE_IBitmap* a, const LICE_IBitmap* b)

@@ -22,6 +22,7 @@
 #include "core/tests/TestPlugin.h"
 #include "draw/Draw.h"
 #include "editor/controls/IKnobControls.h"
+#include "editor/win32/tests/WindowPixels.h"
 
 namespace
 {
@@ -239,19 +240,6 @@ struct Editor
 LPARAM At(int x, int y)
 {
     return MAKELPARAM(x, y);
-}
-
-// The editor window's pixels, opaque.
-std::unique_ptr<LICE_SysBitmap> Screenshot(HWND window)
-{
-    RECT rect = {};
-    GetClientRect(window, &rect);
-    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(rect.right, rect.bottom));
-    HDC screen = GetDC(window);
-    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    DrawMaskedClear(shot.get(), 0, 0, rect.right, rect.bottom, 0xFFFFFF, 0xFF000000);
-    return shot;
 }
 
 std::uint32_t RgbAt(LICE_IBitmap* bitmap, int x, int y)
