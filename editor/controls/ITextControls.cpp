@@ -1,7 +1,6 @@
 #include "editor/controls/ITextControls.h"
 
-#include <cstring>
-
+#include "core/Helpers.h"
 #include "core/IPlugBase.h"
 #include "editor/IEditorCanvas.h"
 
@@ -12,13 +11,6 @@ constexpr int kCaptionTextSize = 64;
 // Where a file selector's image is read from.
 constexpr int kSelectorSourceX = 1;
 constexpr int kSelectorSourceY = 0;
-
-// Copies text into a field of size bytes, cut and terminated; null is "".
-void CopyCut(char* field, int size, const char* text)
-{
-    std::strncpy(field, text ? text : "", static_cast<std::size_t>(size - 1));
-    field[size - 1] = '\0';
-}
 
 // The canvas of the control's plug-in, or null.
 IEditorCanvas* EditorOf(const IControl& control)
@@ -109,9 +101,9 @@ IURLControl::IURLControl(IPlugBase* plug, const IBounds& bounds, const char* url
                          const char* errorMessage)
     : IControl(plug, bounds, /*paramIndex=*/-1, IBlendMode())
 {
-    CopyCut(mUrl, kUrlFieldSize, url);
-    CopyCut(mBackupUrl, kUrlFieldSize, backupUrl);
-    CopyCut(mErrorMessage, kUrlErrorFieldSize, errorMessage);
+    CopyText(mUrl, url, kUrlFieldSize);
+    CopyText(mBackupUrl, backupUrl, kUrlFieldSize);
+    CopyText(mErrorMessage, errorMessage, kUrlErrorFieldSize);
 }
 
 bool IURLControl::Paint(IEditorCanvas*)
