@@ -14,8 +14,6 @@ namespace
 // type.
 constexpr FourCharCode kGestaltManagedConnections = MakeFourCharCode("cmvc");
 constexpr std::int32_t kSidechainGestalt = 5;
-// The instance id's place in the host's plug-in record.
-constexpr std::size_t kSpecInstanceOffset = 48;
 
 // The format record's fixed values and their places.
 constexpr std::int16_t kFormatValues[] = {1, 2, 1};
@@ -240,7 +238,7 @@ SConversantInfoFromCDSPProcess CDSPProcess::Conversant()
     if (host.FicCreatePlugInSpec)
         host.FicCreatePlugInSpec(maker, product, type, info.plugInRecord);
     const InstanceID id = GetInstanceID();
-    std::memcpy(info.plugInRecord + kSpecInstanceOffset, &id, sizeof id);
+    std::memcpy(info.plugInRecord + PlugInRecordField::kInstanceID, &id, sizeof id);
     GetNumInputs(&info.inputCount);
     GetNumOutputs(&info.outputCount);
     info.firstInput = FirstInputChannel();

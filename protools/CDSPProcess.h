@@ -78,7 +78,7 @@ extern const DOA::InterfaceId kIID_IProcess2;
 // channel counts, its sidechain and the process itself.
 struct SConversantInfoFromCDSPProcess
 {
-    unsigned char plugInRecord[52];
+    unsigned char plugInRecord[PlugInRecordField::kSize];
     std::int16_t inputCount;
     std::int16_t firstInput;
     std::int16_t outputCount;

@@ -19,16 +19,6 @@
 
 class CEffectType;
 
-// The host's plug-in record passed to the matching
-// routines (52 bytes): the fields read and written there.
-namespace PlugInRecordField
-{
-constexpr std::size_t kMakerID = 32;
-constexpr std::size_t kProductID = 36;
-constexpr std::size_t kTypeID = 40;
-constexpr std::size_t kSize = 52;
-} // namespace PlugInRecordField
-
 class CEffectGroup : public CDSPProcessGroup
 {
 public:

@@ -93,7 +93,6 @@ std::int32_t CeilingDivide(std::int32_t numerator, std::int32_t denominator)
     return quotient;
 }
 constexpr std::uint32_t kBlankChunkID = MakeFourCharCode("    ");
-constexpr std::size_t kPlugInSpecBytes = 52;
 
 // old + delta; a sum past the 32-bit range stays at the end it passed.
 std::int32_t SaturatingAdd(std::int32_t old, std::int32_t delta)
@@ -1433,13 +1432,13 @@ std::int32_t CProcess::Routine130(std::int32_t value)
 std::int32_t CProcess::SetPlugInSpec(SFicPlugInSpec* spec)
 {
     if (spec)
-        std::memcpy(mPlugInSpec, spec, kPlugInSpecBytes);
+        std::memcpy(mPlugInSpec, spec, PlugInRecordField::kSize);
     return kNoErr;
 }
 
 std::int32_t CProcess::GetPlugInSpec(SFicPlugInSpec* spec)
 {
     if (spec)
-        std::memcpy(spec, mPlugInSpec, kPlugInSpecBytes);
+        std::memcpy(spec, mPlugInSpec, PlugInRecordField::kSize);
     return kNoErr;
 }

@@ -392,7 +392,7 @@ private:
     std::int32_t mTimeCodeValue;
     std::int32_t mControlChangeCount = 0;
     std::int32_t mRoutine130Value = 0;
-    unsigned char mPlugInSpec[52] = {};
+    unsigned char mPlugInSpec[PlugInRecordField::kSize] = {};
     bool mTerminated = false;
     // Set by the render road, cleared by the meters' refresh.
     std::atomic<bool> mRendered{true};

@@ -3,6 +3,7 @@
 // merely passes on stay opaque.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "protools/HostCall.h"
@@ -36,6 +37,16 @@ struct Rect;
 struct EventRecord;
 struct OpaqueGrafPtr;
 struct SFicPlugInSpec;
+// The host's plug-in record (52 bytes): the places of the fields the module
+// reads and writes.
+namespace PlugInRecordField
+{
+constexpr std::size_t kMakerID = 32;
+constexpr std::size_t kProductID = 36;
+constexpr std::size_t kTypeID = 40;
+constexpr std::size_t kInstanceID = 48;
+constexpr std::size_t kSize = 52;
+} // namespace PlugInRecordField
 struct SFicPlugInChunk;
 struct SFicPlugInStemInfo;
 struct SFicAutoTimeRampData;
