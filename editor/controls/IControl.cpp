@@ -339,14 +339,9 @@ void IControl::OpenValuePrompt()
 
 // ---- bitmap control ----
 
-IBounds FrameBoundsAt(int x, int y, const IBitmapStrip& image)
+IBounds FrameBoundsAt(long long x, long long y, const IBitmapStrip& image)
 {
-    IBounds bounds;
-    bounds.left = x;
-    bounds.top = y;
-    bounds.right = x + image.FrameWidth();
-    bounds.bottom = y + image.FrameHeight();
-    return bounds;
+    return IBounds::Spanning(x, y, image.FrameWidth(), image.FrameHeight());
 }
 
 int FrameForValue(int frames, double value)

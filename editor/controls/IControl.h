@@ -194,8 +194,9 @@ private:
 // fewer than two frames, otherwise (int)((frames - 1) * value + 0.5) + 1
 // within 1..frames. [any thread, lock-free]
 int FrameForValue(int frames, double value);
-// Bounds of one frame of image at (x, y). [any thread, lock-free]
-IBounds FrameBoundsAt(int x, int y, const IBitmapStrip& image);
+// Bounds of one frame of image at (x, y), each edge saturated at the int
+// range. [any thread, lock-free]
+IBounds FrameBoundsAt(long long x, long long y, const IBitmapStrip& image);
 
 // A control that shows one frame of an image strip, chosen by binding 0's
 // value: frame 1 with fewer than two frames, otherwise

@@ -124,7 +124,8 @@ int VUMeter::OverlayState(double v) const
 IBounds VUMeter::OverlayBounds() const
 {
     const IBounds& bounds = DrawBounds();
-    return FrameBoundsAt(bounds.left + kOverlayInsetX, bounds.top + kOverlayInsetY, mOverlay);
+    return FrameBoundsAt(static_cast<long long>(bounds.left) + kOverlayInsetX,
+                         static_cast<long long>(bounds.top) + kOverlayInsetY, mOverlay);
 }
 
 bool VUMeter::Paint(IEditorCanvas* canvas)
@@ -239,11 +240,8 @@ GateModeSwitch::GateModeSwitch(IPlugBase* plug, int x, int y, int paramIndex, co
     const IBounds& bounds = DrawBounds();
     for (int i = 0; i < kGateModeZones; ++i)
     {
-        IBounds& zone = mZones[i];
-        zone.left = bounds.left + kZoneLeft + kZonePitch * i;
-        zone.top = bounds.top + kZoneTop;
-        zone.right = zone.left + kZoneWidth;
-        zone.bottom = zone.top + kZoneHeight;
+        mZones[i] = IBounds::Spanning(static_cast<long long>(bounds.left) + kZoneLeft + kZonePitch * i,
+                                      static_cast<long long>(bounds.top) + kZoneTop, kZoneWidth, kZoneHeight);
     }
 }
 

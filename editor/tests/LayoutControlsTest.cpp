@@ -368,6 +368,8 @@ TEST_F(LayoutTest, FarEdgesSaturateAtTheIntRange)
          {2147483600, -2147483600, 2147483647, -2147483647 - 1}},
         {Control("class=\"IInvisibleSwitchControl\" x=\"99999999999\" y=\"0\" w=\"10\" h=\"10\"", kBind),
          {2147483647, 0, 2147483647, 10}},
+        {Control("class=\"IBitmapControl\" x=\"2147483640\" y=\"-2147483647\""),
+         {2147483640, -2147483647, 2147483647, -2147483617}},
         {Control("class=\"IRadioButtonsControl\" num_buttons=\"3\" direction=\"Horizontal\" x=\"2147483600\" "
                  "y=\"0\""),
          {2147483600, 0, 2147483647, 30}},
