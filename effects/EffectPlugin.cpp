@@ -46,7 +46,7 @@ EffectPlugin::EffectPlugin(HostCallback hostCallback, IPlugResources* resources,
                AddressOf(PluginIdentity::Make(kMakerId, static_cast<std::int32_t>(effect.id))), 0, false, false,
                category, false),
 #endif
-      mHandsOverGainReduction(handsOverGainReduction), mEffectName(effect.displayName)
+      mHandsOverGainReduction(handsOverGainReduction)
 {
     // The adapter sized the channels for its block size while it was being
     // built, before this class could hear of it.
@@ -105,7 +105,7 @@ void EffectPlugin::BuildWithEditor(const std::function<void()>& start, const std
     {
         TraceCall(__FILE__, __LINE__, "layout error: %s", error.what());
         TextBuffer caption;
-        caption.Set((std::string(kMakerName) + " - " + mEffectName).c_str());
+        caption.Set((std::string(kMakerName) + " - " + EffectName()).c_str());
         TextBuffer text;
         text.Set(error.what());
         editor->MessageDialog(caption, text, /*boxType=*/0);

@@ -138,7 +138,6 @@ private:
     // the meter full before any audio).
     std::atomic<float> mGainReduction{1.0f};
     bool mHandsOverGainReduction;
-    const char* mEffectName; // the effect's display name, static
     // Two input and two output channels of mScratchFrames floats each.
     std::vector<float> mScratch;
     float* mFloatIn[2] = {nullptr, nullptr};
