@@ -16,7 +16,7 @@
 #include "editor/IEditorCanvas.h"
 #include "effects/EffectPlugin.h"
 #include "effects/Factories.h"
-#include "effects/equaliser/BiquadStage.h"
+#include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "effects/tests/PluginTestHost.h"
 #include "platform/VstInterface.h"
 #include "protools/IPlugRTAS.h"
@@ -47,21 +47,6 @@ public:
 private:
     int mCount;
 };
-
-// The equaliser's noise tables start reading where the process-wide count
-// of tables points (a cycle of 16 starts). A library just loaded is at the
-// cycle's start: tables are taken here until the next one is there too.
-void AlignEqualiserNoise()
-{
-    constexpr int kStarts = Zentrice::EqNoiseTable::kSize / Zentrice::EqNoiseTable::kStartSpacing;
-    constexpr int kLastStart = (kStarts - 1) * Zentrice::EqNoiseTable::kStartSpacing;
-    for (int i = 0; i < kStarts; ++i)
-    {
-        Zentrice::EqNoiseTable table;
-        if (table.ReadIndex() == kLastStart)
-            return;
-    }
-}
 
 struct EffectCase
 {

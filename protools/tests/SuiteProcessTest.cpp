@@ -21,7 +21,7 @@
 #include "core/IPlugParam.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
-#include "effects/equaliser/BiquadStage.h"
+#include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CDSPProcessType.h"
@@ -629,20 +629,6 @@ TEST_F(SuiteProcessTest, RequestIdleYieldsTheGroupLockButNeverUnderTheInstanceLo
 }
 
 // ---- rendering
-
-// Equaliser instances read a noise table from a process-wide cycle of
-// starts: tables are taken until the next one starts the cycle.
-void AlignEqualiserNoise()
-{
-    constexpr int kStarts = Zentrice::EqNoiseTable::kSize / Zentrice::EqNoiseTable::kStartSpacing;
-    constexpr int kLastStart = (kStarts - 1) * Zentrice::EqNoiseTable::kStartSpacing;
-    for (int i = 0; i < kStarts; ++i)
-    {
-        Zentrice::EqNoiseTable table;
-        if (table.ReadIndex() == kLastStart)
-            return;
-    }
-}
 
 std::vector<float> Tone(int frames, int channel)
 {
