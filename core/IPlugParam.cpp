@@ -2,9 +2,11 @@
 #include "core/Helpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -40,6 +42,34 @@ bool FinitePositive(double d)
 const double kDbMiddle = 0.75;
 
 } // namespace
+
+struct IPlugParam::TrimmedText
+{
+    const char* begin;
+    const char* end;
+
+    explicit TrimmedText(const char* text) : TrimmedText(text, text + std::strlen(text)) {}
+    TrimmedText(const char* from, const char* to) : begin(from), end(to)
+    {
+        while (begin < end && std::isspace(static_cast<unsigned char>(*begin)))
+            ++begin;
+        while (end > begin && std::isspace(static_cast<unsigned char>(end[-1])))
+            --end;
+    }
+    bool Empty() const { return begin == end; }
+    bool Equals(const TrimmedText& other) const
+    {
+        if (end - begin != other.end - other.begin)
+            return false;
+        for (std::ptrdiff_t i = 0; i < end - begin; ++i)
+        {
+            if (std::tolower(static_cast<unsigned char>(begin[i])) !=
+                std::tolower(static_cast<unsigned char>(other.begin[i])))
+                return false;
+        }
+        return true;
+    }
+};
 
 IPlugParam::IPlugParam() : mData(128)
 {
@@ -228,46 +258,36 @@ double IPlugParam::LinearToNormalized(double v) const
     return (v - mMin) / (mMax - mMin);
 }
 
-void IPlugParam::SetFromNormalized(double x)
+double IPlugParam::FromNormalized(double x) const
 {
     x = Clamp01(x);
     const LawConstants& c = mLawConstants;
     switch (mLaw)
     {
     case kLawLinear:
-        mValue = LinearFromNormalized(x);
-        return;
+        return LinearFromNormalized(x);
     case kLawLog:
-        mValue = std::exp(c.lo + (c.hi - c.lo) * x);
-        return;
+        return std::exp(c.lo + (c.hi - c.lo) * x);
     case kLawLog2:
-        mValue = std::pow(2.0, c.lo + (c.hi - c.lo) * x);
-        return;
+        return std::pow(2.0, c.lo + (c.hi - c.lo) * x);
     case kLawLog10:
-        mValue = std::pow(10.0, c.lo + (c.hi - c.lo) * x);
-        return;
+        return std::pow(10.0, c.lo + (c.hi - c.lo) * x);
     case kLawExp:
-        mValue = std::log(c.lo + (c.hi - c.lo) * x);
-        return;
+        return std::log(c.lo + (c.hi - c.lo) * x);
     case kLawPower2:
-        mValue = std::log(c.lo + (c.hi - c.lo) * x) * c.invLn2;
-        return;
+        return std::log(c.lo + (c.hi - c.lo) * x) * c.invLn2;
     case kLawPower10:
-        mValue = std::log10(c.lo + (c.hi - c.lo) * x);
-        return;
+        return std::log10(c.lo + (c.hi - c.lo) * x);
     case kLawDiscrete:
     {
         // The power-of-two size reaches past the range: hold it at max.
         const double v = TruncateToInt(c.size * x + mMin);
-        mValue = v > mMax ? mMax : v;
-        return;
+        return v > mMax ? mMax : v;
     }
     case kLawSquare:
-        mValue = mMin + c.range * x * x;
-        return;
+        return mMin + c.range * x * x;
     case kLawDb:
-        mValue = mMin + c.range * (std::pow(c.a, x) - 1.0) * c.invAMinus1;
-        return;
+        return mMin + c.range * (std::pow(c.a, x) - 1.0) * c.invAMinus1;
     default:
         break;
     }
@@ -276,19 +296,18 @@ void IPlugParam::SetFromNormalized(double x)
     switch (mKind)
     {
     case kParamBool:
-        mValue = x >= 0.5 ? 1.0 : 0.0;
-        break;
+        return x >= 0.5 ? 1.0 : 0.0;
     case kParamInt:
     case kParamEnum:
-        mValue = TruncateToInt(std::floor(LinearFromNormalized(x) + 0.5));
-        break;
+        return TruncateToInt(std::floor(LinearFromNormalized(x) + 0.5));
     default:
-        if (mCustomCurve)
-            mValue = CurveValueAt(x);
-        else
-            mValue = std::min(LinearFromNormalized(x), mMax);
-        break;
+        return mCustomCurve ? CurveValueAt(x) : std::min(LinearFromNormalized(x), mMax);
     }
+}
+
+void IPlugParam::SetFromNormalized(double x)
+{
+    mValue = FromNormalized(x);
 }
 
 double IPlugParam::ToNormalized(double v) const
@@ -414,9 +433,96 @@ void IPlugParam::FormatValueShort(double v, bool normalised, char* out, int outS
 
 const char* IPlugParam::UnitLabel() const
 {
-    if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, TruncateToInt(mValue)))
+    return UnitLabelFor(mValue);
+}
+
+const char* IPlugParam::UnitLabelFor(double v) const
+{
+    if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, TruncateToInt(v)))
         return t->showUnits ? mLabel : "";
     return mLabel;
+}
+
+void IPlugParam::FormatValueWithUnit(double v, char* out, int outSize) const
+{
+    FormatValue(v, /*normalised=*/false, out, outSize);
+    const char* unit = UnitLabelFor(v);
+    if (!out || outSize <= 0 || unit[0] == '\0')
+        return;
+    const std::size_t used = std::strlen(out);
+    if (used + 1 < static_cast<std::size_t>(outSize))
+        std::snprintf(out + used, static_cast<std::size_t>(outSize) - used, " %s", unit);
+}
+
+bool IPlugParam::ValueFromDisplay(const char* text, double* v) const
+{
+    if (!text || !v)
+        return false;
+    const TrimmedText typed(text);
+    double value;
+    if (!ValueOfDisplayText(typed, &value) && !ValueOfNumber(typed, &value))
+        return false;
+    if (mKind == kParamInt || mKind == kParamEnum)
+        value = std::floor(value + 0.5);
+    else if (mKind == kParamBool)
+        value = value >= 0.5 ? 1.0 : 0.0;
+    *v = std::min(std::max(value, mMin), mMax);
+    return true;
+}
+
+bool IPlugParam::ValueOfDisplayText(const TrimmedText& typed, double* value) const
+{
+    for (const DisplayText& t : mDisplayTexts)
+    {
+        if (t.text[0] != '\0' && typed.Equals(TrimmedText(t.text)))
+        {
+            *value = t.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IPlugParam::ValueOfNumber(const TrimmedText& typed, double* value) const
+{
+    // Only plain decimal numbers: strtod would also take "inf", "nan" and hex.
+    const char* start = typed.begin;
+    const char* digits = (*start == '+' || *start == '-') ? start + 1 : start;
+    if (!(std::isdigit(static_cast<unsigned char>(*digits)) || *digits == '.'))
+        return false;
+    char* end = nullptr;
+    double number = std::strtod(start, &end);
+    if (end == start || end > typed.end || !std::isfinite(number))
+        return false;
+    if (std::find_if(start, static_cast<const char*>(end), [](char c) { return c == 'x' || c == 'X'; }) != end)
+        return false;
+
+    TrimmedText rest(end, typed.end);
+    if (!rest.Empty() && (*rest.begin == 'k' || *rest.begin == 'K'))
+    {
+        number *= 1000.0;
+        rest = TrimmedText(rest.begin + 1, rest.end);
+    }
+    if (!rest.Empty() && !rest.Equals(TrimmedText(mLabel)) && !rest.Equals(TrimmedText(DisplayFormatSuffix())))
+        return false;
+
+    // A display format shows 1 / (1 - v): invert it.
+    if (mDisplayFormat)
+        number = number == 0.0 ? -HUGE_VAL : 1.0 - 1.0 / number;
+    *value = number;
+    return true;
+}
+
+const char* IPlugParam::DisplayFormatSuffix() const
+{
+    // The literal text after the format's one conversion ("%2.1f:1" -> ":1").
+    if (!mDisplayFormat)
+        return "";
+    const char* p = std::strchr(mDisplayFormat, '%');
+    if (!p)
+        return "";
+    const char* conversion = std::strpbrk(p + 1, "diouxXeEfFgGaA");
+    return conversion ? conversion + 1 : "";
 }
 
 void IPlugParam::Range(double* min, double* max) const

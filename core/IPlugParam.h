@@ -85,6 +85,8 @@ public:
     // Host-thread paths: no allocation. Positions outside 0..1 are clamped,
     // NaN reads as 0; positions returned are always within 0..1.
     void SetFromNormalized(double x);
+    // Plain value at position x: what SetFromNormalized would store.
+    double FromNormalized(double x) const;
     double ToNormalized(double v) const;
     double NormalizedValue() const;
 
@@ -94,8 +96,22 @@ public:
     void FormatValue(double v, bool normalised, char* out, int outSize) const;
     void FormatValueShort(double v, bool normalised, char* out, int outSize) const;
 
+    // Display text of the plain value v followed by its unit label, as a
+    // value readout shows it ("-20.0 dB", "2.0:1", "Off").
+    void FormatValueWithUnit(double v, char* out, int outSize) const;
+
+    // Plain value that a typed text stands for, read the way the display
+    // shows it: one of the display texts, or a number in the display's unit,
+    // optionally followed by the unit label, by "k" (thousands) or by the
+    // display format's own suffix (":1"). Case and surrounding spaces are
+    // ignored; the value is clamped to the range. False, with *v untouched,
+    // when the text is no value.
+    bool ValueFromDisplay(const char* text, double* v) const;
+
     // Label to show beside the current value ("" when its display text hides it).
     const char* UnitLabel() const;
+    // Label to show beside the plain value v.
+    const char* UnitLabelFor(double v) const;
 
     const char* Name() const { return mName; }
     const char* Label() const { return mLabel; }
@@ -177,6 +193,12 @@ private:
     static const Entry* FindText(const std::vector<Entry>& list, const ValueIndex& index, double v);
     template <typename Entry>
     static Entry* AddText(std::vector<Entry>* list, ValueIndex* index, double v);
+
+    // A text without its surrounding spaces, compared without regard to case.
+    struct TrimmedText;
+    bool ValueOfDisplayText(const TrimmedText& typed, double* value) const;
+    bool ValueOfNumber(const TrimmedText& typed, double* value) const;
+    const char* DisplayFormatSuffix() const;
 
     static bool PrepareLaw(ParamLaw law, double min, double max, LawConstants* out);
     double LinearFromNormalized(double x) const;

@@ -965,3 +965,118 @@ TEST(IPlugParamCurve, CustomCurveFlagByKind)
     d.SetLaw(kLawCustom);
     EXPECT_NEAR(5.0, ValueAt(d, 0.5), 1e-12);
 }
+
+// ---------------------------------------------------------------- typed values
+
+namespace
+{
+
+struct TypedCase
+{
+    const char* text;
+    bool read;
+    double value;
+};
+
+void ExpectTyped(const IPlugParam& p, const std::vector<TypedCase>& cases)
+{
+    for (const TypedCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        double v = -12345.0;
+        EXPECT_EQ(c.read, p.ValueFromDisplay(c.text, &v));
+        if (c.read)
+            ExpectRelNear(c.value, v);
+        else
+            EXPECT_EQ(-12345.0, v);
+    }
+}
+
+} // namespace
+
+TEST(IPlugParamTyped, NumbersWithTheirUnitAndClampedToTheRange)
+{
+    IPlugParam gain;
+    ASSERT_TRUE(gain.SetupDouble("Thresh", 0.0, -60.0, 0.0, 0.1, true, false, "dB", "Thresh"));
+    ExpectTyped(gain, {{"-20", true, -20.0},
+                       {"  -20.0 dB ", true, -20.0},
+                       {"-12.5db", true, -12.5},
+                       {"+0", true, 0.0},
+                       {"-100", true, -60.0},
+                       {"5", true, 0.0},
+                       {"-20 ms", false, 0.0},
+                       {"loud", false, 0.0},
+                       {"", false, 0.0},
+                       {"nan", false, 0.0},
+                       {"-inf", false, 0.0},
+                       {"0x10", false, 0.0},
+                       {"1e999", false, 0.0}});
+
+    IPlugParam freq;
+    ASSERT_TRUE(freq.SetupDouble("LoFreq", 75.9, 20.0, 1000.0, 1.0, true, false, "Hz", "LoFreq"));
+    ASSERT_TRUE(freq.SetLaw(kLawLog));
+    ExpectTyped(freq, {{"141", true, 141.0},
+                       {"141 Hz", true, 141.0},
+                       {"0.5k", true, 500.0},
+                       {".5 kHz", true, 500.0},
+                       {"2k", true, 1000.0},
+                       {"3 kdB", false, 0.0}});
+}
+
+TEST(IPlugParamTyped, DisplayTextsAndWholeKinds)
+{
+    IPlugParam power;
+    ASSERT_TRUE(power.SetupBool("Power", true, true, false, "", "Power"));
+    ExpectTyped(power,
+                {{"off", true, 0.0}, {" On ", true, 1.0}, {"1", true, 1.0}, {"0.2", true, 0.0}, {"maybe", false, 0.0}});
+
+    IPlugParam mode;
+    ASSERT_TRUE(mode.SetupEnum("KeyMode", 0, 4, true, false, "", "KeyMode"));
+    mode.AddDisplayText(0.0, "Stereo", /*showUnits=*/false);
+    mode.AddDisplayText(3.0, "Side Key", /*showUnits=*/false);
+    ExpectTyped(mode, {{"side key", true, 3.0}, {"2.6", true, 3.0}, {"9", true, 4.0}, {"Side", false, 0.0}});
+}
+
+TEST(IPlugParamTyped, DisplayFormatIsInvertedWithItsSuffix)
+{
+    // The display shows r = 1 / (1 - v); typing r gives v = 1 - 1 / r.
+    IPlugParam ratio;
+    ASSERT_TRUE(ratio.SetupDouble("Ratio", 0.02, 0.02, 0.99, 0.01, true, false, "", "Ratio"));
+    ratio.SetDisplayFormat("%2.1f:1");
+    ratio.AddDisplayText(0.98, "OO:1", /*showUnits=*/false);
+    ExpectTyped(ratio, {{"2", true, 0.5},
+                        {"4.0:1", true, 0.75},
+                        {"10 :1", true, 0.9},
+                        {"oo:1", true, 0.98},
+                        {"0.5:1", true, 0.02},
+                        {"0", true, 0.02},
+                        {"1000", true, 0.99}});
+}
+
+TEST(IPlugParamTyped, ReadoutWithUnitReadsBack)
+{
+    IPlugParam gain;
+    ASSERT_TRUE(gain.SetupDouble("Output", 0.0, -24.0, 24.0, 0.1, true, false, "dB", "Output"));
+    char shown[80];
+    for (double v : {-24.0, -3.3, 0.0, 0.1, 17.7})
+    {
+        gain.FormatValueWithUnit(v, shown, sizeof shown);
+        double back = 99.0;
+        ASSERT_TRUE(gain.ValueFromDisplay(shown, &back)) << shown;
+        EXPECT_NEAR(v, back, 1e-9) << shown;
+    }
+    gain.FormatValueWithUnit(-3.3, shown, sizeof shown);
+    EXPECT_STREQ("-3.3 dB", shown);
+    gain.FormatValueWithUnit(-3.3, shown, 6);
+    EXPECT_STREQ("-3.3 ", shown);
+}
+
+TEST(IPlugParamTyped, FromNormalizedLeavesTheValueAlone)
+{
+    IPlugParam freq;
+    ASSERT_TRUE(freq.SetupDouble("LoFreq", 75.9, 20.0, 1000.0, 1.0, true, false, "Hz", "LoFreq"));
+    ASSERT_TRUE(freq.SetLaw(kLawLog));
+    // Middle of a log law over 20..1000 Hz: sqrt(20 * 1000).
+    ExpectRelNear(std::sqrt(20.0 * 1000.0), freq.FromNormalized(0.5));
+    EXPECT_EQ(75.9, freq.Value());
+}

@@ -7,7 +7,8 @@
 namespace
 {
 // Room for a parameter's display text of a value, terminator included.
-constexpr int kCaptionTextSize = 64;
+// A display text (at most 32 characters), a space and a label (at most 32).
+constexpr int kCaptionTextSize = 80;
 // Where a file selector's image is read from.
 constexpr int kSelectorSourceX = 1;
 constexpr int kSelectorSourceY = 0;
@@ -76,15 +77,11 @@ bool ICaptionControl::Paint(IEditorCanvas* canvas)
     {
         const IPlugParam* param = Plug()->ParamAt(index);
         char shown[kCaptionTextSize];
-        param->FormatValue(param->Value(), /*normalised=*/false, shown, kCaptionTextSize);
-        TextBuffer text;
-        text.Set(shown);
-        if (mShowUnits && param->UnitLabel()[0] != '\0')
-        {
-            text.AppendCount(" ", 0);
-            text.AppendCount(param->UnitLabel(), 0);
-        }
-        SetText(text.Text());
+        if (mShowUnits)
+            param->FormatValueWithUnit(param->Value(), shown, kCaptionTextSize);
+        else
+            param->FormatValue(param->Value(), /*normalised=*/false, shown, kCaptionTextSize);
+        SetText(shown);
         const IBounds& bounds = DrawBounds();
         if (bounds.right - bounds.left < canvas->TextWidth(&Style(), Text()))
         {
