@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/HostCallback.h"
+#include "platform/HostCallback.h"
 
 class IPlugBase;
 class IPlugResources;

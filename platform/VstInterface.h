@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/HostCallback.h"
+#include "platform/HostCallback.h"
 
 // Calling convention of every VST 2 callback (C convention; __cdecl on
 // 32-bit Windows). Same as the host callback's.
 #define ZENTRICE_VST_CALL ZENTRICE_HOST_CALL
 
-// The host callback (plug-in -> host requests), declared in core/HostCallback.h.
+// The host callback (plug-in -> host requests), declared in HostCallback.h.
 typedef HostCallback VstHostCallback;
 
 // Host -> plug-in callbacks held in the record.

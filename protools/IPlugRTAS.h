@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/HostCallback.h"
+#include "platform/HostCallback.h"
 #include "core/IPlugBase.h"
 #include "protools/RTASProcessLink.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/HostCallback.h"
+#include "platform/HostCallback.h"
 
 // The four-character code of the plug-in this library carries.
 std::uint32_t ZentriceOwnPluginId();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The VST 2 plug-in record; defined in platform/VstInterface.h.
+// The VST 2 plug-in record; defined in VstInterface.h beside this file.
 struct AEffect;
 
 #if defined(_WIN32) && !defined(_WIN64)
