@@ -1,6 +1,6 @@
-// Channel layouts, channel records and the processing entries of the
-// plug-in base.
-#include "core/Channels.h"
+// IPlugBase: the processing road. Channel layouts and records, binding the
+// host's buffers, and the entries that run a block in slices.
+#include "core/IPlugBase.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/IPlugBase.h"
+#include "core/Channels.h"
 
 namespace
 {
