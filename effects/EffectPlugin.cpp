@@ -69,6 +69,12 @@ void EffectPlugin::BindEngine(MiniDsp* engine)
         engine->SetMeterRecord(&mMeterRecord);
 }
 
+const IPlugParam* EffectPlugin::DeclaredParamAt(int index) const
+{
+    const IPlugParam* param = ParamAt(index);
+    return (param && param->Kind() != kParamUnset) ? param : nullptr;
+}
+
 void EffectPlugin::DeclareLayoutParameters()
 {
     IPlugXML* layout = Resources() ? Resources()->LayoutDocument() : nullptr;

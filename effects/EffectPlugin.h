@@ -111,6 +111,9 @@ protected:
     // background image will be the first thing to fail then); layout faults
     // throw LayoutError with their own text. [host][allocates]
     void DeclareLayoutParameters();
+    // The parameter at index when the layout declared it, else null: an
+    // index the layout declared nothing for maps onto nothing. [host][locked]
+    const IPlugParam* DeclaredParamAt(int index) const;
     // Runs the level follower over two channels and publishes the level.
     // [audio][caller locks]
     void FollowLevel(const float* a, const float* b, int frames);

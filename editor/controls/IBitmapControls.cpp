@@ -8,8 +8,6 @@
 
 namespace
 {
-// A switch wraps to 0 once its value passes this (1.0 itself is a frame).
-constexpr double kSwitchWrapAbove = 1.001;
 // Below this an overlay is off and an invisible switch turns on.
 constexpr double kHalfway = 0.5;
 // The frames of a radio button: off, on.

@@ -12,6 +12,9 @@
 #include "editor/controls/IControl.h"
 #include "editor/controls/IKnobControls.h"
 
+// A switch's value wraps to 0 once it passes this (1.0 itself is a frame).
+constexpr double kSwitchWrapAbove = 1.001;
+
 // A bitmap control that steps to the next frame on every press and wraps to
 // the first after the last; a one-frame switch alternates 0 and 1. The
 // right button prompts for the value unless prompts are disabled. A double

@@ -15,9 +15,6 @@ namespace
 constexpr int kOverlayInsetX = 33;
 constexpr int kOverlayInsetY = 53;
 
-// A switch's value wraps to 0 above this.
-constexpr double kSwitchWrapAbove = 1.001;
-
 // The gate selector's zones: the first's offset from the top left corner,
 // the size of each and the distance from one to the next.
 constexpr int kZoneLeft = 12;

@@ -11,11 +11,6 @@ namespace
 {
 constexpr char kRatioFormat[] = "%2.1f:1";
 constexpr char kRatioInfinityText[] = "OO:1";
-
-bool IsDeclared(const IPlugParam* param)
-{
-    return param && param->Kind() != kParamUnset;
-}
 } // namespace
 
 Compressor::Compressor(HostCallback hostCallback, IPlugResources* resources)
@@ -52,9 +47,8 @@ void Compressor::OnParameterChanged(int index)
 {
     LockGuard lock(InstanceLock());
     EffectPlugin::OnParameterChanged(index);
-    // An index the layout declared nothing for maps onto nothing.
-    const IPlugParam* param = ParamAt(index);
-    if (!IsDeclared(param))
+    const IPlugParam* param = DeclaredParamAt(index);
+    if (!param)
         return;
     // Every mapping starts from the value as a float.
     const double v = static_cast<double>(static_cast<float>(param->Value()));
@@ -93,8 +87,8 @@ void Compressor::OnParameterChanged(int index)
 
 void Compressor::MapTimeParameter(int index)
 {
-    const IPlugParam* param = ParamAt(index);
-    if (!IsDeclared(param))
+    const IPlugParam* param = DeclaredParamAt(index);
+    if (!param)
         return;
     const double rate = SampleRate();
     if (index == kCompressorAttack)

@@ -103,9 +103,8 @@ void Equaliser::OnParameterChanged(int index)
 {
     LockGuard lock(InstanceLock());
     EffectPlugin::OnParameterChanged(index);
-    // An index the layout declared nothing for maps onto nothing.
-    const IPlugParam* param = ParamAt(index);
-    if (!param || param->Kind() == kParamUnset)
+    const IPlugParam* param = DeclaredParamAt(index);
+    if (!param)
         return;
     const float v = static_cast<float>(param->Value());
     const double n = param->NormalizedValue();

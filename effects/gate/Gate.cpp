@@ -44,9 +44,8 @@ void Gate::OnParameterChanged(int index)
 {
     LockGuard lock(InstanceLock());
     EffectPlugin::OnParameterChanged(index);
-    // An index the layout declared nothing for maps onto nothing.
-    const IPlugParam* param = ParamAt(index);
-    if (!param || param->Kind() == kParamUnset)
+    const IPlugParam* param = DeclaredParamAt(index);
+    if (!param)
         return;
     const double v = param->Value();
 
@@ -107,8 +106,8 @@ void Gate::SampleRateChanged(double rate)
     // time parameters again from their current values.
     for (int index : {kAttack, kHold, kRelease})
     {
-        const IPlugParam* param = ParamAt(index);
-        if (param && param->Kind() != kParamUnset && (mTimesMapped & (1u << index)))
+        const IPlugParam* param = DeclaredParamAt(index);
+        if (param && (mTimesMapped & (1u << index)))
             MapTimeParameter(index, param->Value());
     }
     RefreshControls({kAttack, kHold, kRelease});

@@ -27,9 +27,8 @@ void Reverb::OnParameterChanged(int index)
 {
     LockGuard lock(InstanceLock());
     EffectPlugin::OnParameterChanged(index);
-    // An index the layout declared nothing for maps onto nothing.
-    const IPlugParam* param = ParamAt(index);
-    if (!param || param->Kind() == kParamUnset)
+    const IPlugParam* param = DeclaredParamAt(index);
+    if (!param)
         return;
     const double n = param->NormalizedValue();
 

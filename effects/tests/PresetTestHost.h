@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -76,25 +75,21 @@ void ExpectDefaultRowIsTheLayoutDefaults(std::uint32_t code, int untouched)
 }
 
 // Each preset's plain values as the plug-in takes them (through the
-// layout's ranges and laws), printed for the record; each lies within its
-// parameter's range.
+// layout's ranges and laws) lie within their parameters' ranges.
 template <class Desc>
-void PrintPresetPlainValues(std::uint32_t code)
+void ExpectPresetValuesInRange(std::uint32_t code)
 {
     for (const FactoryPresetRow* row : PresetRowsOf(code))
     {
         HostedPlugin<Desc> plug;
         ASSERT_TRUE(plug.Created());
         ApplyPreset(plug, *row);
-        std::printf("| %s |", row->name);
         for (int k = 1; k <= row->count; ++k)
         {
             const IPlugParam* param = plug.Plug().ParamAt(k);
             EXPECT_GE(param->Value(), param->Min()) << row->name << ", " << param->Name();
             EXPECT_LE(param->Value(), param->Max()) << row->name << ", " << param->Name();
-            std::printf(" %s %.6g %s |", param->Name(), param->Value(), param->Label());
         }
-        std::printf("\n");
     }
 }
 

@@ -27,7 +27,7 @@ TEST_F(CompressorPresetsTest, DefaultIsTheLayoutDefaults)
 
 TEST_F(CompressorPresetsTest, PlainValuesWithinTheRanges)
 {
-    EffectTesting::PrintPresetPlainValues<Effect>(kCompressorId);
+    EffectTesting::ExpectPresetValuesInRange<Effect>(kCompressorId);
 }
 
 // "Tight Limiter": input +4.32 dB (-24 + 48 x 0.59), threshold -5.4 dB

@@ -28,7 +28,7 @@ TEST_F(EqualiserPresetsTest, DefaultIsTheLayoutDefaults)
 
 TEST_F(EqualiserPresetsTest, PlainValuesWithinTheRanges)
 {
-    EffectTesting::PrintPresetPlainValues<Effect>(kEqualiserId);
+    EffectTesting::ExpectPresetValuesInRange<Effect>(kEqualiserId);
 }
 
 // The preset's steady gain in dB at a frequency: a sine of amplitude 0.5,

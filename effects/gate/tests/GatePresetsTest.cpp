@@ -27,7 +27,7 @@ TEST_F(GatePresetsTest, DefaultIsTheLayoutDefaults)
 
 TEST_F(GatePresetsTest, PlainValuesWithinTheRanges)
 {
-    EffectTesting::PrintPresetPlainValues<Effect>(kGateId);
+    EffectTesting::ExpectPresetValuesInRange<Effect>(kGateId);
 }
 
 // Beats: 50 ms at +-0.9 (-0.9 dBFS) then 100 ms at +-0.05 (-26 dBFS),

@@ -27,7 +27,7 @@ TEST_F(ReverbPresetsTest, DefaultIsTheLayoutDefaults)
 
 TEST_F(ReverbPresetsTest, PlainValuesWithinTheRanges)
 {
-    EffectTesting::PrintPresetPlainValues<Effect>(kReverbId);
+    EffectTesting::ExpectPresetValuesInRange<Effect>(kReverbId);
 }
 
 // Level in dB of 100 ms of the left output around a time.
