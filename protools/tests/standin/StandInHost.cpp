@@ -4,7 +4,8 @@
 // opens itself when DAE.dll has no hook), fetches every routine selector,
 // calls each with harmless arguments while checking that the routine
 // removed exactly its arguments from the stack and left the group lock
-// free, closes and unloads. The plug-ins read their layouts from the
+// free, closes and unloads. It loads the module once more to make its
+// group through NewPlugIn alone. The plug-ins read their layouts from the
 // install folder, which the registry value "InstallDir" names while the
 // program runs.
 //
@@ -353,6 +354,46 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
     Check(served == 166, "166 selectors are served", served);
 }
 
+// The module loaded afresh and its group made by NewPlugIn called on its
+// own, as a host may: the effects' types are there without an open, a
+// second call makes no second group, and the open (with the hook) takes
+// the group on, so that the last close deletes it. Without the hook the
+// module opened itself at load and NewPlugIn keeps that group.
+void NewPlugInOnItsOwn(bool hook, const char* modulePath, const StandIns& standIns)
+{
+    Module module = {};
+    module.library = StandIn::LoadModule(modulePath);
+    if (!module.library)
+        return;
+    module.getRoutine = Export<void*>(module.library, "_PI_GetRoutineDescriptor");
+    void* newPlugIn = Export<void*>(module.library, "NewPlugIn");
+    void* open = nullptr;
+    void* close = nullptr;
+    standIns.handedProcs(&open, &close);
+    if (!Check(newPlugIn && module.getRoutine && (!hook || (open && close)), "the module's entries for NewPlugIn"))
+        return;
+    const int locksBefore = standIns.LiveLocks();
+    const std::uint32_t ignored = 0;
+    int stackWords = -1;
+    Check(CallWords(newPlugIn, &ignored, 1, &stackWords) == 0, "NewPlugIn answers 0");
+    Check(stackWords == 0, "NewPlugIn removes its argument", stackWords);
+    Check(standIns.LiveLocks() == 1, "NewPlugIn makes one group", locksBefore, standIns.LiveLocks());
+    Check(module.Call(91, {3}) == 0, "routine 91 lists the types of kind 3 after NewPlugIn");
+    std::int16_t count = 0;
+    Check(module.Call(22, {Word(&count)}) == 0 && count == 8, "NewPlugIn's group has the eight types", count);
+    Check(CallWords(newPlugIn, &ignored, 1, &stackWords) == 0, "NewPlugIn again answers 0");
+    Check(standIns.LiveLocks() == 1, "NewPlugIn again makes no second group", standIns.LiveLocks());
+    if (hook)
+    {
+        Check(CallWords(open, nullptr, 0, &stackWords) == 0, "the open after NewPlugIn answers 0");
+        Check(standIns.LiveLocks() == 1, "the open keeps NewPlugIn's group", standIns.LiveLocks());
+        Check(CallWords(close, nullptr, 0, &stackWords) == 0, "the close after NewPlugIn answers 0");
+        Check(standIns.LiveLocks() == 0, "the last close deletes NewPlugIn's group", standIns.LiveLocks());
+    }
+    FreeLibrary(module.library);
+    Check(standIns.LiveLocks() == 0, "no group is left at unload", standIns.LiveLocks());
+}
+
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
     const bool hook = std::strcmp(mode, "hook") == 0;
@@ -462,6 +503,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     }
 
     FreeLibrary(module.library);
+    NewPlugInOnItsOwn(hook, modulePath, standIns);
     resources = standIns.Resources();
     Check(resources.registrations == resources.unregistrations, "every registration is undone at unload",
           resources.registrations, resources.unregistrations);
