@@ -23,10 +23,18 @@ add_custom_target(protools_imports DEPENDS ${protools_import_libs})
 set(ZENTRICE_PROTOOLS_MODULE_DIR ${CMAKE_CURRENT_BINARY_DIR}/module)
 set(module_name "Zentrice Plug-in Suite")
 
+# The module's version resource: the project's version, the module's name
+# and the suite's maker.
+enable_language(RC)
+set(module_maker "Morvantic")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/ZentricePlugInSuite.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/ZentricePlugInSuite.rc @ONLY)
+
 add_library(ZentricePlugInSuite MODULE
     windows/HostImports.cpp
     windows/ModuleEntry.cpp
-    windows/ZentricePlugInSuite.def)
+    windows/ZentricePlugInSuite.def
+    ${CMAKE_CURRENT_BINARY_DIR}/ZentricePlugInSuite.rc)
 target_link_libraries(ZentricePlugInSuite PRIVATE zentrice_protools zentrice_options ${protools_import_libs})
 add_dependencies(ZentricePlugInSuite protools_imports)
 set_target_properties(ZentricePlugInSuite PROPERTIES
@@ -76,7 +84,7 @@ zentrice_protools_stand_in(StandInDSPManager OUTPUT_NAME DSPManager DIRECTORY ${
     SOURCES ${stand_in_dir}/StandInDSPManager.cpp DEF ${stand_in_dir}/StandInDSPManager.def)
 
 add_executable(StandInHost ${stand_in_dir}/StandInHost.cpp)
-target_link_libraries(StandInHost PRIVATE zentrice_options)
+target_link_libraries(StandInHost PRIVATE zentrice_options version)
 set_target_properties(StandInHost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
 add_dependencies(StandInHost ZentricePlugInSuite StandInDAEHook StandInDAESelf StandInDigiExt StandInDSI
     StandInDSPManager)

@@ -4,8 +4,8 @@
 // opens itself when DAE.dll has no hook), fetches every routine selector,
 // calls each with harmless arguments while checking that the routine
 // removed exactly its arguments from the stack and left the group lock
-// free, closes and unloads. It loads the module once more to make its
-// group through NewPlugIn alone. The plug-ins read their layouts from the
+// free, closes and unloads. It reads the module file's version information,
+// and loads the module once more to make its group through NewPlugIn alone. The plug-ins read their layouts from the
 // install folder, which the registry value "InstallDir" names while the
 // program runs.
 //
@@ -14,6 +14,7 @@
 // DSPManager.dll lie beside this program. The install folder holds the
 // suite's Resources folder.
 #include <windows.h>
+#include <winver.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -354,6 +355,58 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
     Check(served == 166, "166 selectors are served", served);
 }
 
+// The module file's version information, as Windows' file properties read
+// it: the suite's version 1.6, its name and its maker.
+void CheckVersionResource(const char* modulePath)
+{
+    char fullPath[MAX_PATH];
+    GetFullPathNameA(modulePath, sizeof fullPath, fullPath, nullptr);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(fullPath, &handle);
+    if (!Check(size > 0, "the module has version information", static_cast<long>(GetLastError())))
+        return;
+    std::vector<unsigned char> info(size);
+    if (!Check(GetFileVersionInfoA(fullPath, 0, size, info.data()) != 0, "the version information reads"))
+        return;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (Check(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize) && fixed &&
+                  fixedSize >= sizeof *fixed,
+              "the fixed version information"))
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(HIWORD(fixed->dwFileVersionMS)),
+                      static_cast<unsigned>(LOWORD(fixed->dwFileVersionMS)),
+                      static_cast<unsigned>(HIWORD(fixed->dwFileVersionLS)),
+                      static_cast<unsigned>(LOWORD(fixed->dwFileVersionLS)));
+        Check(std::strcmp(text, "1.6.0.0") == 0, "the module's version text is 1.6.0.0",
+              static_cast<long>(fixed->dwFileVersionMS), static_cast<long>(fixed->dwFileVersionLS));
+        Check(fixed->dwProductVersionMS == 0x00010006u && fixed->dwProductVersionLS == 0, "the product version is 1.6",
+              static_cast<long>(fixed->dwProductVersionMS));
+    }
+    struct Entry
+    {
+        const char* name;
+        const char* value;
+    };
+    const Entry entries[] = {
+        {"CompanyName", "Morvantic"},
+        {"ProductName", "Zentrice Plug-in Suite"},
+        {"FileDescription", "Zentrice Plug-in Suite"},
+        {"FileVersion", "1.6"},
+        {"ProductVersion", "1.6"},
+        {"OriginalFilename", "Zentrice Plug-in Suite.dpm"},
+    };
+    for (const Entry& entry : entries)
+    {
+        const std::string key = std::string("\\StringFileInfo\\040904B0\\") + entry.name;
+        char* value = nullptr;
+        UINT length = 0;
+        const bool found = VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length);
+        Check(found && value && std::strcmp(value, entry.value) == 0, entry.name, static_cast<long>(length));
+    }
+}
+
 // The module loaded afresh and its group made by NewPlugIn called on its
 // own, as a host may: the effects' types are there without an open, a
 // second call makes no second group, and the open (with the hook) takes
@@ -475,6 +528,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     Check(made == 1 && live == 1, "the group made one lock", made, live);
     Check(std::strcmp(lockName, "CProcessGroup<Zentrice Plug-in Suite>") == 0, "the group lock's name");
 
+    CheckVersionResource(modulePath);
     CheckTypes(module, standIns);
     CheckControlsAndChunks(module);
     CallEveryRoutine(module, standIns);
