@@ -150,6 +150,19 @@ foreach(mode check bench)
         WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
 endforeach()
 
+# ---- the parameters' value texts: the module's texts compared with the VST 2
+# build of each effect, made in the program, and read back through the
+# module.
+add_executable(StandInTexts ${stand_in_dir}/StandInTexts.cpp)
+target_link_libraries(StandInTexts PRIVATE zentrice_equaliser zentrice_compressor zentrice_gate zentrice_reverb
+    zentrice_options)
+set_target_properties(StandInTexts PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
+add_dependencies(StandInTexts StandInHost)
+add_test(NAME protools_control_texts
+    COMMAND StandInTexts "../module/${module_name}.dpm" hook "Z:${PROJECT_SOURCE_DIR}")
+set_tests_properties(protools_control_texts PROPERTIES
+    WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 120 RESOURCE_LOCK zentrice_install_dir)
+
 # ---- the view road: the stand-in host shows each effect's editor in a
 # Pro Tools view, in real windows under Wine on an X server and in a prefix
 # of the test's own; a knob clicked and dragged, the view closed, reopened
