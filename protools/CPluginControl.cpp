@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/IPlugParam.h"
 #include "protools/CDAEError.h"
 #include "protools/GroupRoutines.h"
 
@@ -104,6 +105,35 @@ bool EqualIgnoringCase(const char* a, const char* b)
 bool IsBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Room for a parameter's readout: a display text or number, a space and a
+// unit label of at most 32 characters each.
+constexpr int kParamTextSize = 80;
+
+// The parameter's default as a plain value on its linear control: the
+// value at the position the parameter's law gives its default.
+double LinearDefault(const IPlugParam& param)
+{
+    const double position = param.ToNormalized(param.DefaultValue());
+    return param.Min() + (param.Max() - param.Min()) * position;
+}
+
+// text's characters, each in both cases, appended to keys.
+void AddKeysOf(const char* text, std::string* keys)
+{
+    for (const char* c = text; *c; ++c)
+    {
+        const unsigned char key = static_cast<unsigned char>(*c);
+        keys->push_back(static_cast<char>(std::tolower(key)));
+        keys->push_back(static_cast<char>(std::toupper(key)));
+    }
+}
+
+// Whether text fits length characters.
+bool Fits(const char* text, std::int32_t length)
+{
+    return static_cast<std::int64_t>(std::strlen(text)) <= length;
 }
 } // namespace
 
@@ -344,6 +374,58 @@ std::int32_t CPluginControl_Linear::RealToControlValue(double real) const
 double CPluginControl_Linear::ControlValueToReal(std::int32_t value) const
 {
     return ControlValueToRange(value, GetMinimum(), GetMaximum());
+}
+
+// ---- CPluginControl_Param
+
+CPluginControl_Param::CPluginControl_Param(FourCharCode id, const IPlugParam& param)
+    : CPluginControl_Linear(id, param.Name(), param.Min(), param.Max(), param.Step(), LinearDefault(param),
+                            param.Automate(), kPrefixUnit, kPrefixExa),
+      mParam(param)
+{
+    AddKeysOf(" k", &mTextKeys);
+    AddKeysOf(param.Label(), &mTextKeys);
+    for (int i = 0; i < param.DisplayTextCount(); ++i)
+        AddKeysOf(param.DisplayTextAt(i)->text, &mTextKeys);
+    char text[kParamTextSize];
+    for (const double end : {param.Min(), param.Max()})
+    {
+        param.FormatValueWithUnit(end, text, sizeof text);
+        AddKeysOf(text, &mTextKeys);
+    }
+}
+
+std::int32_t CPluginControl_Param::ControlValueFromString(const char* text) const
+{
+    double plain = 0.0;
+    if (!mParam.ValueFromDisplay(text, &plain))
+        throw CDAEError(kErrUnknown);
+    const std::int32_t value = NormalizedToControlValue(mParam.ToNormalized(plain));
+    // Inside the range the control value nearest the typed one may stand a
+    // hair below it, which a display that cuts its decimals shows one
+    // lower: the next value up stands at or above it. The ends stay the
+    // range's ends.
+    const bool inside = value > kControlValueMin && value < kControlValueMax;
+    if (inside && mParam.FromNormalized(ControlValueToNormalized(value)) < plain)
+        return value + 1;
+    return value;
+}
+
+bool CPluginControl_Param::IsValidKey(std::int16_t character) const
+{
+    return CPluginControl_Linear::IsValidKey(character) || ContainsKey(mTextKeys.c_str(), character);
+}
+
+void CPluginControl_Param::GetValueString(char* out, std::int32_t length, std::int32_t value) const
+{
+    if (!out || length < 0)
+        return;
+    const double plain = mParam.FromNormalized(ControlValueToNormalized(value));
+    char text[kParamTextSize];
+    mParam.FormatValueWithUnit(plain, text, sizeof text);
+    if (!Fits(text, length))
+        mParam.FormatValue(plain, /*normalised=*/false, text, sizeof text);
+    CopyCut(out, length, Fits(text, length) ? text : "*");
 }
 
 // ---- CPluginControl_Discrete

@@ -17,6 +17,8 @@
 
 #include "protools/HostCall.h"
 
+class IPlugParam;
+
 // The full span of a control value.
 constexpr std::int32_t kControlValueMin = INT32_MIN; // 0x80000000
 constexpr std::int32_t kControlValueMax = INT32_MAX; // 0x7FFFFFFF
@@ -200,6 +202,42 @@ public:
 
 private:
     std::int32_t mNumSteps;
+};
+
+// A plug-in parameter's control: a linear control over the parameter's
+// range whose position is the parameter's normalised value, so that its
+// values, default, steps and chunk entries are the linear control's; its
+// texts are the parameter's own display at that position, and a typed
+// text is read as the parameter reads its display. The texts read only the
+// parameter's fixed description (range, law, display texts, label), never
+// its value, so they need no lock of the plug-in.
+class CPluginControl_Param : public CPluginControl_Linear
+{
+public:
+    // [host][allocates] The parameter's name, range, step and automate
+    // flag; the default where the parameter's law puts its default. The
+    // parameter outlives every use of the control.
+    CPluginControl_Param(FourCharCode id, const IPlugParam& param);
+
+    // The parameter's display text (a display text, or a number with an
+    // optional unit label, "k" or the display format's suffix), at its
+    // position (the control value at or just above it, so that the text
+    // shows again as typed); -7401 when the text is no value of the
+    // parameter.
+    std::int32_t ControlValueFromString(const char* text) const override;
+    // The keys of a linear control, space, 'k', and the characters of the
+    // parameter's label, display texts and its readouts at the range's ends,
+    // in either case.
+    bool IsValidKey(std::int16_t character) const override;
+    // The parameter's readout at the value's position with its unit label;
+    // without the label when that does not fit length, "*" when the readout
+    // alone does not fit.
+    void GetValueString(char* out, std::int32_t length, std::int32_t value) const override;
+
+private:
+    const IPlugParam& mParam;
+    // Characters the parameter's texts hold, beside a linear control's keys.
+    std::string mTextKeys;
 };
 
 // A control over an integer range.

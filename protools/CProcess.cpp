@@ -123,6 +123,12 @@ constexpr FourCharCode kNoViewID = MakeFourCharCode("NONE");
 const char kUndefinedBaseName[] = "Plug-Ins/Undefined BaseName";
 const char kInstanceNameInfix[] = "/Inst";
 
+// A host name id in the pointer-sized word the name-id routines answer.
+void* NameIdWord(std::int32_t id)
+{
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+}
+
 void* ControlMessageObject()
 {
     return CProcessGroup::ControlMessageObject();
@@ -1165,13 +1171,13 @@ std::int32_t CProcess::Routine82(std::int32_t control, std::int32_t* out)
 
 std::int32_t CProcess::Routine85(void** out)
 {
-    SetOut<void*>(out, nullptr);
+    SetOut(out, NameIdWord(mInstanceNameId));
     return kNoErr;
 }
 
-std::int32_t CProcess::Routine86(std::int32_t /*control*/, void** out)
+std::int32_t CProcess::Routine86(std::int32_t control, void** out)
 {
-    SetOut<void*>(out, nullptr);
+    SetOut(out, NameIdWord(ControlNameId(control)));
     return kNoErr;
 }
 

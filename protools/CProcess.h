@@ -268,6 +268,8 @@ public:
     virtual std::int32_t Routine104(std::int32_t* out);
     virtual std::int32_t Routine105(std::int32_t* out);
     virtual std::int32_t Routine82(std::int32_t control, std::int32_t* out);
+    // Routine 85: the instance's name id; routine 86: control n's name id,
+    // 0 outside 1..count (both 0 without the control-message service).
     virtual std::int32_t Routine85(void** out);
     virtual std::int32_t Routine86(std::int32_t control, void** out);
     virtual std::int32_t Routine88(std::int32_t control, std::int32_t* out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protools/CDAEError.h"
+#include "protools/CDSPProcess.h"
 #include "protools/CProcessType.h"
 #include "protools/DSIDriver.h"
 #include "protools/GroupRoutines.h"
@@ -31,6 +32,19 @@ void* gSDSObject = nullptr;
 std::int16_t gRunningInstanceNumber = 0;
 std::int16_t gResourceFileOpenCount = 0;
 std::int16_t gResourceFileReference = 0;
+
+// The DSP query of routines 36 and 37: a DSP instance answers its number
+// on its DSP in *inOut; another instance leaves the mark. -7126 when the
+// type has no such instance.
+std::int32_t AnswerDSPQuery(const CProcessType& type, InstanceID instance, std::int32_t* inOut)
+{
+    const CProcess* process = type.FindProcess(instance);
+    if (!process)
+        return kErrNoSuchProcess;
+    if (const CDSPProcess* dsp = dynamic_cast<const CDSPProcess*>(process))
+        *inOut = dsp->GetDSPIndex();
+    return kNoErr;
+}
 
 bool IsListed(const CProcessType& type)
 {
@@ -289,7 +303,7 @@ std::int32_t CProcessGroup::HostRoutine36(std::int32_t* out1, std::int32_t* inOu
 {
     CProcessType& found = GetTypeByID(type);
     if (inOut2 && *inOut2 == kDSPQueryMark)
-        return kNoErr;
+        return AnswerDSPQuery(found, instance, inOut2);
     if (out1)
         *out1 = 0;
     if (inOut2)

@@ -80,8 +80,9 @@ public:
     std::int32_t GetGestalt(TypeID type, std::int32_t code, std::int32_t* inOut) override;
     std::int32_t GetProcessModeText(TypeID type, InstanceID instance, std::int32_t selector,
                                     std::uint8_t* out) override;
-    // Routines 36 and 37: the instance's two kept words (a DSP instance's
-    // answer when *inOut2 holds the DSP query's mark; none here).
+    // Routines 36 and 37: the instance's two kept words; when *inOut2 holds
+    // the DSP query's mark, the instance's answer to it instead (a DSP
+    // instance's number on its DSP; -7126 without the instance).
     std::int32_t HostRoutine36(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
                                std::int32_t value) override;
     std::int32_t HostRoutine37(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,

@@ -83,6 +83,10 @@ std::int32_t GroupLock::TryAcquire()
 
 std::int32_t GroupLock::Release()
 {
+    // A release without its acquire (an unbalanced host) must not unlock
+    // a level some other caller holds.
+    if (mNesting <= 0)
+        return 0;
     --mNesting;
     if (CanLock())
         mManager->functions->unlock(mManager, mLock);

@@ -355,20 +355,11 @@ void IPlugNoUIProcess::CreateEffectControls()
     AddOwnedControl(new CPluginControl_OnOff(kBypassControlID, kBypassNames, /*defaultValue=*/0,
                                              /*automatable=*/true, /*onText=*/nullptr, /*offText=*/nullptr));
     DefineMasterBypass();
+    // The plug-in, and with it every parameter, outlives the controls' use:
+    // it goes only with the instance.
     for (int i = 0; i < mPlugin->NParams(); ++i)
-    {
-        const IPlugParam* parameter = mPlugin->ParamAt(i);
-        double minimum = 0.0;
-        double maximum = 0.0;
-        parameter->Range(&minimum, &maximum);
-        // The control is linear in the parameter's normalised value: its
-        // default sits where the parameter's default does under its law.
-        const double position = parameter->ToNormalized(parameter->DefaultValue());
-        const double defaultValue = minimum + (maximum - minimum) * position;
-        AddOwnedControl(new CPluginControl_Linear(kFirstParamControlID + static_cast<FourCharCode>(i),
-                                                  parameter->Name(), minimum, maximum, parameter->Step(), defaultValue,
-                                                  parameter->Automate(), kPrefixUnit, kPrefixExa));
-    }
+        AddOwnedControl(
+            new CPluginControl_Param(kFirstParamControlID + static_cast<FourCharCode>(i), *mPlugin->ParamAt(i)));
     InstanceLock lock(mPlugin);
     ConnectPluginChannels(InputCount(), OutputCount());
     mPlugin->ChangeSampleRate(static_cast<double>(SampleRate()));

@@ -3,7 +3,8 @@
 // render road); these classes bind it to one framework plug-in made by the
 // effect's factory. Control 1 is the master bypass; parameter n is control
 // n + 2 (id 0x206C6420 + n), a linear control over the parameter's range
-// whose linear position is the parameter's normalised value.
+// whose linear position is the parameter's normalised value, shown and
+// typed as the parameter's own display.
 //
 // IPlugNoUIProcess joins the plug-in, the host's automation controls and
 // the custom user interface; IPlugNoUIProcessRTAS, the leaf of every

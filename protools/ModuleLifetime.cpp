@@ -30,6 +30,8 @@ struct ModuleFileRecord
 ModuleFileRecord gModuleFileRecord = {};
 
 PlugInGroupCreator gGroupCreator = nullptr;
+// What NewPlugIn answered when it made the group that exists.
+HostResult16 gGroupResult = kNoErr;
 
 // Resource types the byte-order callback converts.
 constexpr FourCharCode kCodeFragmentType = MakeFourCharCode("cfrg");
@@ -69,6 +71,24 @@ void UnregisterResourceFile()
     if (HostLibraries().UnregisterResourceFile)
         HostLibraries().UnregisterResourceFile(gResourceFilePath);
 }
+
+// A new group in gPlugInGroup, initialised; kept when its initialisation
+// throws (the open procedure deletes it).
+HostResult16 MakePlugInGroup()
+{
+    try
+    {
+        gPlugInGroup = CreatePlugInGroup();
+        if (!gPlugInGroup)
+            return kErrNoGroup;
+        gPlugInGroup->Initialize();
+        return kNoErr;
+    }
+    catch (...)
+    {
+        return NarrowResult(CurrentExceptionCode(OutOfMemoryAnswer::kUnknown));
+    }
+}
 } // namespace
 
 HostResult16 PlugInOpenProc()
@@ -79,8 +99,6 @@ HostResult16 PlugInOpenProc()
     FillModulePaths();
     if (HostLibraries().RegisterResourceFile)
         HostLibraries().RegisterResourceFile(gResourceFilePath, &SwapResourceBytes);
-    // The group walks the factories: they are there before it exists.
-    RegisterModuleFactories();
     const HostResult16 result = NewPlugIn(0);
     gOpenSucceeded = result == kNoErr;
     if (result != kNoErr)
@@ -117,18 +135,12 @@ int WinPlugInClose()
 
 HostResult16 NewPlugIn(std::int32_t /*ignored*/)
 {
-    try
-    {
-        gPlugInGroup = CreatePlugInGroup();
-        if (!gPlugInGroup)
-            return kErrNoGroup;
-        gPlugInGroup->Initialize();
-        return kNoErr;
-    }
-    catch (...)
-    {
-        return NarrowResult(CurrentExceptionCode(OutOfMemoryAnswer::kUnknown));
-    }
+    // The module has one group: a second call keeps it (the host's
+    // instances live in it) and answers what its making answered.
+    if (gPlugInGroup)
+        return gGroupResult;
+    gGroupResult = MakePlugInGroup();
+    return gGroupResult;
 }
 
 std::int32_t SwapResourceBytes(std::uint32_t /*ignored1*/, FourCharCode type, std::uint32_t /*ignored2*/, void* data)
@@ -151,6 +163,9 @@ std::int32_t SwapResourceBytes(std::uint32_t /*ignored1*/, FourCharCode type, st
 
 bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook)
 {
+    // The group walks the factories, and the host may make it through
+    // NewPlugIn without opening the module first.
+    RegisterModuleFactories();
     gModuleHandle = moduleHandle;
     gOpenCloseHook = hook;
     if (hook)
@@ -237,6 +252,7 @@ void ResetModuleState()
     gOpenCount = 0;
     gOpenSucceeded = false;
     gOpenedByWinPlugInOpen = false;
+    gGroupResult = kNoErr;
     gModulePath[0] = '\0';
     gResourceFilePath[0] = '\0';
     gModuleFileRecord = {};

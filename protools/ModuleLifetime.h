@@ -42,7 +42,9 @@ extern "C"
     // a close at count 0 does nothing. Answers 0.
     int PT_CDECL WinPlugInClose();
     // [host] Export 1: creates and initialises the group. 0, -7003 without a
-    // group, a host error's code, or -7401 for anything else.
+    // group, a host error's code, or -7401 for anything else. While a group
+    // exists it makes none and answers what the existing one's making
+    // answered.
     HostResult16 PT_STDCALL NewPlugIn(std::int32_t ignored);
 }
 
@@ -52,9 +54,10 @@ extern "C"
 std::int32_t PT_STDCALL SwapResourceBytes(std::uint32_t ignored1, FourCharCode type, std::uint32_t ignored2,
                                           void* data);
 
-// [host] The DLL entry's work at process attach: stores the handle and the
-// host's hook; with the hook, hands it the open and close procedures;
-// without it, opens the module now. False when that open failed.
+// [host] The DLL entry's work at process attach: registers the effects'
+// factories, stores the handle and the host's hook; with the hook, hands it
+// the open and close procedures; without it, opens the module now. False
+// when that open failed.
 bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook);
 // [host] At process detach: without the hook, closes what attach opened.
 void ModuleProcessDetach();

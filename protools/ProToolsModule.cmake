@@ -23,10 +23,18 @@ add_custom_target(protools_imports DEPENDS ${protools_import_libs})
 set(ZENTRICE_PROTOOLS_MODULE_DIR ${CMAKE_CURRENT_BINARY_DIR}/module)
 set(module_name "Zentrice Plug-in Suite")
 
+# The module's version resource: the project's version, the module's name
+# and the suite's maker.
+enable_language(RC)
+set(module_maker "Morvantic")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/ZentricePlugInSuite.rc.in
+    ${CMAKE_CURRENT_BINARY_DIR}/ZentricePlugInSuite.rc @ONLY)
+
 add_library(ZentricePlugInSuite MODULE
     windows/HostImports.cpp
     windows/ModuleEntry.cpp
-    windows/ZentricePlugInSuite.def)
+    windows/ZentricePlugInSuite.def
+    ${CMAKE_CURRENT_BINARY_DIR}/ZentricePlugInSuite.rc)
 target_link_libraries(ZentricePlugInSuite PRIVATE zentrice_protools zentrice_options ${protools_import_libs})
 add_dependencies(ZentricePlugInSuite protools_imports)
 set_target_properties(ZentricePlugInSuite PROPERTIES
@@ -76,7 +84,7 @@ zentrice_protools_stand_in(StandInDSPManager OUTPUT_NAME DSPManager DIRECTORY ${
     SOURCES ${stand_in_dir}/StandInDSPManager.cpp DEF ${stand_in_dir}/StandInDSPManager.def)
 
 add_executable(StandInHost ${stand_in_dir}/StandInHost.cpp)
-target_link_libraries(StandInHost PRIVATE zentrice_options)
+target_link_libraries(StandInHost PRIVATE zentrice_options version)
 set_target_properties(StandInHost PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
 add_dependencies(StandInHost ZentricePlugInSuite StandInDAEHook StandInDAESelf StandInDigiExt StandInDSI
     StandInDSPManager)
@@ -141,6 +149,19 @@ foreach(mode check bench)
     set_tests_properties(protools_render_${mode} PROPERTIES
         WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 600 RESOURCE_LOCK zentrice_install_dir)
 endforeach()
+
+# ---- the parameters' value texts: the module's texts compared with the VST 2
+# build of each effect, made in the program, and read back through the
+# module.
+add_executable(StandInTexts ${stand_in_dir}/StandInTexts.cpp)
+target_link_libraries(StandInTexts PRIVATE zentrice_equaliser zentrice_compressor zentrice_gate zentrice_reverb
+    zentrice_options)
+set_target_properties(StandInTexts PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${road_dir})
+add_dependencies(StandInTexts StandInHost)
+add_test(NAME protools_control_texts
+    COMMAND StandInTexts "../module/${module_name}.dpm" hook "Z:${PROJECT_SOURCE_DIR}")
+set_tests_properties(protools_control_texts PROPERTIES
+    WORKING_DIRECTORY ${road_dir} FIXTURES_REQUIRED wine TIMEOUT 120 RESOURCE_LOCK zentrice_install_dir)
 
 # ---- the view road: the stand-in host shows each effect's editor in a
 # Pro Tools view, in real windows under Wine on an X server and in a prefix

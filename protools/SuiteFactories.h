@@ -1,5 +1,5 @@
 // The module holds all four effects: their factories are registered when
-// the module opens, before the group walks the factory registry. In the
+// the module loads, before the group walks the factory registry. In the
 // module each factory also answers the creation procedures of its effect's
 // stereo and mono process instances. The group and the instances reach the
 // registry through this file, which keeps the framework's headers apart

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/IPlugParam.h"
 #include "protools/CDAEError.h"
 
 namespace
@@ -493,4 +494,174 @@ TEST(OnOffControl, TextsBothWays)
     const std::string longText(300, 'a');
     const CPluginControl_OnOff cut(kBypassID, kBypassNames, 0, true, longText.c_str(), "b");
     EXPECT_EQ(ValueText(cut, 400, kMax), std::string(kOnOffTextLength, 'a'));
+}
+
+// ---- parameter controls: texts of the parameter's own display
+
+namespace
+{
+// The equaliser's low-band frequency: log law over 20..1000 Hz, step 1.
+void SetUpFrequency(IPlugParam* param)
+{
+    param->SetupDouble("LoFreq", 75.89692, 20.0, 1000.0, 1.0, /*automate=*/true, /*meta=*/false, "Hz", "LoFreq");
+    param->SetLaw(kLawLog);
+}
+
+// The compressor's ratio: log law over 0.02..0.99, shown as 1 / (1 - v).
+void SetUpRatio(IPlugParam* param)
+{
+    param->SetupDouble("Ratio", 0.02, 0.02, 0.99, 0.01, /*automate=*/true, /*meta=*/false, "", "Ratio");
+    param->SetLaw(kLawLog);
+    param->SetDisplayFormat("%2.1f:1");
+    param->AddDisplayText(0.9899999999999999, "OO:1", /*showUnits=*/false);
+}
+
+// A switch between two shapes.
+void SetUpShape(IPlugParam* param)
+{
+    param->SetupEnum("LoShape", 0, 1, /*automate=*/true, /*meta=*/false, "", "LoShape");
+    param->AddDisplayText(0.0, "Shelf", /*showUnits=*/true);
+    param->AddDisplayText(1.0, "Hi-pass", /*showUnits=*/true);
+}
+
+// The control value of a typed text, or the parser's error code.
+std::int64_t Typed(const CPluginControl& control, const char* text)
+{
+    try
+    {
+        return control.ControlValueFromString(text);
+    }
+    catch (const CDAEError& error)
+    {
+        return error.Code();
+    }
+}
+} // namespace
+
+// At a control value the text is the parameter's display, with its unit,
+// at the control's position: the middle of 20..1000 Hz under the log law is
+// sqrt(20 * 1000) = 141.42 Hz, not the linear 510.
+TEST(ParamControl, ShowsTheParametersDisplayAtThePosition)
+{
+    IPlugParam frequency, ratio, shape, power;
+    SetUpFrequency(&frequency);
+    SetUpRatio(&ratio);
+    SetUpShape(&shape);
+    power.SetupBool("Power", true, /*automate=*/true, /*meta=*/false, "", "Power");
+    struct Case
+    {
+        const IPlugParam* param;
+        std::int32_t value;
+        const char* text;
+    };
+    // Values from 20 * 50^t and 1 / (1 - 0.02 * 49.5^t), t = (value + 2^31) / (2^32 - 1).
+    const Case cases[] = {
+        {&frequency, 0, "141 Hz"}, {&frequency, -1073741824, "53 Hz"}, {&ratio, 0, "1.2:1"},  {&ratio, kMax, "OO:1"},
+        {&shape, kMin, "Shelf"},   {&shape, kMax, "Hi-pass"},          {&power, kMin, "Off"}, {&power, kMax, "On"},
+    };
+    for (const Case& c : cases)
+    {
+        const CPluginControl_Param control(kFirstParameterID, *c.param);
+        EXPECT_EQ(ValueText(control, 31, c.value), c.text) << c.param->Name() << " " << c.value;
+    }
+}
+
+// A text that does not fit the host's length loses its unit, then shows
+// "*"; nothing is written past length + 1 bytes.
+TEST(ParamControl, TextsFitTheHostsLength)
+{
+    IPlugParam frequency;
+    SetUpFrequency(&frequency);
+    const CPluginControl_Param control(kFirstParameterID, frequency);
+    const std::pair<std::int32_t, const char*> cases[] = {{6, "141 Hz"}, {5, "141"}, {3, "141"},
+                                                          {2, "*"},      {1, "*"},   {0, ""}};
+    for (const auto& [length, text] : cases)
+        EXPECT_EQ(ValueText(control, length, 0), text) << length;
+    char untouched = 'x';
+    control.GetValueString(&untouched, -1, 0);
+    EXPECT_EQ(untouched, 'x');
+    control.GetValueString(nullptr, 31, 0);
+}
+
+// A typed text is read as the parameter reads its display, then placed at
+// the parameter's position: "141" is 141 Hz (position ln(141 / 20) /
+// ln 50), not 32.4 Hz. The control value stands at or just above the typed
+// value, so that a display that cuts its decimals shows it again as typed.
+TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
+{
+    IPlugParam frequency, ratio, shape;
+    SetUpFrequency(&frequency);
+    SetUpRatio(&ratio);
+    SetUpShape(&shape);
+    struct Case
+    {
+        const IPlugParam* param;
+        const char* typed;
+        std::int64_t value; // or the parser's error code
+    };
+    // floor(x * (2^32 - 1) + 0.5) - 2^31 of the positions, one more where
+    // that value's plain value lies below the typed one: 100 Hz (the
+    // nearest gives 99.99999998, shown as "99 Hz") and 4:1 (0.7499999999).
+    const Case cases[] = {
+        {&frequency, "141", -3275976},     {&frequency, " 141 hz ", -3275976},
+        {&frequency, "0.1k", -380499356},  {&frequency, "100 Hz", -380499356},
+        {&frequency, "5000", kMax},        {&frequency, "5", kMin},
+        {&frequency, "loud", kErrUnknown}, {&frequency, "", kErrUnknown},
+        {&ratio, "4:1", 1841889701},       {&ratio, "oo:1", kMax},
+        {&shape, "hi-pass", kMax},         {&shape, "Shelf", kMin},
+        {&shape, "Notch", kErrUnknown},
+    };
+    for (const Case& c : cases)
+    {
+        const CPluginControl_Param control(kFirstParameterID, *c.param);
+        EXPECT_EQ(Typed(control, c.typed), c.value) << c.param->Name() << " \"" << c.typed << "\"";
+    }
+    const CPluginControl_Param control(kFirstParameterID, frequency);
+    EXPECT_EQ(ValueText(control, 31, control.ControlValueFromString("100 Hz")), "100 Hz");
+}
+
+// The keys of the parameter's texts may be typed, beside a number's.
+TEST(ParamControl, KeysOfTheParametersTexts)
+{
+    IPlugParam frequency, ratio, shape;
+    SetUpFrequency(&frequency);
+    SetUpRatio(&ratio);
+    SetUpShape(&shape);
+    struct Case
+    {
+        const IPlugParam* param;
+        const char* valid;
+        const char* invalid;
+    };
+    const Case cases[] = {
+        {&frequency, "0123456789.+- HhZzkK", "#:pO"},
+        {&ratio, "0123456789.:Oo", "#Hz"},
+        {&shape, "ShelfHI-PASS", "#:z"},
+    };
+    for (const Case& c : cases)
+    {
+        const CPluginControl_Param control(kFirstParameterID, *c.param);
+        for (const char* key = c.valid; *key; ++key)
+            EXPECT_TRUE(control.IsValidKey(*key)) << c.param->Name() << " '" << *key << "'";
+        for (const char* key = c.invalid; *key; ++key)
+            EXPECT_FALSE(control.IsValidKey(*key)) << c.param->Name() << " '" << *key << "'";
+    }
+}
+
+// Values, default, steps and name stay those of the linear control over the
+// parameter's range, so sessions and automation keep their meaning.
+TEST(ParamControl, KeepsTheLinearControlsValues)
+{
+    IPlugParam frequency;
+    SetUpFrequency(&frequency);
+    const CPluginControl_Param control(kFirstParameterID, frequency);
+    const double position = frequency.ToNormalized(75.89692);
+    const CPluginControl_Linear linear(kFirstParameterID, "LoFreq", 20.0, 1000.0, 1.0, 20.0 + 980.0 * position,
+                                       /*automatable=*/true, kPrefixUnit, kPrefixExa);
+    EXPECT_EQ(control.GetDefaultControlValue(), linear.GetDefaultControlValue());
+    EXPECT_EQ(control.GetCurrentValue(), linear.GetCurrentValue());
+    EXPECT_EQ(control.GetNumSteps(), 981);
+    EXPECT_EQ(control.ControlValueToReal(12345), linear.ControlValueToReal(12345));
+    EXPECT_EQ(FittingName(control, 31), "LoFreq");
+    EXPECT_TRUE(control.IsAutomatable());
 }

@@ -371,6 +371,29 @@ TEST_F(EffectTypeTest, RoutineFifteenAnswersForEffectInstancesOnly)
     other.DeleteAllProcesses();
 }
 
+// Routines 36 and 37 with the DSP query's mark ask the instance: a native
+// instance answers its number on its DSP in the second word and leaves the
+// first; an instance the type does not have answers -7126.
+TEST_F(EffectTypeTest, TheDSPQueryIsAnsweredByTheInstance)
+{
+    constexpr std::int32_t kMark = 0x47892354;
+    CEffectTypeRTAS& stereo = Type(kEqualiser);
+    const InstanceID id = Create(stereo);
+    Instance(stereo, id).SetDSPIndex(4);
+    using Routine = std::int32_t (CProcessGroup::*)(std::int32_t*, std::int32_t*, TypeID, InstanceID, std::int32_t);
+    for (Routine routine : {&CProcessGroup::HostRoutine36, &CProcessGroup::HostRoutine37})
+    {
+        std::int32_t first = 5;
+        std::int32_t second = kMark;
+        EXPECT_EQ((group.*routine)(&first, &second, kEqualiser, id, 0), kNoErr);
+        EXPECT_EQ(second, 4);
+        EXPECT_EQ(first, 5);
+        second = kMark;
+        EXPECT_EQ((group.*routine)(&first, &second, kEqualiser, id + 1, 0), kErrNoSuchProcess);
+        EXPECT_EQ(second, kMark);
+    }
+}
+
 TEST_F(EffectTypeTest, ANewInstancePublishesItselfWithTheTypesIdentity)
 {
     std::uint32_t hostData[2] = {0xCAFEF00Du, 0x12345678u};

@@ -291,6 +291,28 @@ TEST(GroupLockTest, LockManagerVersionDecidesTheLock)
     }
 }
 
+// A host that releases more often than it acquired: the extra releases
+// leave the lock alone, so the next acquire is the first level again.
+TEST(GroupLockTest, ReleaseAtNestingZeroDoesNothing)
+{
+    FakeHost host;
+    GroupLock lock;
+    ASSERT_EQ(lock.Create(reinterpret_cast<const unsigned char*>("\x05Suite")), 0);
+    ASSERT_EQ(host.locks.size(), 1u);
+    EXPECT_EQ(lock.Release(), 0);
+    EXPECT_EQ(lock.Nesting(), 0);
+    EXPECT_EQ(host.locks[0].depth, 0);
+
+    EXPECT_EQ(lock.Acquire(), 1);
+    EXPECT_EQ(lock.Release(), 0);
+    EXPECT_EQ(lock.Release(), 0);
+    EXPECT_EQ(lock.Nesting(), 0);
+    EXPECT_EQ(host.locks[0].depth, 0);
+    EXPECT_EQ(lock.Acquire(), 1);
+    EXPECT_EQ(host.locks[0].depth, 1);
+    EXPECT_EQ(lock.Release(), 0);
+}
+
 TEST(GroupLockTest, YieldGivesUpEveryLevelDuringTheWait)
 {
     FakeHost host;

@@ -167,6 +167,40 @@ TEST_F(ModuleLifetime, RoutinesAnswerAnErrorWhileThereIsNoGroup)
     EXPECT_EQ(CountListedTypes(), -7026);
 }
 
+// NewPlugIn while a group exists keeps that group: the host's instances
+// live in it and the last close deletes it. It answers what the group's
+// making answered; the open procedure deletes a group that failed.
+TEST_F(ModuleLifetime, NewPlugInKeepsTheGroupThatExists)
+{
+    ASSERT_EQ(PlugInOpenProc(), 0);
+    CProcessGroupInterface* group = gPlugInGroup;
+    EXPECT_EQ(NewPlugIn(0), 0);
+    EXPECT_EQ(gPlugInGroup, group);
+    EXPECT_EQ(gGroupsMade, 1);
+    EXPECT_EQ(WinPlugInClose(), 0);
+    EXPECT_EQ(gGroupsAlive, 0);
+
+    // Made by the host before the open: the open takes it on.
+    EXPECT_EQ(NewPlugIn(0), 0);
+    EXPECT_EQ(PlugInOpenProc(), 0);
+    EXPECT_EQ(gGroupsMade, 2);
+    EXPECT_EQ(WinPlugInClose(), 0);
+    EXPECT_EQ(gGroupsAlive, 0);
+
+    // One whose initialisation failed answers that failure again, until
+    // the open procedure deletes it.
+    gInitEnd = InitEnd::kThrowsHostError;
+    EXPECT_EQ(NewPlugIn(0), -7150);
+    gInitEnd = InitEnd::kSucceeds;
+    EXPECT_EQ(NewPlugIn(0), -7150);
+    EXPECT_EQ(gGroupsMade, 3);
+    EXPECT_EQ(PlugInOpenProc(), -7150);
+    EXPECT_EQ(gGroupsAlive, 0);
+    EXPECT_EQ(PlugInOpenProc(), 0);
+    EXPECT_EQ(gGroupsMade, 4);
+    EXPECT_EQ(gGroupsAlive, 1);
+}
+
 TEST_F(ModuleLifetime, OpenRegistersTheResourceFileBesideTheModule)
 {
     ASSERT_EQ(PlugInOpenProc(), 0);

@@ -649,10 +649,14 @@ TEST_F(ProcessGroupTest, GroupInformationAndInstanceWords)
     EXPECT_EQ(group.HostRoutine36(&first, &second, effect, id, 0), 0);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 0);
-    // The DSP query's mark: no DSP instance answers, nothing is written.
+    // The DSP query's mark: an instance that is no DSP instance writes
+    // nothing; one the type does not have answers -7126.
     first = 5;
     second = 0x47892354;
     EXPECT_EQ(group.HostRoutine37(&first, &second, effect, id, 0), 0);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 0x47892354);
+    EXPECT_EQ(group.HostRoutine36(&first, &second, effect, id + 1, 0), kErrNoSuchProcess);
     EXPECT_EQ(first, 5);
     second = 0;
     EXPECT_THROW(group.HostRoutine36(&first, &second, effect, id + 1, 0), CDAEError);

@@ -444,6 +444,29 @@ TEST_F(ProcessInstanceTest, NamesAndListenersAreMadeForEveryControlAndFreedAtThe
     }
 }
 
+// Routines 85 and 86 tell the host the ids its service gave the instance's
+// name and each control's name: ids from 1000 in reservation order.
+TEST_F(ProcessInstanceTest, NameIdRoutinesAnswerTheReservedIds)
+{
+    OfferControlMessages();
+    ControlledProcess process;
+    process.InitializeProcess();
+    void* id = nullptr;
+    EXPECT_EQ(process.Routine85(&id), 0);
+    EXPECT_EQ(id, reinterpret_cast<void*>(1000));
+    const std::pair<std::int32_t, std::intptr_t> controls[] = {{1, 1001}, {2, 1002}, {3, 1003},
+                                                               {4, 0},    {0, 0},    {-1, 0}};
+    for (const auto& [control, expected] : controls)
+    {
+        id = reinterpret_cast<void*>(-5);
+        EXPECT_EQ(process.Routine86(control, &id), 0) << control;
+        EXPECT_EQ(id, reinterpret_cast<void*>(expected)) << control;
+    }
+    process.TerminateOnce();
+    EXPECT_EQ(process.Routine85(&id), 0);
+    EXPECT_EQ(id, nullptr);
+}
+
 TEST_F(ProcessInstanceTest, NestedGesturesSendOnePressAndOneRelease)
 {
     OfferControlMessages();

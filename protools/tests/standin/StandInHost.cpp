@@ -4,7 +4,8 @@
 // opens itself when DAE.dll has no hook), fetches every routine selector,
 // calls each with harmless arguments while checking that the routine
 // removed exactly its arguments from the stack and left the group lock
-// free, closes and unloads. The plug-ins read their layouts from the
+// free, closes and unloads. It reads the module file's version information,
+// and loads the module once more to make its group through NewPlugIn alone. The plug-ins read their layouts from the
 // install folder, which the registry value "InstallDir" names while the
 // program runs.
 //
@@ -13,6 +14,7 @@
 // DSPManager.dll lie beside this program. The install folder holds the
 // suite's Resources folder.
 #include <windows.h>
+#include <winver.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -353,6 +355,98 @@ void CallEveryRoutine(const Module& module, const StandIns& standIns)
     Check(served == 166, "166 selectors are served", served);
 }
 
+// The module file's version information, as Windows' file properties read
+// it: the suite's version 1.6, its name and its maker.
+void CheckVersionResource(const char* modulePath)
+{
+    char fullPath[MAX_PATH];
+    GetFullPathNameA(modulePath, sizeof fullPath, fullPath, nullptr);
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(fullPath, &handle);
+    if (!Check(size > 0, "the module has version information", static_cast<long>(GetLastError())))
+        return;
+    std::vector<unsigned char> info(size);
+    if (!Check(GetFileVersionInfoA(fullPath, 0, size, info.data()) != 0, "the version information reads"))
+        return;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (Check(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize) && fixed &&
+                  fixedSize >= sizeof *fixed,
+              "the fixed version information"))
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(HIWORD(fixed->dwFileVersionMS)),
+                      static_cast<unsigned>(LOWORD(fixed->dwFileVersionMS)),
+                      static_cast<unsigned>(HIWORD(fixed->dwFileVersionLS)),
+                      static_cast<unsigned>(LOWORD(fixed->dwFileVersionLS)));
+        Check(std::strcmp(text, "1.6.0.0") == 0, "the module's version text is 1.6.0.0",
+              static_cast<long>(fixed->dwFileVersionMS), static_cast<long>(fixed->dwFileVersionLS));
+        Check(fixed->dwProductVersionMS == 0x00010006u && fixed->dwProductVersionLS == 0, "the product version is 1.6",
+              static_cast<long>(fixed->dwProductVersionMS));
+    }
+    struct Entry
+    {
+        const char* name;
+        const char* value;
+    };
+    const Entry entries[] = {
+        {"CompanyName", "Morvantic"},
+        {"ProductName", "Zentrice Plug-in Suite"},
+        {"FileDescription", "Zentrice Plug-in Suite"},
+        {"FileVersion", "1.6"},
+        {"ProductVersion", "1.6"},
+        {"OriginalFilename", "Zentrice Plug-in Suite.dpm"},
+    };
+    for (const Entry& entry : entries)
+    {
+        const std::string key = std::string("\\StringFileInfo\\040904B0\\") + entry.name;
+        char* value = nullptr;
+        UINT length = 0;
+        const bool found = VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length);
+        Check(found && value && std::strcmp(value, entry.value) == 0, entry.name, static_cast<long>(length));
+    }
+}
+
+// The module loaded afresh and its group made by NewPlugIn called on its
+// own, as a host may: the effects' types are there without an open, a
+// second call makes no second group, and the open (with the hook) takes
+// the group on, so that the last close deletes it. Without the hook the
+// module opened itself at load and NewPlugIn keeps that group.
+void NewPlugInOnItsOwn(bool hook, const char* modulePath, const StandIns& standIns)
+{
+    Module module = {};
+    module.library = StandIn::LoadModule(modulePath);
+    if (!module.library)
+        return;
+    module.getRoutine = Export<void*>(module.library, "_PI_GetRoutineDescriptor");
+    void* newPlugIn = Export<void*>(module.library, "NewPlugIn");
+    void* open = nullptr;
+    void* close = nullptr;
+    standIns.handedProcs(&open, &close);
+    if (!Check(newPlugIn && module.getRoutine && (!hook || (open && close)), "the module's entries for NewPlugIn"))
+        return;
+    const int locksBefore = standIns.LiveLocks();
+    const std::uint32_t ignored = 0;
+    int stackWords = -1;
+    Check(CallWords(newPlugIn, &ignored, 1, &stackWords) == 0, "NewPlugIn answers 0");
+    Check(stackWords == 0, "NewPlugIn removes its argument", stackWords);
+    Check(standIns.LiveLocks() == 1, "NewPlugIn makes one group", locksBefore, standIns.LiveLocks());
+    Check(module.Call(91, {3}) == 0, "routine 91 lists the types of kind 3 after NewPlugIn");
+    std::int16_t count = 0;
+    Check(module.Call(22, {Word(&count)}) == 0 && count == 8, "NewPlugIn's group has the eight types", count);
+    Check(CallWords(newPlugIn, &ignored, 1, &stackWords) == 0, "NewPlugIn again answers 0");
+    Check(standIns.LiveLocks() == 1, "NewPlugIn again makes no second group", standIns.LiveLocks());
+    if (hook)
+    {
+        Check(CallWords(open, nullptr, 0, &stackWords) == 0, "the open after NewPlugIn answers 0");
+        Check(standIns.LiveLocks() == 1, "the open keeps NewPlugIn's group", standIns.LiveLocks());
+        Check(CallWords(close, nullptr, 0, &stackWords) == 0, "the close after NewPlugIn answers 0");
+        Check(standIns.LiveLocks() == 0, "the last close deletes NewPlugIn's group", standIns.LiveLocks());
+    }
+    FreeLibrary(module.library);
+    Check(standIns.LiveLocks() == 0, "no group is left at unload", standIns.LiveLocks());
+}
+
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
     const bool hook = std::strcmp(mode, "hook") == 0;
@@ -434,6 +528,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     Check(made == 1 && live == 1, "the group made one lock", made, live);
     Check(std::strcmp(lockName, "CProcessGroup<Zentrice Plug-in Suite>") == 0, "the group lock's name");
 
+    CheckVersionResource(modulePath);
     CheckTypes(module, standIns);
     CheckControlsAndChunks(module);
     CallEveryRoutine(module, standIns);
@@ -462,6 +557,7 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
     }
 
     FreeLibrary(module.library);
+    NewPlugInOnItsOwn(hook, modulePath, standIns);
     resources = standIns.Resources();
     Check(resources.registrations == resources.unregistrations, "every registration is undone at unload",
           resources.registrations, resources.unregistrations);

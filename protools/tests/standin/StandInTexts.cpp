@@ -1,0 +1,288 @@
+// The stand-in host's check of the parameters' value texts: every
+// parameter control of the four effects, at several positions, shows the
+// text (routine 90) that the VST 2 build of the same effect, made in this
+// process, shows for the parameter at the same normalised value (its
+// display and its label, as a VST 2 host puts them side by side); typed
+// back (routine 175), that text gives a value within one of the
+// parameter's steps of the shown one, and shows again as typed when it
+// stands for a value inside the parameter's range. The text fits the
+// host's length and nothing past it is written.
+//
+// Usage: StandInTexts MODULE STAND-IN-DIRECTORY INSTALL-FOLDER
+// The directory holds the hooking DAE.dll; DigiExt.dll, DSI.dll and
+// DSPManager.dll lie beside this program. The install folder holds the
+// suite's Resources folder.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/IPlugFactory.h"
+#include "effects/Factories.h"
+#include "platform/Lock.h"
+#include "platform/VstInterface.h"
+#include "protools/tests/standin/StandInCalls.h"
+#include "vst/IPlugVST.h"
+
+using StandIn::Check;
+using StandIn::Code;
+using StandIn::Export;
+using StandIn::Word;
+
+namespace
+{
+
+struct Effect
+{
+    const char* name;
+    char stereoType[5];
+    IPlugFactory* (*factory)();
+    // A parameter whose display is coarser than its step, or -1: the
+    // compressor's ratio v shows 1 / (1 - v) to a tenth, which below 3.2:1
+    // spans more than its step of 0.01; typed back, its text gives a value
+    // within one step of its display (the same text), not of the parameter.
+    int coarseDisplay;
+};
+
+const Effect kEffects[] = {
+    {"compressor", "mzcp", &Zentrice::CompressorFactory, 4},
+    {"equaliser", "mzeq", &Zentrice::EqualiserFactory, -1},
+    {"gate", "mzgt", &Zentrice::GateFactory, -1},
+    {"reverb", "mzvr", &Zentrice::ReverbFactory, -1},
+};
+
+// Positions every parameter is shown at: the ends, the middle and points
+// between, none of them on a step of the coarser switches' grids.
+const double kPositions[] = {0.0, 0.03, 0.125, 0.25, 1.0 / 3.0, 0.5, 0.6, 0.75, 0.9, 0.97, 1.0};
+
+// The length the host offers for a value text, and guard bytes after it.
+constexpr std::uint32_t kTextLength = 31;
+constexpr int kGuard = 16;
+constexpr unsigned char kGuardByte = 0xA5;
+
+// Host control values and the normalised value the module makes of them.
+std::int32_t HostValue(double normalised)
+{
+    return static_cast<std::int32_t>(std::floor(normalised * 4294967295.0 + 0.5) - 2147483648.0);
+}
+double Normalised(std::int32_t value)
+{
+    return (static_cast<double>(value) + 2147483648.0) / 4294967295.0;
+}
+
+std::intptr_t ZENTRICE_HOST_CALL QuietHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
+{
+    return 0;
+}
+
+// The VST 2 build of an effect, opened through its record.
+class Reference
+{
+public:
+    explicit Reference(const Effect& effect)
+    {
+        IPlugBase* plug = effect.factory()->CreatePlugin(&QuietHost);
+        mPlug = dynamic_cast<IPlugVST*>(plug);
+        if (!mPlug)
+        {
+            delete plug;
+            return;
+        }
+        mEffect = mPlug->Record();
+        Dispatch(VstOpcode::Open, 0);
+    }
+    ~Reference()
+    {
+        if (mEffect)
+            Dispatch(VstOpcode::Close, 0);
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    bool Made() const { return mEffect != nullptr; }
+
+    // The text a VST 2 host shows for parameter index at normalised value
+    // x: its display, then its label after a space when it has one. x is
+    // given in double precision, as the module gives it.
+    std::string Shown(int index, double x)
+    {
+        {
+            LockGuard lock(mPlug->InstanceLock());
+            if (IPlugParam* param = mPlug->ParamAt(index))
+                param->SetFromNormalized(x);
+        }
+        char display[VstTextSize::ParamText + 1] = {};
+        char label[VstTextSize::ParamText + 1] = {};
+        Dispatch(VstOpcode::GetParamDisplay, index, display);
+        Dispatch(VstOpcode::GetParamLabel, index, label);
+        return label[0] ? std::string(display) + " " + label : std::string(display);
+    }
+
+    // Parameter index's plain value at normalised value x, and its step.
+    double Plain(int index, double x) const
+    {
+        const IPlugParam* param = mPlug->ParamAt(index);
+        return param ? param->FromNormalized(x) : 0.0;
+    }
+    double Step(int index) const
+    {
+        const IPlugParam* param = mPlug->ParamAt(index);
+        return param ? param->Step() : 0.0;
+    }
+    // Whether v lies in parameter index's range (a law's end can land a
+    // hair outside, where a display that cuts its decimals shows one less).
+    bool InRange(int index, double v) const
+    {
+        const IPlugParam* param = mPlug->ParamAt(index);
+        return param && v >= param->Min() && v <= param->Max();
+    }
+
+private:
+    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, void* ptr = nullptr)
+    {
+        return mEffect->dispatcher(mEffect, opcode, index, 0, ptr, 0.0f);
+    }
+
+    IPlugVST* mPlug = nullptr;
+    AEffect* mEffect = nullptr;
+};
+
+// One instance of an effect's stereo type, driven through the routines.
+class Controls
+{
+public:
+    Controls(const StandIn::Routines& routines, std::uint32_t type, std::int32_t id)
+        : mRoutines(routines), mType(type), mId(static_cast<std::uint32_t>(id))
+    {
+    }
+
+    // Routine 90: the control's text at value, checked to fit the length
+    // and to leave the bytes after it alone.
+    std::string Text(std::uint32_t control, std::int32_t value)
+    {
+        unsigned char text[kTextLength + 1 + kGuard];
+        std::memset(text, kGuardByte, sizeof text);
+        Check(mRoutines.Call(90, {mType, mId, control, static_cast<std::uint32_t>(value), Word(text), kTextLength}) ==
+                  0,
+              "routine 90 answers 0", static_cast<long>(control));
+        const void* end = std::memchr(text, 0, kTextLength + 1);
+        bool guarded = end != nullptr;
+        for (int i = kTextLength + 1; i < static_cast<int>(sizeof text); ++i)
+            guarded = guarded && text[i] == kGuardByte;
+        Check(guarded, "a value text fits the host's length", static_cast<long>(control), value);
+        return end ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+    }
+
+    // Routine 175: the control value of a typed text; false when refused.
+    bool Typed(std::uint32_t control, const std::string& typed, std::int32_t* value)
+    {
+        std::string text = typed;
+        return mRoutines.Call(175, {mType, mId, control, Word(&text[0]), Word(value)}) == 0;
+    }
+
+private:
+    const StandIn::Routines& mRoutines;
+    std::uint32_t mType;
+    std::uint32_t mId;
+};
+
+// The text shown for parameter param at value, typed back.
+void CheckTypedBack(Controls& controls, const Reference& reference, const Effect& effect, int param, std::int32_t value,
+                    const std::string& shown)
+{
+    const std::uint32_t control = static_cast<std::uint32_t>(param + 2);
+    std::int32_t typed = 0;
+    const bool read = controls.Typed(control, shown, &typed);
+    const std::string again = read ? controls.Text(control, typed) : std::string();
+    const double shownValue = reference.Plain(param, Normalised(value));
+    const double typedValue = reference.Plain(param, Normalised(typed));
+    // A hair of slack for the roundings of the plain values.
+    const double step = reference.Step(param) * (1.0 + 1e-9);
+    const bool withinStep = param == effect.coarseDisplay ? again == shown : std::fabs(typedValue - shownValue) <= step;
+    const bool asTyped = again == shown || !reference.InRange(param, shownValue);
+    if (!Check(read && withinStep && asTyped, "the text typed back gives its position", param, value))
+        std::printf("  %s parameter %d at %g: \"%s\" read back as %g (\"%s\")\n", effect.name, param, shownValue,
+                    shown.c_str(), typedValue, again.c_str());
+}
+
+// Every parameter of one effect at every position.
+void CheckEffect(const StandIn::Routines& routines, const Effect& effect)
+{
+    Reference reference(effect);
+    if (!Check(reference.Made(), "the VST 2 build makes its instance"))
+        return;
+    const std::uint32_t type = Code(effect.stereoType);
+    std::int32_t id = 0;
+    if (!Check(routines.Call(19, {type, Word(&id)}) == 0, "routine 19 makes an instance", static_cast<long>(type)))
+        return;
+    std::int16_t count = 0;
+    routines.Call(40, {type, static_cast<std::uint32_t>(id), Word(&count)});
+    Controls controls(routines, type, id);
+    int compared = 0;
+    for (int param = 0; param + 2 <= count; ++param)
+    {
+        const std::uint32_t control = static_cast<std::uint32_t>(param + 2);
+        for (double position : kPositions)
+        {
+            const std::int32_t value = HostValue(position);
+            const std::string shown = controls.Text(control, value);
+            const std::string expected = reference.Shown(param, Normalised(value));
+            ++compared;
+            if (!Check(shown == expected, "the module shows the VST 2 build's text", param, value))
+                std::printf("  %s parameter %d at %.4f: module \"%s\", VST 2 \"%s\"\n", effect.name, param, position,
+                            shown.c_str(), expected.c_str());
+            CheckTypedBack(controls, reference, effect, param, value, shown);
+        }
+    }
+    std::printf("%-10s %d parameters, %d texts compared\n", effect.name, count - 1, compared);
+    Check(count > 1, "the instance has parameter controls", count);
+    Check(routines.Call(20, {type, static_cast<std::uint32_t>(id)}) == 0, "routine 20 deletes the instance");
+}
+
+bool Run(const char* modulePath, const char* standInDirectory, const char* installFolder)
+{
+    char folder[MAX_PATH];
+    GetFullPathNameA(installFolder, sizeof folder, folder, nullptr);
+    StandIn::InstallDirValue installDir(folder);
+    if (!Check(installDir.IsSet(), "the install folder is named in the registry"))
+        return false;
+    HMODULE engine = nullptr;
+    HMODULE extension = nullptr;
+    if (!StandIn::LoadStandInLibraries(standInDirectory, &engine, &extension))
+        return false;
+    const auto handedProcs = Export<void (*)(void**, void**)>(engine, "StandInHandedProcs");
+    HMODULE library = StandIn::LoadModule(modulePath);
+    if (!Check(handedProcs != nullptr, "the stand-in DAE.dll has its test exports") || !library)
+        return false;
+    void* open = nullptr;
+    void* close = nullptr;
+    handedProcs(&open, &close);
+    int stackWords = -1;
+    if (!Check(open && close && StandIn::CallWords(open, nullptr, 0, &stackWords) == 0, "the module opens"))
+        return false;
+    {
+        const StandIn::Routines routines(Export<void*>(library, "_PI_GetRoutineDescriptor"));
+        for (const Effect& effect : kEffects)
+            CheckEffect(routines, effect);
+    }
+    Check(StandIn::CallWords(close, nullptr, 0, &stackWords) == 0, "the module closes");
+    FreeLibrary(library);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::printf("usage: StandInTexts MODULE STAND-IN-DIRECTORY INSTALL-FOLDER\n");
+        return 2;
+    }
+    const bool ran = Run(argv[1], argv[2], argv[3]);
+    std::printf("texts: %d passed, %d failed\n", StandIn::gPassed, StandIn::gFailed);
+    std::fflush(stdout);
+    return ran && StandIn::gFailed == 0 ? 0 : 1;
+}
