@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
@@ -213,17 +215,32 @@ std::int32_t CProcessType::EachProcess(Operation operation)
 }
 
 template <typename Member, typename... Args>
-std::int32_t CProcessType::ForwardToProcess(InstanceID instance, Member member, Args... args)
+std::int32_t CProcessType::ForwardOr(std::int32_t missing, InstanceID instance, Member member, Args... args)
 {
     CProcess* process = FindProcess(instance);
-    return process ? (process->*member)(args...) : kErrNoSuchProcess;
+    if (!process)
+        return missing;
+    if constexpr (std::is_void_v<std::invoke_result_t<Member, CProcess&, Args...>>)
+    {
+        std::invoke(member, *process, args...);
+        return kNoErr;
+    }
+    else
+    {
+        return std::invoke(member, *process, args...);
+    }
+}
+
+template <typename Member, typename... Args>
+std::int32_t CProcessType::ForwardToProcess(InstanceID instance, Member member, Args... args)
+{
+    return ForwardOr(kErrNoSuchProcess, instance, member, args...);
 }
 
 template <typename Member, typename... Args>
 std::int32_t CProcessType::ForwardOrZero(InstanceID instance, Member member, Args... args)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? (process->*member)(args...) : kNoErr;
+    return ForwardOr(kNoErr, instance, member, args...);
 }
 
 std::int32_t CProcessType::SetSampleRate(std::int32_t rate)
@@ -310,68 +327,47 @@ std::int32_t CProcessType::GetInstanceWordB(InstanceID instance, std::int32_t* o
 
 std::int32_t CProcessType::HandleNullEvent(InstanceID instance, EventRecord* event)
 {
-    CProcess* process = FindProcess(instance);
-    if (!process)
-        return kErrNoSuchProcess;
-    process->HandleNullEvent(event);
-    return kNoErr;
+    return ForwardToProcess(instance, &CProcess::HandleNullEvent, event);
 }
 
 std::int32_t CProcessType::GetViewRect(InstanceID instance, Rect* out)
 {
-    CProcess* process = FindProcess(instance);
-    if (!process)
-        return kErrNoSuchProcess;
-    process->GetViewRect(out);
-    return kNoErr;
+    return ForwardToProcess(instance, &CProcess::GetViewRect, out);
 }
 
 std::int32_t CProcessType::SetViewPort(InstanceID instance, OpaqueGrafPtr* port)
 {
-    CProcess* process = FindProcess(instance);
-    if (!process)
-        return kErrNoSuchProcess;
-    process->SetViewPort(port);
-    return kNoErr;
+    return ForwardToProcess(instance, &CProcess::SetViewPort, port);
 }
 
 std::int32_t CProcessType::SetViewOrigin(InstanceID instance, Point origin)
 {
-    CProcess* process = FindProcess(instance);
-    if (!process)
-        return kErrNoSuchProcess;
-    process->SetViewOrigin(origin);
-    return kNoErr;
+    return ForwardToProcess(instance, &CProcess::SetViewOrigin, origin);
 }
 
 std::int32_t CProcessType::GetNumControls(InstanceID instance, std::int16_t* out)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? process->GetNumControls(out) : kErrNoSuchProcess;
+    return ForwardToProcess(instance, &CProcess::GetNumControls, out);
 }
 
 std::int32_t CProcessType::Routine108(InstanceID instance, std::int32_t selector, std::uint8_t* text)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? process->Routine108(selector, text) : kErrNoSuchProcess;
+    return ForwardToProcess(instance, &CProcess::Routine108, selector, text);
 }
 
 std::int32_t CProcessType::Routine120(InstanceID instance, std::uint32_t kind, std::int16_t key)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? process->Routine120(kind, key) : kNoErr;
+    return ForwardOrZero(instance, &CProcess::Routine120, kind, key);
 }
 
 std::int32_t CProcessType::Routine129(InstanceID instance, std::uint32_t kind, std::int16_t key)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? process->Routine129(kind, key) : kNoErr;
+    return ForwardOrZero(instance, &CProcess::Routine129, kind, key);
 }
 
 std::int32_t CProcessType::Routine144(InstanceID instance)
 {
-    CProcess* process = FindProcess(instance);
-    return process ? process->Routine144() : kErrNoSuchProcess;
+    return ForwardToProcess(instance, &CProcess::Routine144);
 }
 
 std::int32_t CProcessType::Routine15(InstanceID /*instance*/, EventRecord* /*event*/)
@@ -878,12 +874,10 @@ std::int32_t CProcessType::Routine173(InstanceID instance)
 
 std::int32_t CProcessType::Routine172(InstanceID instance, IACFUnknown** out)
 {
-    CProcess* process = FindProcess(instance);
-    if (!process)
-        return kErrNoSuchProcess;
-    if (out)
-        *out = process->Routine172();
-    return kNoErr;
+    return ForwardToProcess(instance, [out](CProcess& process) {
+        if (out)
+            *out = process.Routine172();
+    });
 }
 
 void CProcessType::PreloadResources()

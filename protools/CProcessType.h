@@ -1,7 +1,7 @@
 // One registrable plug-in variant as the host sees it: answers questions
 // about the variant, owns the process instances made of it and forwards
 // every per-instance routine to the instance named by its instance ID
-// (-7126 when there is none). It keeps a small cache of the resources it
+// (kErrNoSuchProcess when there is none). It keeps a small cache of the resources it
 // reads from the module's resource file. Virtual base of CDSPProcessType.
 //
 // Every operation runs on [host] calls under the group lock the dispatcher
@@ -249,13 +249,17 @@ private:
     // Calls operation on every instance; the first non-zero answer.
     template <typename Operation>
     std::int32_t EachProcess(Operation operation);
-    // The instance's operation with the arguments; -7126, or 0, when there
-    // is no such instance.
+    // The instance's operation (a member or a callable taking the process)
+    // with the arguments and its answer, 0 for one that answers nothing;
+    // missing when there is no such instance: kErrNoSuchProcess, or 0 for
+    // ForwardOrZero.
+    template <typename Member, typename... Args>
+    std::int32_t ForwardOr(std::int32_t missing, InstanceID instance, Member member, Args... args);
     template <typename Member, typename... Args>
     std::int32_t ForwardToProcess(InstanceID instance, Member member, Args... args);
     template <typename Member, typename... Args>
     std::int32_t ForwardOrZero(InstanceID instance, Member member, Args... args);
-    // The instance, or throws -7126.
+    // The instance, or throws kErrNoSuchProcess.
     CProcess& ProcessOrThrow(InstanceID instance) const;
 
     std::uint16_t mGroupFlags = 0;
