@@ -70,7 +70,7 @@ public:
     // [host, allocates] Registers the plug-in, its worker (with callback and
     // the name of the process's type), its data block and its ports, built
     // from the process's channel counts and its type's gestalts, and fills
-    // the data record. Throws CDAEError -9006 when a port cannot be made.
+    // the data record. Throws CDAEError kErrOutOfMemory when a port cannot be made.
     CAdaptorPlugIn(const SNativePlugInRecord* record, CProcess* process, void* firstArray, void* secondArray,
                    NativeRenderProc callback);
     // [host] Deletes the ports, publishes the plug-in without them, then

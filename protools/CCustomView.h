@@ -52,7 +52,7 @@ public:
     // [host] Reads the first argument group of a description (tokens from
     // its marker on): a four-character constant (required) becomes the view
     // ID, then any number of "plate", "inversePlate" and integers (the state
-    // value). Raises -7053 for a missing token and -7400 for any other one.
+    // value). Raises kErrMissingObject for a missing token and kErrHostAnsweredFalse for any other one.
     // Loads the shared patterns when one is still missing.
     virtual void ApplyDescription(const ViewToken* tokens);
     // [host] Sets the look and redraws the view when it has a port.

@@ -52,7 +52,7 @@ public:
     virtual void* PT_THISCALL DeletingDestructor(unsigned int flags) = 0;                        // 3 [host]
     virtual DSPOwner* PT_STDCALL EngineDSPOwner() = 0;                                           // 4 [host]
     virtual DSPObject* PT_STDCALL EngineDSPObject() = 0;                                         // 5 [host]
-    // Host errors answered as their codes, anything else as -7401.
+    // Host errors answered as their codes, anything else as kErrUnknown.
     virtual std::int32_t PT_STDCALL EngineDeactivate() = 0;                 // 6 [host]
     virtual std::int32_t PT_STDCALL EngineActivate(DSPObject* object) = 0;  // 7 [host]
     virtual std::uint8_t PT_STDCALL EngineIsActivated() = 0;                // 8 [host]
@@ -171,20 +171,20 @@ public:
     // [host] out := whether entry n exists and is 0; 0.
     static std::int32_t IsConnectionFree(const std::int32_t* entries, std::int32_t count, std::int32_t n,
                                          std::uint8_t* out);
-    // [host] -7106 outside 1..count; out := entry n is set; 0.
+    // [host] kErrBadConnection outside 1..count; out := entry n is set; 0.
     static std::int32_t IsConnectionMade(const std::int32_t* entries, std::int32_t count, std::int32_t n,
                                          std::uint8_t* out);
-    // [host] -7106 outside; alreadyMade (-7100 input, -7101 output) when
+    // [host] kErrBadConnection outside; alreadyMade (kErrInputConnected input, kErrOutputConnected output) when
     // entry n is set and handle is not 0; else entry n := handle.
     static std::int32_t Connect(std::int32_t* entries, std::int32_t count, std::int32_t n, std::int32_t handle,
                                 std::int32_t alreadyMade);
-    // [host] -7106 outside; -7107 when entry n is 0; else entry n := 0.
+    // [host] kErrBadConnection outside; kErrNotConnected when entry n is 0; else entry n := 0.
     static std::int32_t Disconnect(std::int32_t* entries, std::int32_t count, std::int32_t n);
     // [host] The format record offered: 16-bit 1, 2, 1 at bytes 2, 4, 6 and
     // the rate 44100.0 as a 32-bit float at 8; 0.
     static std::int32_t OfferFormat(unsigned char* record);
     // [host] 0 for a record with those three values and a rate not 0, else
-    // -7104.
+    // kErrBadFormat.
     static std::int32_t CheckFormat(const unsigned char* record);
 
     static constexpr std::int32_t kDSPPriority = 100;
@@ -193,7 +193,7 @@ public:
 private:
     // The instance's description for the connection calls.
     SConversantInfoFromCDSPProcess Conversant();
-    // Runs call on channels first..first + count - 1; -7103 counts as done.
+    // Runs call on channels first..first + count - 1; kErrNotInList counts as done.
     // On a failure the channels up to and including the failing one are
     // undone with undo; the failure is answered.
     using ChannelCall = std::int32_t (*)(SConversantInfoFromCDSPProcess*, std::int32_t);

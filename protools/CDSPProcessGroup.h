@@ -60,7 +60,7 @@ public:
     // goes on.
     std::int32_t Initialize() override;
     // [host] The process group's deletion; when that answers 0, DSPs no
-    // instance uses any more are given back (-7150 for a negative count).
+    // instance uses any more are given back (kErrDSPFailure for a negative count).
     std::int32_t DeleteProcess(TypeID type, InstanceID instance) override;
     // [host] Every DSP released, then the three lists freed.
     void ReleaseDSPResources() override;
@@ -83,7 +83,7 @@ public:
     virtual CProcessDSP* NewProcessDSP(std::int32_t cardType, std::int32_t coreType, DSIDSPRecord* dsp);
     // [allocates] A process DSP on dsp, appended to the DSP list, set up,
     // its code announced to the host (request 13), told its owner and
-    // limit; *out := it. -7053 without one or without the list; on any
+    // limit; *out := it. kErrMissingObject without one or without the list; on any
     // failure it goes again, *out := null and the exception goes on.
     virtual void AllocateProcessDSP(DSIDSPRecord* dsp, CProcessDSP** out, std::int32_t a, std::int32_t b);
     // Host request 13 with (a, b, p).

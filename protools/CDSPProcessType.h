@@ -36,15 +36,15 @@ public:
     // [host] 'SDws'; also the engine's slot.
     std::int32_t PT_THISCALL GetTypeID(TypeID* out) override;
     // [host] Outside WinPlugInOpen, an instance on a DSP card is run by the
-    // host's DSP manager: registered and started with it. -7080 without a
+    // host's DSP manager: registered and started with it. kErrMissingService without a
     // manager; a failed registration or start answers the manager's code.
     // Whatever fails, the new instance goes again.
     std::int32_t CreateProcess(std::int32_t* outInstance) override;
     // [host] An instance the DSP manager runs is stopped and unregistered
-    // first (-7080 when the manager is gone); then the process type's
+    // first (kErrMissingService when the manager is gone); then the process type's
     // deletion.
     std::int32_t DeleteProcess(InstanceID instance) override;
-    // [host, allocates] NewProcessObject (-7053 for none), the smallest
+    // [host, allocates] NewProcessObject (kErrMissingObject for none), the smallest
     // instance ID no instance uses, appended, told its type (a DSP instance
     // also its DSP owner), numbered and initialised. When
     // a step throws, the instance is removed and released again and the
@@ -89,7 +89,7 @@ public:
     std::uint32_t PT_STDCALL Release() override;
     // Leaves the type alive: only the group's type list deletes it.
     void* PT_THISCALL DeletingDestructor(unsigned int flags) override;
-    // Any exception becomes -7401 (a host error its code, for the object).
+    // Any exception becomes kErrUnknown (a host error its code, for the object).
     std::int32_t PT_THISCALL GuardedReleaseDSPObject(void* object) override;
     std::int32_t PT_THISCALL GuardedAcquireDSPObject(void** outObject, std::int32_t ignored) override;
     std::int32_t PT_THISCALL GuardedGetTypeName(std::int32_t maxLength, unsigned char* out) override;
@@ -114,7 +114,7 @@ public:
     std::int32_t PT_THISCALL NumberInstancesPerDSP() override;
     std::int32_t PT_THISCALL Reserved23(std::int32_t ignored) override;
     std::int32_t PT_THISCALL QueryDSPCardKind() override;
-    // No DSP is ever allocated for a native type: -7077, or -7027 without
+    // No DSP is ever allocated for a native type: kErrNoDSP, or kErrNoDSPAllocator without
     // a DSP group.
     std::int32_t PT_THISCALL AllocateDSPObject(std::int32_t* outID, void** outObject, std::int32_t* outExtra) override;
     std::int32_t PT_THISCALL AllocateDSPResource(void** outResource) override;

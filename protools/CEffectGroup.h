@@ -47,7 +47,7 @@ public:
     // [host] The product name fitted to maxLength, length-prefixed.
     std::int32_t GroupProductName(unsigned char* out, std::int32_t maxLength) override;
     // [host] The group's maker ID and the product and type IDs of the
-    // effect type at that 1-based position; -7125 (thrown) without one,
+    // effect type at that 1-based position; kErrNoSuchType (thrown) without one,
     // -77 for a type that is no effect type.
     std::int32_t GetTypeInfoByIndex(std::int32_t index, std::uint32_t* outMaker, std::uint32_t* outProduct,
                                     std::uint32_t* outType) override;
@@ -58,7 +58,7 @@ public:
     // [host] The version and maker ID stamped into the record, then the
     // type's and instance's chunk.
     std::int32_t GetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
-    // [host] -7157 for a record of another maker; else the type's answer.
+    // [host] kErrForeignChunk for a record of another maker; else the type's answer.
     std::int32_t SetChunk(TypeID type, InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
     std::int32_t CompareChunk(TypeID type, InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out) override;
 
@@ -66,22 +66,22 @@ public:
     // [host] The effect type that serves a channel layout for the plug-in
     // the record names: a of -3 takes the named type's kind b and channel
     // counts, else kind and counts come from the type and a, b. Counts
-    // other than 1 or 2 answer 0 and change nothing. -7125 (thrown) for an
-    // unknown type, -7055 for one that is no effect type.
+    // other than 1 or 2 answer 0 and change nothing. kErrNoSuchType (thrown) for an
+    // unknown type, kErrNotEffectType for one that is no effect type.
     std::int32_t FindMatchingType(SFicPlugInSpec* plugIn, std::int32_t a, std::int32_t b) override;
     // [host] Walks the listed types, writing each effect type's type and
     // product ID into the record, until a variant of the same effect (plug-in
     // and product ID) matches the kind and stereo flags (a flag of -1 leaves
-    // that side open, and the channel counts must match): 0, else -7055.
-    // -7055 also for another maker or a named type that is no effect type;
-    // -7125 (thrown) for an unknown one.
+    // that side open, and the channel counts must match): 0, else kErrNotEffectType.
+    // kErrNotEffectType also for another maker or a named type that is no effect type;
+    // kErrNoSuchType (thrown) for an unknown one.
     std::int32_t FindMatchingTypeForFormats(SFicPlugInSpec* plugIn, std::int32_t x, std::int32_t inCount,
                                             std::int32_t outCount, std::int32_t inStereo,
                                             std::int32_t outStereo) override;
 
     // ---- gestalts
     // [host] 28: 2 for 'midi' on entry, else 0; a group gestalt: 1 for any
-    // type; otherwise 0, then the type's answer (-7125 without the type).
+    // type; otherwise 0, then the type's answer (kErrNoSuchType without the type).
     std::int32_t GetGestalt(TypeID type, std::int32_t code, std::int32_t* inOut) override;
 
     // ---- types
@@ -108,13 +108,13 @@ protected:
     void AddGroupGestalt(std::int32_t code) { mGroupGestalts.insert(code); }
 
 private:
-    // The effect type named by the record's type ID: -7125 (thrown) without
+    // The effect type named by the record's type ID: kErrNoSuchType (thrown) without
     // one, null when it is no effect type.
     CEffectType* NamedType(const SFicPlugInSpec* plugIn);
     // Whether type serves kind x with the formats asked for.
     static bool ServesFormats(CEffectType& type, std::int32_t x, std::int32_t inCount, std::int32_t outCount,
                               std::int32_t inStereo, std::int32_t outStereo);
-    // -7157 unless the record carries the group's maker.
+    // kErrForeignChunk unless the record carries the group's maker.
     std::int32_t CheckMaker(const SFicPlugInChunk* record) const;
 
     std::string mMakerName;

@@ -42,7 +42,7 @@ public:
     virtual bool HandleKey(EventRecord* /*event*/) { return false; }
     // [host] The control's value from the read chunk, applied directly or
     // set as the host would: 0 and nothing changed when the chunk has no
-    // entry for it; -7401 for a control neither continuous nor discrete.
+    // entry for it; kErrUnknown for a control neither continuous nor discrete.
     virtual std::int32_t ApplyChunkControl(std::int32_t control, bool applyDirectly);
     // [host, allocates] The record's entries into the parser; 0.
     virtual std::int32_t ReadControlsChunk(const SFicPlugInChunk* record);
@@ -82,7 +82,7 @@ public:
     // GetChunkSize answered.
     std::int32_t GetChunk(std::uint32_t chunk, SFicPlugInChunk* record) override;
     // [host] Applies the record's values to every control but the bypass;
-    // -7157 for a record of another maker or product or smaller than its
+    // kErrForeignChunk for a record of another maker or product or smaller than its
     // header.
     std::int32_t SetChunk(std::uint32_t chunk, SFicPlugInChunk* record) override;
     // [host] Equal when every saved control displays the record's value.
@@ -115,7 +115,7 @@ private:
     const Chunk* FindChunk(FourCharCode id) const;
     // Whether control n is kept in the controls chunk.
     bool IsSaved(std::int32_t control) const;
-    // 0, or -7157 when the record is not the instance's.
+    // 0, or kErrForeignChunk when the record is not the instance's.
     std::int32_t CheckRecord(const SFicPlugInChunk* record) const;
     std::int32_t ControlsChunkSize();
     bool ControlMatches(std::int32_t control);

@@ -68,7 +68,7 @@ public:
     // [host] Entries per array; changes only before InitializeProcess.
     virtual void SetBufferCapacity(std::int32_t count);
     // [host, allocates] Makes and publishes the adaptor from the 20-byte
-    // record; 0, -9006 when none was made, or the code the adaptor threw.
+    // record; 0, kErrOutOfMemory when none was made, or the code the adaptor threw.
     virtual std::int32_t CreateNativeAdaptor(const SNativePlugInRecord* record);
     // [audio] One block: inputs (the sidechain last) and outputs, frames
     // frames each.
@@ -84,8 +84,8 @@ public:
     // [host] The adaptor deleted, the arrays freed, then the process's
     // teardown.
     void Terminate() override;
-    // [host] Connections numbered 1..BufferCapacity: -7106 outside,
-    // -7100/-7101 already connected, -7107 not connected. The sidechain
+    // [host] Connections numbered 1..BufferCapacity: kErrBadConnection outside,
+    // kErrInputConnected/kErrOutputConnected already connected, kErrNotConnected not connected. The sidechain
     // input tells the effect first.
     std::int32_t IsInputConnected(std::int32_t index, std::uint8_t* out) override;
     std::int32_t IsOutputFree(std::int32_t index, std::uint8_t* out) override;
@@ -101,7 +101,7 @@ public:
     // terminated one; other requests are the effect's.
     std::int32_t Routine108(std::int32_t selector, std::uint8_t* text) override;
     // [host] The connection format offered {1, 2, 1, 44100.0}, and the
-    // check of an offered one (-7104 unless 1, 2, 1 and a rate).
+    // check of an offered one (kErrBadFormat unless 1, 2, 1 and a rate).
     std::int32_t Routine94(std::int16_t a, std::int16_t b, char* out) override;
     std::int32_t Routine95(std::int16_t a, std::int16_t b, char* out) override;
     // [host] out := 0.
@@ -110,12 +110,12 @@ public:
     // ---- direct MIDI clients (instruments only)
     // [host] Registers a client of kind with the engine for process; the
     // conversant's maker is 'XXXX' unless source gives one. The engine's
-    // answer; -7053 without the engine's function.
+    // answer; kErrMissingObject without the engine's function.
     std::int32_t RegisterDirectMIDIClient(std::int32_t kind, const SConversantInfoFromCDSPProcess* source,
                                           void* process, void** outClient);
     std::int32_t RegisterDirectMIDIClient(std::int32_t kind, const SConversantInfoFromCDSPProcess* source,
                                           void** outClient);
-    // [host] The engine's answer; -7053 without the engine's function.
+    // [host] The engine's answer; kErrMissingObject without the engine's function.
     std::int32_t UnregisterDirectMIDIClient(void* client);
 
     // ---- [host, audio] the fields (the arrays hold BufferCapacity entries,

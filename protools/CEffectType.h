@@ -56,12 +56,12 @@ public:
     std::int32_t GetGestalt(std::int32_t code, std::int32_t* out) override;
     // [host] ResourceName when set, else the type ID's four characters.
     std::int32_t GetResourceName(unsigned char* out) override;
-    // [host] -7126 without such an effect instance, else 0.
+    // [host] kErrNoSuchProcess without such an effect instance, else 0.
     std::int32_t Routine15(InstanceID instance, EventRecord* event) override;
     // [host] Product, type and chunk ID stamped into the record, then the
     // instance's chunk.
     std::int32_t GetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
-    // [host] -7157 for a record of another product (or none); else the
+    // [host] kErrForeignChunk for a record of another product (or none); else the
     // instance's answer. The variants of one effect share their product.
     std::int32_t SetChunk(InstanceID instance, std::uint32_t chunk, SFicPlugInChunk* record) override;
     std::int32_t CompareChunk(InstanceID instance, SFicPlugInChunk* record, std::uint8_t* out) override;

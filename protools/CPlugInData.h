@@ -111,8 +111,8 @@ public:
 
     // [host, allocates] DescribeData, throwing CDAEError on failure.
     void Describe();
-    // [host, allocates] Reads or writes a field, throwing CDAEError: -9060
-    // for a record of size 0 or a field outside it, -9006 when the local
+    // [host, allocates] Reads or writes a field, throwing CDAEError: kErrNoSuchPort
+    // for a record of size 0 or a field outside it, kErrOutOfMemory when the local
     // record cannot be allocated.
     template <class T>
     T Read(const CSmartField& field);

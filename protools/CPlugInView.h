@@ -78,8 +78,8 @@ public:
     virtual void SetItem(const ViewItem* item);
     // [host] Takes ownership of view (taken from its former parent): with
     // placement into the first subview whose bounds contain it entirely
-    // (recursively), else at the end of the list. Raises -7053 for a null
-    // view and -7400 for this view or one of its ancestors.
+    // (recursively), else at the end of the list. Raises kErrMissingObject for a null
+    // view and kErrHostAnsweredFalse for this view or one of its ancestors.
     virtual void AddSubview(CPlugInView* view, bool placement);
     // [host] Appends view after the last of this view's siblings.
     virtual void AppendSibling(CPlugInView* view);
@@ -111,7 +111,7 @@ public:
     // keys go to the focused view. handled := 0 without focus.
     virtual void HandleKey(const EventRecord* event, std::uint8_t* handled);
     // [host, yields] Inside a drawing bracket: moves the focus and lets the
-    // enabled view under the point take the click. Answers 0; raises -7053
+    // enabled view under the point take the click. Answers 0; raises kErrMissingObject
     // without a port.
     virtual std::int32_t MouseDown(const EventRecord* event);
     // [host, yields] Tracks the pressed button, highlighting the view while
@@ -177,8 +177,8 @@ public:
     // [host] Invalidates the old area, moves, invalidates the new area.
     void MoveBy(std::int16_t h, std::int16_t v);
     // [host] Drawing brackets: select the view's port and origin, clip to
-    // the visible rectangle (and area when given). Begin raises -7053
-    // without a port and -7400 past kMaxDrawDepth nested brackets or when
+    // the visible rectangle (and area when given). Begin raises kErrMissingObject
+    // without a port and kErrHostAnsweredFalse past kMaxDrawDepth nested brackets or when
     // the deferred queue is full; End undoes the last Begin.
     void BeginDrawing(const Rect* area);
     void EndDrawing();

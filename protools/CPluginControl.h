@@ -100,7 +100,7 @@ public:
     virtual void DefaultFromControlValue(std::int32_t);      // 2 [host] nothing here
     virtual std::int32_t GetNumSteps() const = 0;            // 3 [host]
     // The control value of a typed text; a text that does not parse raises
-    // CDAEError -7401 (continuous controls only).
+    // CDAEError kErrUnknown (continuous controls only).
     virtual std::int32_t ControlValueFromString(const char* text) const = 0; // 4 [host][allocates]
     // Whether the key may be typed into a value text.
     virtual bool IsValidKey(std::int16_t character) const = 0; // 5 [host]
@@ -138,7 +138,7 @@ public:
     std::int32_t GetDefaultControlValue() const override;
     void DefaultFromControlValue(std::int32_t value) override;
     // The number, then an optional unit prefix of the control's range and
-    // its unit, as one word; the prefix scales the number. -7401 otherwise.
+    // its unit, as one word; the prefix scales the number. kErrUnknown otherwise.
     std::int32_t ControlValueFromString(const char* text) const override;
     bool IsValidKey(std::int16_t character) const override;
     void NameFitting(char* out, std::int32_t length, std::int32_t ignored) const override;
@@ -222,7 +222,7 @@ public:
     // The parameter's display text (a display text, or a number with an
     // optional unit label, "k" or the display format's suffix), at its
     // position (the control value at or just above it, so that the text
-    // shows again as typed); -7401 when the text is no value of the
+    // shows again as typed); kErrUnknown when the text is no value of the
     // parameter.
     std::int32_t ControlValueFromString(const char* text) const override;
     // The keys of a linear control, space, 'k', and the characters of the

@@ -69,7 +69,7 @@ public:
 
     // [host, allocates] Called once after the type numbered the instance
     // and the controls exist: the view tree (CreateView; none when the
-    // module was opened through WinPlugInOpen, -7053 when it makes none),
+    // module was opened through WinPlugInOpen, kErrMissingObject when it makes none),
     // then, with the host's control-message service, the per-control
     // arrays, the control names and their listeners. A host error is
     // raised.
@@ -80,9 +80,9 @@ public:
 
     // ---- the controls, numbered from 1
     // [host, allocates] Appends and owns a control; a null one raises
-    // -7053.
+    // kErrMissingObject.
     void AddHostControl(CPluginControl* control);
-    // [host] Control n; raises -7300 outside 1..count.
+    // [host] Control n; raises kErrBadControl outside 1..count.
     CPluginControl& GetControl(std::int32_t control) const;
     // [host] Whether 1 <= n <= count.
     bool IsValidControlIndex(std::int32_t control) const;
@@ -100,7 +100,7 @@ public:
     // [host] Reserves every control's name under the instance's name; then
     // fetches the root name id.
     virtual std::int32_t GetControlNameIds();
-    // [host] Three listeners per control ('CURV', 'GETV', 'SETV'); -7053
+    // [host] Three listeners per control ('CURV', 'GETV', 'SETV'); kErrMissingObject
     // when the host makes none.
     virtual std::int32_t CreateControlListeners();
     virtual void FreeBaseName();           // [host]
@@ -134,7 +134,7 @@ public:
     virtual std::int32_t IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out);
     // The control's default follows value [nothing].
     virtual std::int32_t SetControlDefaultValue(std::int32_t control, std::int32_t value);
-    // The control's id; 'NONE' and -7300 for a control outside the list
+    // The control's id; 'NONE' and kErrBadControl for a control outside the list
     // (no view to ask).
     virtual std::int32_t GetControlViewID(std::int32_t control, FourCharCode* out);
     // [host] The name a control is reserved under: its 31-character name.
@@ -203,7 +203,7 @@ public:
 
     // [host] The rest of the per-instance routines, with the answers of an
     // instance that has no controls, view, meters, chunks or stems yet:
-    // 0 and a cleared out-argument, -7157 for chunks, -7000 or -7304 where
+    // 0 and a cleared out-argument, kErrForeignChunk for chunks, kErrDefault or kErrUnsupported where
     // the host expects a refusal.
     virtual std::int32_t SetInputFormat(std::int16_t format);
     virtual std::int32_t SetOutputFormat(std::int16_t format);

@@ -51,12 +51,12 @@ public:
     virtual void NumberTypes();
     // [host] Every type's instances, then the type, then the list.
     virtual void DeleteTypes();
-    // [host] The type with that ID: FindTypeByID, or throws -7125.
+    // [host] The type with that ID: FindTypeByID, or throws kErrNoSuchType.
     virtual CProcessType& GetTypeByID(TypeID type);
     // [host] The first type whose GetTypeID answers type, or null.
     virtual CProcessType* FindTypeByID(TypeID type);
     // [host] The type at that 1-based position, compared at the host's
-    // full 32-bit width, or throws -7125.
+    // full 32-bit width, or throws kErrNoSuchType.
     CProcessType& GetTypeByPosition(std::int32_t position);
     // [host] The product name as a length-prefixed text of at most
     // maxLength characters.
@@ -82,7 +82,7 @@ public:
                                     std::uint8_t* out) override;
     // Routines 36 and 37: the instance's two kept words; when *inOut2 holds
     // the DSP query's mark, the instance's answer to it instead (a DSP
-    // instance's number on its DSP; -7126 without the instance).
+    // instance's number on its DSP; kErrNoSuchProcess without the instance).
     std::int32_t HostRoutine36(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
                                std::int32_t value) override;
     std::int32_t HostRoutine37(std::int32_t* out1, std::int32_t* inOut2, TypeID type, InstanceID instance,
@@ -237,7 +237,7 @@ public:
     std::int32_t TryAcquireGroupLock() override;
     std::int32_t ReleaseGroupLock() override;
     // [host] Nesting := 0 and a lock from the host's manager, named after
-    // GroupProductName. -7060 for a manager too old, -7075 without a lock.
+    // GroupProductName. kErrLockManagerVersion for a manager too old, kErrNoGroupLock without a lock.
     virtual std::int32_t CreateGroupLock();
     virtual void DisposeGroupLock();
     // [host] The lock, for tests.
@@ -256,7 +256,7 @@ public:
     // ---- module-wide
     // [host] The module's resource file, opened by count and made current;
     // answers the file that was current before, to hand back at close.
-    // Throws -7400 when the host cannot open the file.
+    // Throws kErrHostAnsweredFalse when the host cannot open the file.
     static std::int16_t OpenModuleResourceFile();
     // [host] Count - 1, the file closed at 0; previous made current.
     static void CloseModuleResourceFile(std::int16_t previous);

@@ -55,7 +55,7 @@ inline const std::uint8_t* ChunkRecordData(const SFicPlugInChunk* record)
 std::int64_t ChunkRecordDataSize(const SFicPlugInChunk* record);
 
 // [any thread, lock-free] Whether a record handed in to be set or compared
-// is ours: 0, or -7157 for a null record, one smaller than its header, or
+// is ours: 0, or kErrForeignChunk for a null record, one smaller than its header, or
 // another maker's or product's.
 std::int32_t CheckChunkRecord(const SFicPlugInChunk* record, FourCharCode makerID, FourCharCode productID);
 
@@ -107,9 +107,9 @@ public:
     // padded prefix and name and its value. At most 2^31 - 1 - 56.
     std::int32_t ChunkDataSize() const;
     // [host] Writes the total size, the marker and the entries (big-endian)
-    // into a record of capacity bytes (header included): 0; -333 when the
+    // into a record of capacity bytes (header included): 0; kErrChunkWriteFailed when the
     // record cannot hold them (nothing written) or the writing failed;
-    // -7053 for a null record.
+    // kErrMissingObject for a null record.
     std::int16_t WriteChunkData(SFicPlugInChunk* record, std::int32_t capacity);
     // [host][allocates] Replaces the entries with those of the record.
     // Nothing is read outside the data the record announces. None for a

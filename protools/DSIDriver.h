@@ -57,7 +57,7 @@ constexpr int kOptionalDSIFunctionCount = 43;
 // [any thread, lock-free] The exported name of function index.
 const char* OptionalDSIFunctionName(int index);
 
-// [host] Loads "DSI.dll" and looks up the optional functions: -7053 when
+// [host] Loads "DSI.dll" and looks up the optional functions: kErrMissingObject when
 // the library does not load or lacks the last of them (those found stay
 // bound); then sets the accessor flag when no card of type 18 exists.
 std::int32_t BindOptionalDSIFunctions();
@@ -69,7 +69,7 @@ bool IsOptionalDSIFunctionBound(OptionalDSIFunction function);
 // [host] Set when record fields are read through the optional functions.
 bool IsAccessorFlagSet();
 
-// [host] Starts the driver: its 16-bit answer, 0 when ready; -7053 when
+// [host] Starts the driver: its 16-bit answer, 0 when ready; kErrMissingObject when
 // the host has no driver.
 std::int16_t StartCardDriver();
 // [host] Starts the driver (its failure throws its code) and answers

@@ -23,7 +23,7 @@ public:
 
     // [host] Nesting := 0, then a lock from the host's manager: unnamed for
     // a manager of version 1, named after the product for later versions.
-    // -7060 for a manager of version 0 or less, -7075 when no lock exists
+    // kErrLockManagerVersion for a manager of version 0 or less, kErrNoGroupLock when no lock exists
     // afterwards, else 0.
     std::int32_t Create(const unsigned char* productName);
     // [host] Hands the lock back to the manager.

@@ -27,7 +27,7 @@ inline void SetOut(std::int32_t* out, int value)
 void WritePascalText(unsigned char* out, const char* text, std::int32_t maxLength);
 
 // The channel count of a stem-format code (0 mono .. 12); any other code
-// throws CDAEError -7401.
+// throws CDAEError kErrUnknown.
 std::int16_t StemFormatChannelCount(std::int32_t format);
 
 // The first entry of list (entries separated by "\n") at most maxLength

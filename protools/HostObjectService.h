@@ -90,7 +90,7 @@ private:
 };
 
 // [host] Runs body at a face the engine calls: 0, or the code of the
-// failure it threw (out of memory -9006), so that no exception reaches the
+// failure it threw (out of memory kErrOutOfMemory), so that no exception reaches the
 // engine.
 template <class Body>
 HostResult16 AnswerAsCode(Body body)

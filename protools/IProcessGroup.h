@@ -10,7 +10,7 @@
 class IProcessGroup : public DOA::IUnknown
 {
 public:
-    // [host, caller locks] The group's routines 35 and 136; -7401 when
+    // [host, caller locks] The group's routines 35 and 136; kErrUnknown when
     // either throws.
     virtual std::int32_t PT_THISCALL GuardedHostRoutine35(std::int32_t* out, char** text) = 0;
     virtual std::int32_t PT_THISCALL GuardedHostRoutine136(std::int16_t query, std::int32_t* out, std::int32_t count,

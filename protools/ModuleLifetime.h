@@ -41,8 +41,8 @@ extern "C"
     // count back to 0 deletes the group and unregisters the resource file;
     // a close at count 0 does nothing. Answers 0.
     int PT_CDECL WinPlugInClose();
-    // [host] Export 1: creates and initialises the group. 0, -7003 without a
-    // group, a host error's code, or -7401 for anything else. While a group
+    // [host] Export 1: creates and initialises the group. 0, kErrNoGroup without a
+    // group, a host error's code, or kErrUnknown for anything else. While a group
     // exists it makes none and answers what the existing one's making
     // answered.
     HostResult16 PT_STDCALL NewPlugIn(std::int32_t ignored);

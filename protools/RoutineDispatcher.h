@@ -30,17 +30,17 @@ using RoutineAddress = void (*)();
 extern "C"
 {
     // [host] Export 2: stores null through out, then the entry point of a
-    // served selector (answer 0); -9007 for any other selector, -9013 for a
+    // served selector (answer 0); kErrBadSelector for any other selector, kErrNullOutput for a
     // null out.
     std::int32_t PT_STDCALL _PI_GetRoutineDescriptor(std::uint32_t selector, RoutineAddress* out);
 }
 
 // [host] Runs call, inside the group lock when bracket is set: its result or
-// the code of its failure; -7026 while there is no group.
+// the code of its failure; kErrGroupMissing while there is no group.
 std::int32_t DispatchGroupCall(const SGenFuncRetLong& call, bool bracket);
 
 // [host, caller locks] Run's result, or the code of the exception it threw
-// (-9006 out of memory, a host error's code, -7401 otherwise).
+// (kErrOutOfMemory out of memory, a host error's code, kErrUnknown otherwise).
 std::int32_t RunGroupFuncGuarded(const SGenFuncRetLong& call);
 
 // [any thread, lock-free] Whether the routine of selector runs inside the

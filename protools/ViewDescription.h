@@ -51,7 +51,7 @@ public:
 
     // [host] Reads the length characters at text (not terminated) and
     // replaces the function keywords; answers the first token (null for an
-    // empty text). Any failure throws CDAEError -7400 (-7053 for a missing
+    // empty text). Any failure throws CDAEError kErrHostAnsweredFalse (kErrMissingObject for a missing
     // token): a bad character, number, escape or list, an unknown name, a
     // text over kMaxViewDescriptionLength characters, a string over 255
     // characters, an exhausted arena, a bad function keyword.
@@ -68,7 +68,7 @@ private:
     void ReplaceFunctions(const ViewToken* first);
     void ReplaceFunction(ViewToken* token);
     // Room for a token or a length-prefixed string in the arena; throws
-    // -7400 when full.
+    // kErrHostAnsweredFalse when full.
     ViewToken* NewToken(std::int16_t kind);
     const unsigned char* NewString(const unsigned char* characters, std::size_t length);
     void* Allocate(std::size_t size, std::size_t alignment);
@@ -83,17 +83,17 @@ private:
 bool IsViewDescription(const ViewToken* tokens);
 
 // [host] The first token inside the first argument group of a valid
-// description (null when that group is empty). Throws CDAEError -7053 when
+// description (null when that group is empty). Throws CDAEError kErrMissingObject when
 // the description has no argument group. For ApplyDescription.
 const ViewToken* FirstArgumentGroup(const ViewToken* tokens);
 
-// [host] The token a description requires next; throws CDAEError -7053 for
+// [host] The token a description requires next; throws CDAEError kErrMissingObject for
 // a missing one. For ApplyDescription.
 const ViewToken& RequireToken(const ViewToken* token);
 
 // [host, allocates] Builds the view an item describes. found := the text
 // parsed as a valid description; null when it did not. The named creator
-// makes the view (a null creator or a null view throws CDAEError -7053);
+// makes the view (a null creator or a null view throws CDAEError kErrMissingObject);
 // the view is enabled unless the item is disabled, its bounds become the
 // item's rectangle, it gets the item (SetItem) and reads its arguments
 // (ApplyDescription). When that throws, the view is deleted, found :=
@@ -107,7 +107,7 @@ CCustomView* CreateViewFromItem(const ViewItem& item, bool* found);
 // gives the view registered as "StaticText" holding the item instead, so
 // that the text shows. Answers the new view; null when the item could not
 // be allocated or no fallback view is registered. A null container throws
-// CDAEError -7053; so do a null creator and a null view. Exceptions of the
+// CDAEError kErrMissingObject; so do a null creator and a null view. Exceptions of the
 // creator and of AddSubview reach the caller; nothing leaks.
 CPlugInView* AddViewFromDescription(CPlugInView* container, const char* text, std::int16_t x, std::int16_t y,
                                     std::int16_t width, std::int16_t height, bool enabled);
