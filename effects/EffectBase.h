@@ -6,7 +6,7 @@
 #pragma once
 
 #ifdef ZENTRICE_EFFECT_FOR_PROTOOLS
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #else
 #include "vst/IPlugVST.h"
 #endif

@@ -4,7 +4,7 @@
 
 #include "editor/IEditorCanvas.h"
 #include "protools/GroupRoutines.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateProcess.h"
 
 #ifdef _WIN32

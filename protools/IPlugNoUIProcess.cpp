@@ -18,7 +18,7 @@
 #include "protools/HostLibraries.h"
 #include "protools/IPlugCustomUI.h"
 #include "protools/IPlugNoUIView.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"

@@ -24,7 +24,7 @@
 
 #include "protools/CEffectProcessRTAS.h"
 #include "protools/ITemplateProcess.h"
-#include "protools/RTASProcessLink.h"
+#include "rtas/RTASProcessLink.h"
 
 class CPlugInView;
 class CPluginControl;

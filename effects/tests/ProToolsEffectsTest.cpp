@@ -19,7 +19,7 @@
 #include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "effects/tests/PluginTestHost.h"
 #include "platform/VstInterface.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 
 #ifdef ZENTRICE_COMPARE_VST_LIBRARIES
 #include <dlfcn.h>

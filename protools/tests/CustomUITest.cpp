@@ -15,7 +15,7 @@
 
 #include "editor/tests/RecordingCanvas.h"
 #include "protools/IPlugNoUIView.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateProcess.h"
 #include "protools/ViewDescription.h"
 #include "protools/ViewRegistry.h"

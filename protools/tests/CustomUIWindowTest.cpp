@@ -25,7 +25,7 @@
 #include "effects/Factories.h"
 #include "platform/tests/TestEnvironment.h"
 #include "protools/IPlugCustomUI.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateProcess.h"
 #include "protools/tests/HostWindows.h"
 

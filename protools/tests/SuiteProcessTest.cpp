@@ -32,7 +32,7 @@
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/IPlugNoUIProcess.h"
 #include "protools/IPlugNoUIView.h"
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/SuiteFactories.h"

@@ -2,7 +2,7 @@
 // block size at construction, gestures and values on control index + 2,
 // the host's 32-bit values, host identity and transport, and the audio
 // entry's binding, slicing and failure path.
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 
 #include "core/IPlugFactory.h"
 

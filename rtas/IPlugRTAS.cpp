@@ -1,6 +1,6 @@
 // Pro Tools adapter: construction, the audio entry and the host-facing
 // slots of the plug-in base, all reaching the owning process instance.
-#include "protools/IPlugRTAS.h"
+#include "rtas/IPlugRTAS.h"
 
 #include <cmath>
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include "platform/HostCallback.h"
 #include "core/IPlugBase.h"
-#include "protools/RTASProcessLink.h"
+#include "rtas/RTASProcessLink.h"
 
 // The maker as every Pro Tools plug-in hands it to the base.
 constexpr char kRTASMakerName[] = "Morvantic";
