@@ -57,6 +57,13 @@ int ReadKeyword(const TiXmlElement* element, const char* name, const Keyword (&t
     IPlugXML::ThrowInvalidAttribute(word, element->Value());
 }
 
+// Refuses a present attribute whose value the control cannot work with:
+// the invalid-attribute text with the attribute's own text.
+[[noreturn]] void ThrowInvalidValue(const TiXmlElement* element, const char* name)
+{
+    IPlugXML::ThrowInvalidAttribute(element->Attribute(name), element->Value());
+}
+
 // An optional keyword that is on only when it says "true" (any case).
 bool ReadTrueFlag(const TiXmlElement* element, const char* name)
 {
@@ -130,7 +137,7 @@ IControl* CreateRadioButtons(const TiXmlElement* element, IPlugBase* plug, IEdit
     const IBitmapStrip image = ReadFirstResource(element, canvas);
     const int buttons = IPlugXML::RequireIntAttribute(element, "num_buttons");
     if (buttons < 1)
-        throw LayoutError(std::string("attribute num_buttons not found for element ") + element->Value());
+        ThrowInvalidValue(element, "num_buttons");
     const int x = IPlugXML::RequireIntAttribute(element, "x");
     const int y = IPlugXML::RequireIntAttribute(element, "y");
     const int direction = IPlugXML::ReadDirection(element);
@@ -153,7 +160,7 @@ IControl* CreateFader(const TiXmlElement* element, IPlugBase* plug, IEditorCanva
     ControlPtr fader(new IFaderControl(plug, x, y, length, param, handle, direction));
     // A track no longer than the handle leaves the handle nowhere to go.
     if (!static_cast<IFaderControl*>(fader.get())->HasTravel())
-        throw LayoutError(std::string("attribute length not found for element ") + element->Value());
+        ThrowInvalidValue(element, "length");
     return fader.release();
 }
 
@@ -400,7 +407,7 @@ double LayoutReaders::ReadGearing(const TiXmlElement* element)
 {
     const double gearing = IPlugXML::RequireDoubleAttribute(element, "gearing");
     if (!(gearing > 0.0) || std::isinf(gearing))
-        throw LayoutError(std::string("attribute gearing not found for element ") + element->Value());
+        ThrowInvalidValue(element, "gearing");
     return gearing;
 }
 
@@ -427,7 +434,7 @@ IBitmapStrip IPlugXML::ReadBitmapResource(const TiXmlElement* resource, IEditorC
     {
         frames = RequireIntAttribute(resource, "stacks");
         if (frames < 1)
-            throw LayoutError(std::string("attribute stacks not found for element ") + resource->Value());
+            ThrowInvalidValue(resource, "stacks");
     }
     const std::string name = RequireTextAttribute(resource, "fn");
     bool sideBySide = false;
