@@ -1,6 +1,7 @@
 #include "editor/ILiceCanvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -259,11 +260,17 @@ void ILiceCanvas::ClippedBlit(LICE_IBitmap* source, IBounds target, int sourceX,
     if (!mSurface || !source)
         return;
     // The target within the paint rectangle; the source rectangle moves with
-    // its left and top. The blit clips both to their bitmaps.
+    // its left and top, in 64 bits (the target may start far off the
+    // surface). A source place beyond the int range lies outside every
+    // bitmap; the blit clips the rest to both bitmaps.
     const IBounds r = Intersection(target, PaintRect());
+    const long long sx = static_cast<long long>(sourceX) + r.left - target.left;
+    const long long sy = static_cast<long long>(sourceY) + r.top - target.top;
+    if (sx < INT_MIN || sx > INT_MAX || sy < INT_MIN || sy > INT_MAX)
+        return;
     const DrawBlend draw = BlendToDraw(blend);
-    DrawBlit(mSurface, source, r.left, r.top, sourceX + r.left - target.left, sourceY + r.top - target.top,
-             r.right - r.left, r.bottom - r.top, draw.alpha, draw.mode);
+    DrawBlit(mSurface, source, r.left, r.top, static_cast<int>(sx), static_cast<int>(sy), r.right - r.left,
+             r.bottom - r.top, draw.alpha, draw.mode);
 }
 
 bool ILiceCanvas::BlitBitmap(IBitmapStrip* strip, const IBounds& destination, int sourceX, int sourceY,
