@@ -4,6 +4,7 @@
 // faulty element reports first), the groups, and the generic attributes.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,11 +71,22 @@ bool ReadTrueFlag(const TiXmlElement* element, const char* name)
     return IPlugXML::EqualsNoCase(element->Attribute(name), "true");
 }
 
+// A required double times scale that a float holds: the knobs draw their
+// angles and radii in single precision, so "nan", "inf" and anything
+// beyond the float range are refused with the invalid text.
+double ReadSingleRange(const TiXmlElement* element, const char* name, double scale)
+{
+    const double v = IPlugXML::RequireDoubleAttribute(element, name) * scale;
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+        ThrowInvalidValue(element, name);
+    return v;
+}
+
 // "min_angle" and "max_angle", in turns of half a circle, as radians.
 void ReadAngles(const TiXmlElement* element, double* start, double* end)
 {
-    *start = IPlugXML::RequireDoubleAttribute(element, "min_angle") * kPi;
-    *end = IPlugXML::RequireDoubleAttribute(element, "max_angle") * kPi;
+    *start = ReadSingleRange(element, "min_angle", /*scale=*/kPi);
+    *end = ReadSingleRange(element, "max_angle", /*scale=*/kPi);
 }
 
 // count images: the first "resource" child and the sibling elements after
@@ -174,8 +186,8 @@ IControl* CreateKnobLine(const TiXmlElement* element, IPlugBase* plug, IEditorCa
     const IBounds bounds = IPlugXML::ReadBounds(element);
     const double gearing = ReadGearing(element);
     const int direction = IPlugXML::ReadDirection(element);
-    const double outer = IPlugXML::RequireDoubleAttribute(element, "outer_radius");
-    const double inner = IPlugXML::RequireDoubleAttribute(element, "inner_radius");
+    const double outer = ReadSingleRange(element, "outer_radius", /*scale=*/1.0);
+    const double inner = ReadSingleRange(element, "inner_radius", /*scale=*/1.0);
     return new IKnobLineControl(plug, bounds, param, colour, static_cast<float>(inner), static_cast<float>(outer),
                                 static_cast<float>(start), static_cast<float>(end), direction, gearing, discrete);
 }

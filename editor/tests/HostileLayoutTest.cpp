@@ -101,6 +101,7 @@ private:
 };
 
 const char* const kBind = "<param_binding id=\"1\"/>";
+const char* const kStack = "<resource fn=\"hostile-column.png\" stacks=\"10\" stack_direction=\"Vertical\"/>";
 const char* const kRow = "<resource fn=\"hostile-row.png\" stacks=\"10\" stack_direction=\"Horizontal\"/>";
 const char* const kHandle = "<resource fn=\"hostile-handle.png\"/>";
 
@@ -108,6 +109,18 @@ std::string Control(const std::string& attributes, const std::string& children)
 {
     return "<control " + attributes + ">" + children + kBind + "</control>";
 }
+
+// A line knob with the given angles and radii.
+std::string LineKnob(const std::string& angles, const std::string& radii)
+{
+    return Control("class=\"IKnobLineControl\" B=\"0\" G=\"0\" R=\"0\" A=\"255\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" "
+                   "gearing=\"2\" direction=\"Vertical\" " +
+                       angles + " " + radii,
+                   "");
+}
+
+const std::string kAngles = "min_angle=\"-0.75\" max_angle=\"0.75\"";
+const std::string kRadii = "outer_radius=\"20\" inner_radius=\"5\"";
 
 TEST(HostileLayoutTest, ControlsAreRefusedOrPaintedSafely)
 {
@@ -139,6 +152,25 @@ TEST(HostileLayoutTest, ControlsAreRefusedOrPaintedSafely)
                  "direction=\"Vertical\"",
                  kRow),
          1.0, "", 1},
+        {"line knob of endless reach", LineKnob(kAngles, "outer_radius=\"1e308\" inner_radius=\"5\""), 0.5,
+         "attribute 1e308  invalid for element control", 0},
+        {"line knob radius no number", LineKnob(kAngles, "outer_radius=\"20\" inner_radius=\"nan\""), 0.5,
+         "attribute nan  invalid for element control", 0},
+        {"line knob angle infinite", LineKnob("min_angle=\"-inf\" max_angle=\"0.75\"", kRadii), 0.5,
+         "attribute -inf  invalid for element control", 0},
+        // Finite as a double, beyond the float range once turned to radians.
+        {"line knob angle beyond single precision", LineKnob("min_angle=\"-0.75\" max_angle=\"2e38\"", kRadii), 0.5,
+         "attribute 2e38  invalid for element control", 0},
+        {"rotating knob angle beyond single precision",
+         Control("class=\"IKnobRotaterControl\" min_angle=\"1e300\" max_angle=\"1\" gearing=\"2\" "
+                 "direction=\"Vertical\" y_offset=\"0\" x=\"0\" y=\"0\"",
+                 kStack),
+         0.5, "attribute 1e300  invalid for element control", 0},
+        // Finite in single precision: the line's ends lie far past the int
+        // range, or (the angles' span overflowing) are no numbers at all.
+        {"line knob of vast but finite reach", LineKnob(kAngles, "outer_radius=\"1e30\" inner_radius=\"5\""), 0.5, "",
+         0},
+        {"line knob whose sweep overflows", LineKnob("min_angle=\"-1e38\" max_angle=\"0.9e38\"", kRadii), 0.0, "", 0},
     };
     for (const auto& c : cases)
     {
