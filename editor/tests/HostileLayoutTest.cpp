@@ -171,6 +171,12 @@ TEST(HostileLayoutTest, ControlsAreRefusedOrPaintedSafely)
         {"line knob of vast but finite reach", LineKnob(kAngles, "outer_radius=\"1e30\" inner_radius=\"5\""), 0.5, "",
          0},
         {"line knob whose sweep overflows", LineKnob("min_angle=\"-1e38\" max_angle=\"0.9e38\"", kRadii), 0.0, "", 0},
+        // Ten million 30-pixel buttons: only the 14 that meet the editor's
+        // 400 pixels are drawn.
+        {"ten million radio buttons",
+         Control("class=\"IRadioButtonsControl\" num_buttons=\"10000000\" direction=\"Horizontal\" x=\"0\" y=\"0\"",
+                 kStack),
+         0.5, "", 14},
     };
     for (const auto& c : cases)
     {
