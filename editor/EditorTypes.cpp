@@ -90,7 +90,8 @@ void ITextStyle::RefreshFont()
     ReleaseFont();
     FontRequest request;
     request.height = size;
-    request.escapement = orientation * 10;
+    // A whole turn is no turn: reduced first, the tenths never overflow.
+    request.escapement = orientation % 360 * 10;
     request.weight = style == kTextBold ? 700 : 0;
     request.italic = style == kTextItalic;
     CopyText(request.face, mFace, sizeof request.face);

@@ -116,8 +116,9 @@ public:
     ITextStyle& operator=(const ITextStyle& other);
     ~ITextStyle(); // [editor]
 
-    // Replaces the font with one made from the current values.
-    // [editor][allocates]
+    // Replaces the font with one made from the current values; its
+    // escapement is the orientation less whole turns, in tenths of a
+    // degree. [editor][allocates]
     void RefreshFont();
     // Deletes the font. [editor]
     void ReleaseFont();

@@ -1,10 +1,13 @@
 #include "editor/ILiceCanvas.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "core/Helpers.h"
 #include "draw/Draw.h"
 #include "platform/Lock.h"
 
@@ -58,6 +61,21 @@ IBounds Intersection(const IBounds& a, const IBounds& b)
     if (!a.Overlaps(b))
         return IBounds();
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The kit's pixel ends of a line between float points; false when an end
+// is not finite (nothing to draw). Truncated as a cast does; ends beyond
+// the int range stick to its ends.
+struct PixelLine
+{
+    int x1, y1, x2, y2;
+};
+bool ToPixelLine(float x1, float y1, float x2, float y2, PixelLine* line)
+{
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return false;
+    *line = {TruncateToInt(x1), TruncateToInt(y1), TruncateToInt(x2), TruncateToInt(y2)};
+    return true;
 }
 
 // ---- the caches ----
@@ -259,11 +277,17 @@ void ILiceCanvas::ClippedBlit(LICE_IBitmap* source, IBounds target, int sourceX,
     if (!mSurface || !source)
         return;
     // The target within the paint rectangle; the source rectangle moves with
-    // its left and top. The blit clips both to their bitmaps.
+    // its left and top, in 64 bits (the target may start far off the
+    // surface). A source place beyond the int range lies outside every
+    // bitmap; the blit clips the rest to both bitmaps.
     const IBounds r = Intersection(target, PaintRect());
+    const long long sx = static_cast<long long>(sourceX) + r.left - target.left;
+    const long long sy = static_cast<long long>(sourceY) + r.top - target.top;
+    if (sx < INT_MIN || sx > INT_MAX || sy < INT_MIN || sy > INT_MAX)
+        return;
     const DrawBlend draw = BlendToDraw(blend);
-    DrawBlit(mSurface, source, r.left, r.top, sourceX + r.left - target.left, sourceY + r.top - target.top,
-             r.right - r.left, r.bottom - r.top, draw.alpha, draw.mode);
+    DrawBlit(mSurface, source, r.left, r.top, static_cast<int>(sx), static_cast<int>(sy), r.right - r.left,
+             r.bottom - r.top, draw.alpha, draw.mode);
 }
 
 bool ILiceCanvas::BlitBitmap(IBitmapStrip* strip, const IBounds& destination, int sourceX, int sourceY,
@@ -332,9 +356,10 @@ bool ILiceCanvas::BlitRotatedMask(IBitmapStrip* base, IBitmapStrip* mask, IBitma
 
 bool ILiceCanvas::PlotPoint(const IColour& colour, float x, float y, IBlendMode* blend)
 {
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return true;
     const DrawBlend draw = PointBlendToDraw(blend);
-    DrawPutPixel(mSurface, static_cast<int>(x + 0.5f), static_cast<int>(y + 0.5f), PackColour(colour), draw.alpha,
-                 draw.mode);
+    DrawPutPixel(mSurface, TruncateToInt(x + 0.5f), TruncateToInt(y + 0.5f), PackColour(colour), draw.alpha, draw.mode);
     return true;
 }
 
@@ -347,19 +372,22 @@ bool ILiceCanvas::WritePixel(const IColour& colour, int x, int y)
 
 bool ILiceCanvas::StrokeLine(const IColour& colour, float x1, float y1, float x2, float y2, IBlendMode*, bool antialias)
 {
-    DrawLine(mSurface, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
-             PackColour(colour), /*alpha=*/1.0f, DrawMode::kSourceAlpha | DrawMode::kCopy, antialias);
+    PixelLine line;
+    if (ToPixelLine(x1, y1, x2, y2, &line))
+        DrawLine(mSurface, line.x1, line.y1, line.x2, line.y2, PackColour(colour), /*alpha=*/1.0f,
+                 DrawMode::kSourceAlpha | DrawMode::kCopy, antialias);
     return true;
 }
 
 bool ILiceCanvas::StrokeBlendedLine(IBitmapStrip* target, const IColour& colour, float x1, float y1, float x2, float y2,
                                     IBlendMode* blend)
 {
-    if (!target)
+    PixelLine line;
+    if (!target || !ToPixelLine(x1, y1, x2, y2, &line))
         return true;
     const DrawBlend draw = BlendToDraw(blend);
-    DrawLine(target->bitmap, static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2),
-             PackColour(colour), draw.alpha, draw.mode, /*antialias=*/true);
+    DrawLine(target->bitmap, line.x1, line.y1, line.x2, line.y2, PackColour(colour), draw.alpha, draw.mode,
+             /*antialias=*/true);
     return true;
 }
 

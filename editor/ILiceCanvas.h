@@ -55,6 +55,8 @@ public:
     // colours; clipped to the paint rectangle. [editor][allocates]
     bool BlitRotatedMask(IBitmapStrip* base, IBitmapStrip* mask, IBitmapStrip* top, int x, int y, double degrees,
                          IBlendMode* blend) override;
+    // Points and line ends are truncated to pixels; those that are not
+    // finite draw nothing, those beyond the int range stick to its ends.
     bool PlotPoint(const IColour& colour, float x, float y, IBlendMode* blend) override; // [editor]
     bool WritePixel(const IColour& colour, int x, int y) override;                       // [editor]
     bool StrokeLine(const IColour& colour, float x1, float y1, float x2, float y2, IBlendMode* blend,

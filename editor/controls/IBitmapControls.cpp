@@ -23,6 +23,16 @@ void SetValue(IControl& control, double v)
         control.Bindings().SetBindingValue(0, v);
 }
 
+// Floor and ceiling of a / b, for b > 0.
+long long FloorDivide(long long a, long long b)
+{
+    return a >= 0 ? a / b : -((b - 1 - a) / b);
+}
+long long CeilDivide(long long a, long long b)
+{
+    return -FloorDivide(-a, b);
+}
+
 ParamBindingSet OneBinding(IPlugBase* plug, int paramIndex)
 {
     return ParamBindingSet(plug, paramIndex, ParamBindingOptions());
@@ -168,35 +178,55 @@ bool ITooltipControl::Paint(IEditorCanvas*)
 
 IRadioButtonsControl::IRadioButtonsControl(IPlugBase* plug, const IBounds& bounds, int paramIndex, int buttons,
                                            const IBitmapStrip& image, int direction)
-    : IControl(plug, bounds, paramIndex, IBlendMode()), mImage(image)
+    : IControl(plug, bounds, paramIndex, IBlendMode()), mImage(image), mLeft(bounds.left), mTop(bounds.top),
+      mButtonWidth(image.width), mButtonHeight(image.frames > 0 ? image.height / image.frames : image.height),
+      mCount(std::max(buttons, 0)), mHorizontal(direction == kDirectionHorizontal)
 {
-    const int count = std::max(buttons, 0);
-    // A count whose list cannot be held leaves the control without buttons.
-    if (count > INT_MAX / static_cast<int>(sizeof(IBounds)) ||
-        !mButtons.TryResize(count * static_cast<int>(sizeof(IBounds))))
-        return;
-    const int width = image.width;
-    const int height = image.frames > 0 ? image.height / image.frames : image.height;
-    const bool horizontal = direction == kDirectionHorizontal;
-    IBounds* rects = static_cast<IBounds*>(mButtons.Data());
-    for (int i = 0; i < count; ++i)
-    {
-        const long long left = bounds.left + (horizontal ? static_cast<long long>(i) * width : 0);
-        const long long top = bounds.top + (horizontal ? 0 : static_cast<long long>(i) * height);
-        rects[i] = IBounds::Spanning(left, top, width, height);
-    }
 }
 
 int IRadioButtonsControl::ButtonCount() const
 {
-    return mButtons.Size() / static_cast<int>(sizeof(IBounds));
+    return mCount;
+}
+
+long long IRadioButtonsControl::Pitch() const
+{
+    return mHorizontal ? mButtonWidth : mButtonHeight;
 }
 
 IBounds IRadioButtonsControl::ButtonBounds(int i) const
 {
-    if (i < 0 || i >= ButtonCount())
+    if (i < 0 || i >= mCount)
         return IBounds();
-    return static_cast<const IBounds*>(mButtons.Data())[i];
+    const long long step = i * Pitch();
+    return IBounds::Spanning(mLeft + (mHorizontal ? step : 0), mTop + (mHorizontal ? 0 : step), mButtonWidth,
+                             mButtonHeight);
+}
+
+void IRadioButtonsControl::ButtonsWithin(long long extent, int* first, int* end) const
+{
+    // Buttons without size along the row have no area to draw.
+    const long long pitch = Pitch();
+    const long long start = mHorizontal ? mLeft : mTop;
+    *first = *end = 0;
+    if (pitch <= 0)
+        return;
+    // Button i spans start + i * pitch .. start + (i + 1) * pitch.
+    *first = static_cast<int>(std::clamp<long long>(FloorDivide(-start, pitch), 0, mCount));
+    *end = static_cast<int>(std::clamp<long long>(CeilDivide(extent - start, pitch), *first, mCount));
+}
+
+int IRadioButtonsControl::ButtonAt(int x, int y) const
+{
+    const long long pitch = Pitch();
+    if (pitch <= 0)
+        return -1;
+    const long long along = mHorizontal ? static_cast<long long>(x) - mLeft : static_cast<long long>(y) - mTop;
+    const long long i = FloorDivide(along, pitch);
+    if (i < 0 || i >= mCount)
+        return -1;
+    const IBounds rect = ButtonBounds(static_cast<int>(i));
+    return !rect.Empty() && rect.Contains(x, y) ? static_cast<int>(i) : -1;
 }
 
 int IRadioButtonsControl::SelectedButton(double v) const
@@ -213,7 +243,9 @@ int IRadioButtonsControl::SelectedButton(double v) const
 bool IRadioButtonsControl::Paint(IEditorCanvas* canvas)
 {
     const int selected = SelectedButton(FirstValue());
-    for (int i = 0; i < ButtonCount(); ++i)
+    int first = 0, end = 0;
+    ButtonsWithin(mHorizontal ? canvas->Width() : canvas->Height(), &first, &end);
+    for (int i = first; i < end; ++i)
     {
         const int frame = i == selected ? kButtonOnFrame : kButtonOffFrame;
         canvas->DrawBitmapFrame(&mImage, ButtonBounds(i), frame, &BlendMode());
@@ -228,15 +260,9 @@ void IRadioButtonsControl::PressAction(int x, int y, const IMouseKeys& keys)
         OpenValuePrompt();
         return;
     }
-    const int last = ButtonCount() - 1;
-    for (int i = 0; i <= last; ++i)
-    {
-        const IBounds rect = ButtonBounds(i);
-        if (rect.Empty() || !rect.Contains(x, y))
-            continue;
-        // A single button stands for 0: i / (buttons - 1) would divide by 0.
-        SetValue(*this, last > 0 ? static_cast<double>(i) / last : 0.0);
-        break;
-    }
+    const int i = ButtonAt(x, y);
+    // A single button stands for 0: i / (buttons - 1) would divide by 0.
+    if (i >= 0)
+        SetValue(*this, mCount > 1 ? static_cast<double>(i) / (mCount - 1) : 0.0);
     MarkDirty(/*push=*/true);
 }

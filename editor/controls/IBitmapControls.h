@@ -112,6 +112,9 @@ public:
 // i / (buttons - 1). Each button is one frame of the image (frame 1 off,
 // frame 2 on), the image's width wide and its height / frames high, the
 // first at the bounds' top-left. The right button prompts for the value.
+// A button's place follows from its number, so no count costs memory, and
+// a paint or a press reaches only the buttons on the editor or under the
+// pointer.
 class IRadioButtonsControl : public IControl
 {
 public:
@@ -132,6 +135,19 @@ public:
     int SelectedButton(double v) const;
 
 private:
-    GrowBuffer mButtons; // IBounds, one per button
+    // A button's size along the row or column, the step between buttons.
+    long long Pitch() const;
+    // The buttons [*first, *end) that meet 0..extent along the row or
+    // column.
+    void ButtonsWithin(long long extent, int* first, int* end) const;
+    // The button whose rectangle holds the point, or -1.
+    int ButtonAt(int x, int y) const;
+
     IBitmapStrip mImage;
+    std::int32_t mLeft = 0; // the first button's top-left
+    std::int32_t mTop = 0;
+    std::int32_t mButtonWidth = 0;
+    std::int32_t mButtonHeight = 0;
+    std::int32_t mCount = 0;
+    bool mHorizontal = false;
 };

@@ -1,19 +1,16 @@
 #include "editor/controls/IFaderControl.h"
 
+#include "core/Helpers.h"
 #include "editor/IEditorCanvas.h"
 
 namespace
 {
-// The whole handle image at (x, y), stretched to travel along direction.
+// The whole handle image at (x, y), stretched to travel along direction;
+// the far edges saturate at the int range.
 IBounds TrackBounds(int x, int y, int travel, const IBitmapStrip& handle, int direction)
 {
-    IBounds bounds;
-    bounds.left = x;
-    bounds.top = y;
     const bool horizontal = direction == kDirectionHorizontal;
-    bounds.right = x + (horizontal ? travel : handle.width);
-    bounds.bottom = y + (horizontal ? handle.height : travel);
-    return bounds;
+    return IBounds::Spanning(x, y, horizontal ? travel : handle.width, horizontal ? handle.height : travel);
 }
 } // namespace
 
@@ -30,15 +27,12 @@ IBounds IFaderControl::FaderHandleBounds(double v) const
     if (v < 0.0)
         v = Bindings().BindingValue(0);
     const IBounds& track = DrawBounds();
-    IBounds bounds = {track.left, track.top, track.left + mHandle.width, track.top + mHandle.height};
-    const int room = mTravel - mHandleLength;
-    const int shiftRight = mDirection == kDirectionHorizontal ? static_cast<int>(room * v) : 0;
-    const int shiftDown = mDirection == kDirectionVertical ? static_cast<int>(room * (1.0 - v)) : 0;
-    bounds.left += shiftRight;
-    bounds.right += shiftRight;
-    bounds.top += shiftDown;
-    bounds.bottom += shiftDown;
-    return bounds;
+    // The handle's place in 64 bits: a track may reach the end of the int
+    // range, and the handle's edges saturate there.
+    const long long room = static_cast<long long>(mTravel) - mHandleLength;
+    const long long shiftRight = mDirection == kDirectionHorizontal ? TruncateToInt(room * v) : 0;
+    const long long shiftDown = mDirection == kDirectionVertical ? TruncateToInt(room * (1.0 - v)) : 0;
+    return IBounds::Spanning(track.left + shiftRight, track.top + shiftDown, mHandle.width, mHandle.height);
 }
 
 void IFaderControl::MoveFaderTo(int x, int y)
@@ -46,8 +40,9 @@ void IFaderControl::MoveFaderTo(int x, int y)
     if (!HasTravel())
         return;
     const IBounds& track = DrawBounds();
-    const double room = mTravel - mHandleLength;
-    const int halfHandle = mHandleLength / 2;
+    // In double: the distances may exceed the int range.
+    const double room = static_cast<double>(mTravel) - mHandleLength;
+    const double halfHandle = mHandleLength / 2;
     if (mDirection == kDirectionHorizontal)
         Bindings().SetBindingValue(0, (x - halfHandle - track.left) / room);
     else if (mDirection == kDirectionVertical)

@@ -13,9 +13,10 @@ class IFaderControl : public IControl
 {
 public:
     // Bounds of the whole handle image across, travel pixels along the
-    // direction; the handle's length is the image's along it. A travel not
-    // longer than the handle leaves no room to move: such a fader ignores
-    // the pointer (HasTravel). Blend kind 0, weight 1. [editor][allocates]
+    // direction (edges saturating at the int range); the handle's length is
+    // the image's along it. A travel not longer than the handle leaves no
+    // room to move: such a fader ignores the pointer (HasTravel). Blend
+    // kind 0, weight 1. [editor][allocates]
     IFaderControl(IPlugBase* plug, int x, int y, int travel, int paramIndex, const IBitmapStrip& handle, int direction);
 
     bool Paint(IEditorCanvas* canvas) override; // [editor]

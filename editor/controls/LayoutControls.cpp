@@ -4,6 +4,7 @@
 // faulty element reports first), the groups, and the generic attributes.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,17 +58,35 @@ int ReadKeyword(const TiXmlElement* element, const char* name, const Keyword (&t
     IPlugXML::ThrowInvalidAttribute(word, element->Value());
 }
 
+// Refuses a present attribute whose value the control cannot work with:
+// the invalid-attribute text with the attribute's own text.
+[[noreturn]] void ThrowInvalidValue(const TiXmlElement* element, const char* name)
+{
+    IPlugXML::ThrowInvalidAttribute(element->Attribute(name), element->Value());
+}
+
 // An optional keyword that is on only when it says "true" (any case).
 bool ReadTrueFlag(const TiXmlElement* element, const char* name)
 {
     return IPlugXML::EqualsNoCase(element->Attribute(name), "true");
 }
 
+// A required double times scale that a float holds: the knobs draw their
+// angles and radii in single precision, so "nan", "inf" and anything
+// beyond the float range are refused with the invalid text.
+double ReadSingleRange(const TiXmlElement* element, const char* name, double scale)
+{
+    const double v = IPlugXML::RequireDoubleAttribute(element, name) * scale;
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+        ThrowInvalidValue(element, name);
+    return v;
+}
+
 // "min_angle" and "max_angle", in turns of half a circle, as radians.
 void ReadAngles(const TiXmlElement* element, double* start, double* end)
 {
-    *start = IPlugXML::RequireDoubleAttribute(element, "min_angle") * kPi;
-    *end = IPlugXML::RequireDoubleAttribute(element, "max_angle") * kPi;
+    *start = ReadSingleRange(element, "min_angle", /*scale=*/kPi);
+    *end = ReadSingleRange(element, "max_angle", /*scale=*/kPi);
 }
 
 // count images: the first "resource" child and the sibling elements after
@@ -130,7 +149,7 @@ IControl* CreateRadioButtons(const TiXmlElement* element, IPlugBase* plug, IEdit
     const IBitmapStrip image = ReadFirstResource(element, canvas);
     const int buttons = IPlugXML::RequireIntAttribute(element, "num_buttons");
     if (buttons < 1)
-        throw LayoutError(std::string("attribute num_buttons not found for element ") + element->Value());
+        ThrowInvalidValue(element, "num_buttons");
     const int x = IPlugXML::RequireIntAttribute(element, "x");
     const int y = IPlugXML::RequireIntAttribute(element, "y");
     const int direction = IPlugXML::ReadDirection(element);
@@ -153,7 +172,7 @@ IControl* CreateFader(const TiXmlElement* element, IPlugBase* plug, IEditorCanva
     ControlPtr fader(new IFaderControl(plug, x, y, length, param, handle, direction));
     // A track no longer than the handle leaves the handle nowhere to go.
     if (!static_cast<IFaderControl*>(fader.get())->HasTravel())
-        throw LayoutError(std::string("attribute length not found for element ") + element->Value());
+        ThrowInvalidValue(element, "length");
     return fader.release();
 }
 
@@ -167,8 +186,8 @@ IControl* CreateKnobLine(const TiXmlElement* element, IPlugBase* plug, IEditorCa
     const IBounds bounds = IPlugXML::ReadBounds(element);
     const double gearing = ReadGearing(element);
     const int direction = IPlugXML::ReadDirection(element);
-    const double outer = IPlugXML::RequireDoubleAttribute(element, "outer_radius");
-    const double inner = IPlugXML::RequireDoubleAttribute(element, "inner_radius");
+    const double outer = ReadSingleRange(element, "outer_radius", /*scale=*/1.0);
+    const double inner = ReadSingleRange(element, "inner_radius", /*scale=*/1.0);
     return new IKnobLineControl(plug, bounds, param, colour, static_cast<float>(inner), static_cast<float>(outer),
                                 static_cast<float>(start), static_cast<float>(end), direction, gearing, discrete);
 }
@@ -400,7 +419,7 @@ double LayoutReaders::ReadGearing(const TiXmlElement* element)
 {
     const double gearing = IPlugXML::RequireDoubleAttribute(element, "gearing");
     if (!(gearing > 0.0) || std::isinf(gearing))
-        throw LayoutError(std::string("attribute gearing not found for element ") + element->Value());
+        ThrowInvalidValue(element, "gearing");
     return gearing;
 }
 
@@ -427,7 +446,7 @@ IBitmapStrip IPlugXML::ReadBitmapResource(const TiXmlElement* resource, IEditorC
     {
         frames = RequireIntAttribute(resource, "stacks");
         if (frames < 1)
-            throw LayoutError(std::string("attribute stacks not found for element ") + resource->Value());
+            ThrowInvalidValue(resource, "stacks");
     }
     const std::string name = RequireTextAttribute(resource, "fn");
     bool sideBySide = false;

@@ -24,7 +24,7 @@ int ReadFirstParam(const TiXmlElement* element, IPlugBase* plug);
 // Required "y", then "x". [host]
 void ReadPosition(const TiXmlElement* element, int* x, int* y);
 // Required "gearing"; a drag divides by it, so anything but a finite
-// positive number is reported as not found. [host]
+// positive number is refused with the invalid-attribute text. [host]
 double ReadGearing(const TiXmlElement* element);
 // Optional "discrete": on only when it says "true", any case. [host]
 bool ReadDiscrete(const TiXmlElement* element);

@@ -62,6 +62,25 @@ TEST(EditorTypesTest, FontFollowsTheStyle)
     }
 }
 
+TEST(EditorTypesTest, FontTurnsByTheOrientationLessWholeTurns)
+{
+    const struct
+    {
+        int orientation;
+        int escapement;
+    } cases[] = {
+        {90, 900}, {-90, -900}, {450, 900}, {300000000, 1200}, {-300000000, -1200}, {-2147483647 - 1, -1280},
+    };
+    for (const auto& c : cases)
+    {
+        ITextStyle style("Arial", 14, IColour{255, 10, 20, 30}, kTextNormal, kAlignLeft, c.orientation);
+        style.RefreshFont();
+        FontRequest font;
+        ASSERT_TRUE(DescribeFontHandle(style.Font(), &font));
+        EXPECT_EQ(c.escapement, font.escapement) << c.orientation;
+    }
+}
+
 TEST(EditorTypesTest, FaceCopiesKeepTheTerminator)
 {
     // 40 characters: the face keeps the first 31 and its terminator.

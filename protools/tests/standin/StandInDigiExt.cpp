@@ -105,112 +105,111 @@ int gResourceReads = 0;
 // The resource each handle the module holds stands for.
 std::map<void**, const Resource*> gResourceHandles;
 
-// Every resource of a resource file; every offset is checked against the
-// file, and a damaged map ends the list.
-std::vector<Resource> ReadResources(const std::vector<unsigned char>& file)
+// One reference of a resource file's map, its places in the file.
+struct Reference
 {
-    std::vector<Resource> resources;
-    const std::size_t size = file.size();
-    if (size < 16)
-        return resources;
-    const std::uint32_t dataOffset = BigEndian(&file[0], 4);
-    const std::uint32_t mapOffset = BigEndian(&file[4], 4);
-    if (mapOffset > size || size - mapOffset < 30)
-        return resources;
-    const std::uint32_t typeListAt = mapOffset + BigEndian(&file[mapOffset + 24], 2);
-    const std::uint32_t nameListAt = mapOffset + BigEndian(&file[mapOffset + 26], 2);
-    if (typeListAt + 2 > size)
-        return resources;
+    std::uint32_t type;
+    std::uint64_t entryAt; // its twelve-byte entry
+    std::uint64_t nameAt;  // its name (a length byte and the text), or kNoName
+    std::uint64_t dataAt;  // its data, after the length word
+    std::uint32_t length;
+};
+constexpr std::uint64_t kNoName = UINT64_MAX;
+
+// The n bytes at at lie within the file.
+bool Holds(const std::vector<unsigned char>& file, std::uint64_t at, std::uint64_t n)
+{
+    return at <= file.size() && n <= file.size() - at;
+}
+
+// Calls visit with every reference of a resource file, in map order, while
+// it answers true. Every place is worked out in 64 bits (offsets added in
+// 32 would wrap round to the wrong place) and checked against the file; a
+// damaged map, or a reference whose data lies outside the file, ends the
+// walk.
+template <class Visit>
+void ForEachReference(const std::vector<unsigned char>& file, Visit visit)
+{
+    if (!Holds(file, 0, 16))
+        return;
+    const std::uint64_t dataOffset = BigEndian(&file[0], 4);
+    const std::uint64_t mapOffset = BigEndian(&file[4], 4);
+    if (!Holds(file, mapOffset, 30))
+        return;
+    const std::uint64_t typeListAt = mapOffset + BigEndian(&file[mapOffset + 24], 2);
+    const std::uint64_t nameListAt = mapOffset + BigEndian(&file[mapOffset + 26], 2);
+    if (!Holds(file, typeListAt, 2))
+        return;
     const int typeCount = static_cast<int>((BigEndian(&file[typeListAt], 2) + 1) & 0xFFFF);
     for (int t = 0; t < typeCount; ++t)
     {
-        const std::size_t entryAt = typeListAt + 2 + 8u * t;
-        if (entryAt + 8 > size)
-            return resources;
-        const std::uint32_t type = BigEndian(&file[entryAt], 4);
-        const int count = static_cast<int>(BigEndian(&file[entryAt + 4], 2)) + 1;
-        const std::uint32_t refList = BigEndian(&file[entryAt + 6], 2);
+        const std::uint64_t typeAt = typeListAt + 2 + 8u * t;
+        if (!Holds(file, typeAt, 8))
+            return;
+        const int count = static_cast<int>(BigEndian(&file[typeAt + 4], 2)) + 1;
+        const std::uint64_t refListAt = typeListAt + BigEndian(&file[typeAt + 6], 2);
         for (int r = 0; r < count; ++r)
         {
-            const std::size_t refAt = typeListAt + refList + 12u * r;
-            if (refAt + 12 > size)
-                return resources;
-            Resource resource;
-            resource.type = type;
-            resource.id = static_cast<std::int16_t>(BigEndian(&file[refAt], 2));
-            const std::uint32_t nameOffset = BigEndian(&file[refAt + 2], 2);
+            Reference reference = {BigEndian(&file[typeAt], 4), refListAt + 12u * r, kNoName, 0, 0};
+            if (!Holds(file, reference.entryAt, 12))
+                return;
+            const std::uint32_t nameOffset = BigEndian(&file[reference.entryAt + 2], 2);
             if (nameOffset != 0xFFFF)
-            {
-                const std::size_t nameAt = nameListAt + nameOffset;
-                if (nameAt >= size || file[nameAt] > size - nameAt - 1)
-                    return resources;
-                resource.name.assign(reinterpret_cast<const char*>(&file[nameAt + 1]), file[nameAt]);
-            }
-            const std::uint32_t at = dataOffset + BigEndian(&file[refAt + 5], 3);
-            if (at + 4 > size)
-                return resources;
-            const std::uint32_t length = BigEndian(&file[at], 4);
-            if (length > size - at - 4)
-                return resources;
-            resource.data.assign(&file[at + 4], &file[at + 4] + length);
-            resources.push_back(resource);
+                reference.nameAt = nameListAt + nameOffset;
+            const std::uint64_t at = dataOffset + BigEndian(&file[reference.entryAt + 5], 3);
+            if (!Holds(file, at, 4))
+                return;
+            reference.length = BigEndian(&file[at], 4);
+            reference.dataAt = at + 4;
+            if (!Holds(file, reference.dataAt, reference.length) || !visit(reference))
+                return;
         }
     }
+}
+
+// Every resource of a resource file; a damaged map or name ends the list.
+std::vector<Resource> ReadResources(const std::vector<unsigned char>& file)
+{
+    std::vector<Resource> resources;
+    ForEachReference(file, [&](const Reference& reference) {
+        Resource resource;
+        resource.type = reference.type;
+        resource.id = static_cast<std::int16_t>(BigEndian(&file[reference.entryAt], 2));
+        if (reference.nameAt != kNoName)
+        {
+            if (!Holds(file, reference.nameAt, 1) || !Holds(file, reference.nameAt + 1, file[reference.nameAt]))
+                return false;
+            resource.name.assign(reinterpret_cast<const char*>(file.data() + reference.nameAt + 1),
+                                 file[reference.nameAt]);
+        }
+        resource.data.assign(file.data() + reference.dataAt, file.data() + reference.dataAt + reference.length);
+        resources.push_back(resource);
+        return true;
+    });
     return resources;
 }
 
-// Hands the 'thng' and 'cfrg' resources of a resource file to swap. Every
-// offset is checked against the file.
+// Hands the 'thng' and 'cfrg' resources of a resource file to swap.
 void SwapResources(const std::vector<unsigned char>& file, SwapProc swap)
 {
-    const std::size_t size = file.size();
-    if (size < 16)
-        return;
-    const std::uint32_t dataOffset = BigEndian(&file[0], 4);
-    const std::uint32_t mapOffset = BigEndian(&file[4], 4);
-    if (mapOffset > size || size - mapOffset < 30)
-        return;
-    const unsigned char* map = &file[mapOffset];
-    const std::uint32_t typeListOffset = BigEndian(map + 24, 2);
-    if (typeListOffset + 2 > size - mapOffset)
-        return;
-    const unsigned char* typeList = map + typeListOffset;
-    const int typeCount = static_cast<int>((BigEndian(typeList, 2) + 1) & 0xFFFF);
-    for (int t = 0; t < typeCount; ++t)
-    {
-        if (mapOffset + typeListOffset + 2 + 8 * (t + 1) > size)
-            return;
-        const unsigned char* entry = typeList + 2 + 8 * t;
-        const std::uint32_t type = BigEndian(entry, 4);
-        const int count = static_cast<int>(BigEndian(entry + 4, 2)) + 1;
-        const std::uint32_t refList = BigEndian(entry + 6, 2);
-        for (int r = 0; r < count; ++r)
+    ForEachReference(file, [&](const Reference& reference) {
+        if (reference.type != kComponentType && reference.type != kCodeFragmentType)
+            return true;
+        std::vector<unsigned char> data(file.data() + reference.dataAt,
+                                        file.data() + reference.dataAt + reference.length);
+        data.resize(64);
+        int stackError = 0;
+        ++gSwapCalls;
+        gSwapAnswers += CallSwap(swap, reference.type, data.data(), &stackError);
+        if (stackError != 0)
+            gSwapStackError = stackError;
+        if (reference.type == kComponentType && gComponentSize == 0)
         {
-            const std::size_t refAt = mapOffset + typeListOffset + refList + 12u * r;
-            if (refAt + 12 > size)
-                return;
-            const std::uint32_t at = dataOffset + BigEndian(&file[refAt + 5], 3);
-            if (at + 4 > size)
-                return;
-            const std::uint32_t length = BigEndian(&file[at], 4);
-            if (length > size - at - 4)
-                return;
-            if (type != kComponentType && type != kCodeFragmentType)
-                continue;
-            std::vector<unsigned char> data(&file[at + 4], &file[at + 4] + length);
-            data.resize(64);
-            int stackError = 0;
-            ++gSwapCalls;
-            gSwapAnswers += CallSwap(swap, type, data.data(), &stackError);
-            if (stackError != 0)
-                gSwapStackError = stackError;
-            if (type == kComponentType && gComponentSize == 0)
-            {
-                std::memcpy(gComponent, data.data(), sizeof gComponent);
-                gComponentSize = length;
-            }
+            std::memcpy(gComponent, data.data(), sizeof gComponent);
+            gComponentSize = reference.length;
         }
-    }
+        return true;
+    });
 }
 } // namespace
 

@@ -447,6 +447,90 @@ void NewPlugInOnItsOwn(bool hook, const char* modulePath, const StandIns& standI
     Check(standIns.LiveLocks() == 0, "no group is left at unload", standIns.LiveLocks());
 }
 
+// ---- the stand-in's resource-file reader ----
+
+using SwapProc = std::int32_t(__attribute__((stdcall)) *)(std::uint32_t, std::uint32_t, std::uint32_t, void*);
+
+std::int32_t __attribute__((stdcall)) IgnoreSwap(std::uint32_t, std::uint32_t, std::uint32_t, void*)
+{
+    return 1;
+}
+
+void PutBigEndian(std::vector<unsigned char>* bytes, std::size_t at, std::uint32_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        (*bytes)[at + i] = static_cast<unsigned char>(value);
+}
+
+// A resource file of one 'thng' resource of four bytes: data area at 16,
+// map at 24 with its type list at 52 and the reference at 62. The
+// reference's data lies at dataOffset + referenceOffset.
+std::vector<unsigned char> OneResourceFile(std::uint32_t dataOffset, std::uint32_t referenceOffset)
+{
+    std::vector<unsigned char> file(74, 0);
+    PutBigEndian(&file, 0, dataOffset, 4);
+    PutBigEndian(&file, 4, 24, 4);            // map offset
+    PutBigEndian(&file, 16, 4, 4);            // the resource's length word
+    PutBigEndian(&file, 24 + 24, 28, 2);      // type list, from the map
+    PutBigEndian(&file, 52, 0, 2);            // one type
+    PutBigEndian(&file, 54, Code("thng"), 4); // ... of one resource
+    PutBigEndian(&file, 60, 10, 2);           // its references, from the type list
+    PutBigEndian(&file, 62, 1000, 2);         // id
+    PutBigEndian(&file, 64, 0xFFFF, 2);       // no name
+    PutBigEndian(&file, 67, referenceOffset, 3);
+    return file;
+}
+
+// A resource whose data offset plus its reference's offset passes 2^32
+// lies outside the file, also where that sum wrapped round in 32 bits
+// lands back inside it: the stand-in lists no such resource and hands
+// none to the byte-order callback.
+void CheckDamagedResourceFiles(HMODULE extension, const StandIns& standIns)
+{
+    const auto registerFile =
+        Export<std::int16_t(__attribute__((stdcall))*)(const char*, SwapProc)>(extension, MAKEINTRESOURCEA(6562));
+    const auto unregisterFile =
+        Export<std::int16_t(__attribute__((stdcall))*)(const char*)>(extension, MAKEINTRESOURCEA(6563));
+    const auto openFile =
+        Export<std::int16_t(__attribute__((stdcall))*)(const void*, std::int32_t)>(extension, MAKEINTRESOURCEA(961));
+    const auto closeFile = Export<void(__attribute__((stdcall))*)(std::int32_t)>(extension, MAKEINTRESOURCEA(229));
+    char path[MAX_PATH];
+    if (!Check(registerFile && unregisterFile && openFile && closeFile && GetTempPathA(sizeof path, path) != 0,
+               "the stand-in's resource-file calls and a temporary folder"))
+        return;
+    std::strcat(path, "zentrice-standin-damaged.rsr");
+    const struct
+    {
+        std::uint32_t dataOffset;
+        std::uint32_t referenceOffset;
+        bool listed;
+    } cases[] = {
+        {16, 0, true},                // the resource itself, at 16
+        {0xFFFFFF00u, 0x110u, false}, // 2^32 + 16: past the file, 16 in 32 bits
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<unsigned char> file = OneResourceFile(c.dataOffset, c.referenceOffset);
+        FILE* out = std::fopen(path, "wb");
+        if (!Check(out != nullptr, "a damaged resource file is written"))
+            return;
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+        const int swapsBefore = standIns.Resources().swapCalls;
+        registerFile(path, IgnoreSwap);
+        const int swaps = standIns.Resources().swapCalls - swapsBefore;
+        const std::int16_t reference = openFile(nullptr, 0);
+        Check((reference >= 0) == c.listed, "a resource is listed only when its data lies in the file",
+              static_cast<long>(c.dataOffset), reference);
+        Check(swaps == (c.listed ? 1 : 0), "only a resource within the file goes to the byte-order callback",
+              static_cast<long>(c.dataOffset), swaps);
+        if (reference >= 0)
+            closeFile(reference);
+        unregisterFile(path);
+    }
+    DeleteFileA(path);
+}
+
 bool Road(const char* mode, const char* modulePath, const char* standInDirectory)
 {
     const bool hook = std::strcmp(mode, "hook") == 0;
@@ -563,6 +647,8 @@ bool Road(const char* mode, const char* modulePath, const char* standInDirectory
           resources.registrations, resources.unregistrations);
     Check(standIns.LiveLocks() == 0, "no lock is left at unload");
     Check(resources.liveHandles == 0, "no handle is left at unload", resources.liveHandles);
+
+    CheckDamagedResourceFiles(extension, standIns);
     return true;
 }
 } // namespace
