@@ -217,12 +217,16 @@ void IControl::MouseDoubleClick(int, int, const IMouseKeys&)
     }
 }
 
+double IControl::WheelStep(const IMouseKeys& keys)
+{
+    return (keys.shift || keys.ctrl) ? kFineWheelStep : kWheelStep;
+}
+
 void IControl::MouseWheel(int, int, const IMouseKeys& keys, int notches)
 {
     if (mBindings.Count() == 0)
         return;
-    const double step = (keys.shift || keys.ctrl) ? kFineWheelStep : kWheelStep;
-    mBindings.SetBindingValue(0, mBindings.BindingValue(0) + notches * step);
+    mBindings.SetBindingValue(0, mBindings.BindingValue(0) + notches * WheelStep(keys));
     MarkDirty(/*push=*/true);
 }
 

@@ -168,6 +168,9 @@ public:
     bool DoubleClickAsPress() const { return mDoubleClickAsPress; }
 
 protected:
+    // What one wheel notch moves a value by: 0.01, or 0.001 with shift or
+    // ctrl held. [any thread, lock-free]
+    static double WheelStep(const IMouseKeys& keys);
     void SetDoubleClickAsPress(bool asPress) { mDoubleClickAsPress = asPress; }
     IBlendMode& BlendMode() { return mBlend; }
     void SetChangedSincePaint() { mChangedSincePaint = true; }

@@ -33,6 +33,7 @@
 #include "draw/Draw.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/HeadlessCanvas.h"
+#include "editor/controls/IKnobControls.h"
 #include "editor/controls/SuiteControls.h"
 #include "effects/Factories.h"
 #include "effects/tests/TestSignals.h"
@@ -311,6 +312,71 @@ void ExpectEditorFromTheShippedLayout(bool gainReductionMeter)
     if (gainReductionMeter)
     {
         EXPECT_EQ(meters[1]->LevelSource(), &plug.GainReductionValue());
+    }
+}
+
+// The controls of the editor of type Control that are bound to a parameter.
+template <class Control>
+std::vector<Control*> BoundControls(IEditorCanvas* editor)
+{
+    std::vector<Control*> found;
+    for (int i = 1; i < editor->ControlCount(); ++i)
+    {
+        auto* control = dynamic_cast<Control*>(editor->ControlAt(i));
+        if (control && control->Bindings().Count() > 0 && control->Bindings().EffectiveParamIndex(0) >= 0)
+            found.push_back(control);
+    }
+    return found;
+}
+
+// The mouse wheel over every knob of the editor, from a few values its
+// parameter has from the host: a notch up never lowers the value, a notch
+// down never raises it, and a notch moves the knob's own position (its
+// value as it shows it: under the knob's own law for a warped knob) by the
+// wheel step, 0.01 or, with shift, 0.001.
+template <class Desc>
+void ExpectWheelMovesEveryKnobByItsStep()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = hosted.Plug().Editor();
+    ASSERT_NE(editor, nullptr);
+    const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
+    EXPECT_FALSE(knobs.empty());
+    const struct
+    {
+        int notches;
+        bool fine;
+        double step;
+    } wheels[] = {{1, false, 0.01}, {-1, false, 0.01}, {1, true, 0.001}, {-1, true, 0.001}};
+    for (IKnobControl* knob : knobs)
+    {
+        const int index = knob->Bindings().EffectiveParamIndex(0);
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        const IBounds& b = knob->DrawBounds();
+        const int x = (b.left + b.right) / 2;
+        const int y = (b.top + b.bottom) / 2;
+        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(x, y)), knob) << param->Name();
+        for (float start : {0.25f, 0.5f, 0.75f})
+        {
+            for (const auto& wheel : wheels)
+            {
+                SCOPED_TRACE(std::string(param->Name()) + " from " + std::to_string(start) + ", " +
+                             std::to_string(wheel.notches) + (wheel.fine ? " fine" : "") + " notch");
+                hosted.Set(index, start);
+                const double value = param->Value();
+                const double position = knob->FirstValue();
+                IMouseKeys keys;
+                keys.shift = wheel.fine;
+                editor->MouseWheelAt(x, y, keys, wheel.notches);
+                if (wheel.notches > 0)
+                    EXPECT_GE(param->Value(), value);
+                else
+                    EXPECT_LE(param->Value(), value);
+                EXPECT_NEAR(knob->FirstValue(), position + wheel.notches * wheel.step, 1e-9);
+            }
+        }
     }
 }
 
