@@ -341,6 +341,28 @@ void IControl::OpenValuePrompt()
     mChangedSincePaint = true;
 }
 
+bool IControl::TakeTypedText(const char* text)
+{
+    if (mBindings.Count() == 0)
+        return false;
+    TextBuffer typed;
+    typed.Set(text ? text : "");
+    mBindings.SetBindingData(0, &typed);
+    MarkDirty(/*push=*/false);
+    mChangedSincePaint = true;
+
+    const int index = mBindings.EffectiveParamIndex(0);
+    const IPlugParam* param = index >= 0 ? mPlug->ParamAt(index) : nullptr;
+    double value = 0.0;
+    if (!param || !param->ValueFromDisplay(typed.Text(), &value))
+        return false;
+    mPlug->BeginParamGesture(index);
+    mBindings.SetBindingValue(0, param->ToNormalized(value));
+    MarkDirty(/*push=*/true);
+    mPlug->EndParamGesture(index);
+    return true;
+}
+
 // ---- bitmap control ----
 
 IBounds FrameBoundsAt(long long x, long long y, const IBitmapStrip& image)

@@ -848,11 +848,9 @@ void IWin32Canvas::CommitTextEntry()
         return;
     char text[kTextEntryLength + 1] = {};
     GetWindowTextA(Hwnd(mTextEntry), text, sizeof text);
-    TextBuffer data;
-    data.Set(text);
     IControl* control = mTextEntryControl;
     CloseTextEntry();
-    control->TakeUserData(&data, 0);
+    control->TakeTypedText(text);
 }
 
 void IWin32Canvas::CloseTextEntry()

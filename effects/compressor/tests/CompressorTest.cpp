@@ -348,6 +348,12 @@ TEST(CompressorInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<CompressorTesting::Effect>();
 }
 
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(CompressorInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<CompressorTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)

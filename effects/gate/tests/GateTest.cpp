@@ -471,6 +471,12 @@ TEST(GateInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<GateTesting::Effect>();
 }
 
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(GateInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<GateTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)

@@ -284,6 +284,12 @@ TEST(ReverbInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<ReverbTesting::Effect>();
 }
 
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<ReverbTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
