@@ -3,7 +3,8 @@
 // gestures, the repaint timer puts the controls' images on the screen, the
 // value menu sends each entry's own value and the text box a typed one, a
 // lost press still ends its gesture, the window classes live as long as a
-// window needs them, and web pages open only for web addresses.
+// window needs them, a host main window that is gone is not used, and web
+// pages open only for web addresses.
 #include "editor/win32/IWin32Canvas.h"
 
 #include <windows.h>
@@ -608,6 +609,39 @@ TEST(IWin32CanvasTest, EditorDestroyedWithTheHostWindowOpensWholeAgain)
     EXPECT_TRUE(EqualRect(&rect, &whole));
     editor.canvas->CloseEditorWindow();
     EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+}
+
+TEST(IWin32CanvasTest, HostMainWindowIsCheckedBeforeUse)
+{
+    // Top-level windows of a class of their own, hidden (so that Wine does
+    // not wait for them to go).
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ZentriceTestMainHost";
+    RegisterClassExA(&windowClass);
+    auto makeMain = [&] {
+        return CreateWindowExA(0, windowClass.lpszClassName, "main", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                               windowClass.hInstance, nullptr);
+    };
+
+    Editor editor;
+    HWND main = makeMain();
+    {
+        HostWindow host(main);
+        ASSERT_NE(editor.canvas->OpenEditorWindow(host.hwnd), nullptr);
+        EXPECT_EQ(editor.canvas->HostMainWindow(), main);
+        editor.canvas->CloseEditorWindow();
+    }
+    // The host destroys its main window: the cached one is not used.
+    DestroyWindow(main);
+    EXPECT_EQ(editor.canvas->HostMainWindow(), nullptr);
+    // A new one of the host's class is found.
+    HWND next = makeMain();
+    EXPECT_EQ(editor.canvas->HostMainWindow(), next);
+    DestroyWindow(next);
+    EXPECT_EQ(editor.canvas->HostMainWindow(), nullptr);
 }
 
 TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)
