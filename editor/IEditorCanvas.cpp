@@ -96,9 +96,8 @@ int IEditorCanvas::ControlIndexAt(int x, int y) const
 
 void IEditorCanvas::ReleaseCapture(int x, int y, bool sendMouseUp)
 {
-    IControl* control = mCapturedPressed ? Control(mCaptured) : nullptr;
+    IControl* control = Control(mCaptured);
     mCaptured = -1;
-    mCapturedPressed = false;
     mLastX = -1;
     mLastY = -1;
     if (control && sendMouseUp)
@@ -110,17 +109,15 @@ void IEditorCanvas::PressControl(int i, int x, int y, const IMouseKeys& keys)
     mCaptured = i;
     mLastX = x;
     mLastY = y;
-    if (IsFourKeyPress(keys))
-        return;
-    mCapturedPressed = true;
-    Control(i)->MouseDown(x, y, keys);
+    if (!IsFourKeyPress(keys))
+        Control(i)->MouseDown(x, y, keys);
 }
 
 void IEditorCanvas::MouseDownAt(int x, int y, const IMouseKeys& keys)
 {
     // A second button during a press: the first press keeps the capture
     // and its gesture.
-    if (mCapturedPressed && Control(mCaptured))
+    if (Control(mCaptured))
         return;
     ReleaseCapture(x, y, /*sendMouseUp=*/false);
     const int i = ControlIndexAt(x, y);
@@ -147,7 +144,7 @@ void IEditorCanvas::MouseDragAt(int x, int y, const IMouseKeys& keys)
 
 bool IEditorCanvas::DoubleClickAt(int x, int y, const IMouseKeys& keys)
 {
-    if (mCapturedPressed && Control(mCaptured))
+    if (Control(mCaptured))
         return false;
     ReleaseCapture(x, y, /*sendMouseUp=*/false);
     const int i = ControlIndexAt(x, y);
@@ -160,7 +157,6 @@ bool IEditorCanvas::DoubleClickAt(int x, int y, const IMouseKeys& keys)
         return false;
     }
     mCaptured = i;
-    mCapturedPressed = true;
     mLastX = x;
     mLastY = y;
     control->MouseDown(x, y, keys);

@@ -177,10 +177,11 @@ public:
     // The captured control, else the topmost visible, ungrayed control
     // under the point; -1 for none. [editor]
     int ControlIndexAt(int x, int y) const;
-    // A press, a release, a drag. Every begin gesture a press sends gets
-    // exactly one end gesture: only a control that a press captured and
-    // that received MouseDown gets MouseUp, and a further press during
-    // such a capture is ignored. [editor]
+    // A press, a release, a drag. Every control a press captured gets
+    // exactly one MouseUp, so every begin gesture its end: also after a
+    // press with both buttons, ctrl and alt, which captures the control
+    // without MouseDown. A further press during a capture is ignored.
+    // [editor]
     void MouseDownAt(int x, int y, const IMouseKeys& keys);
     void MouseUpAt(int x, int y);
     void MouseDragAt(int x, int y, const IMouseKeys& keys);
@@ -239,9 +240,10 @@ private:
     void UpdateControls(int index, double value, bool normalised);
     // The control at index, or null for an index outside the list.
     IControl* Control(int index) const { return mControls.Get(index); }
-    // Forgets the capture; a control that received MouseDown gets MouseUp.
+    // Forgets the capture; a control that a press captured gets MouseUp.
     void ReleaseCapture(int x, int y, bool sendMouseUp);
-    // Captures control i for a press at (x, y) and sends MouseDown.
+    // Captures control i for a press at (x, y) and sends MouseDown, unless
+    // the press has both buttons with ctrl and alt.
     void PressControl(int i, int x, int y, const IMouseKeys& keys);
     // The background control for AddBackground.
     IControl* MakeBackground(const IBitmapStrip& strip, int paramIndex);
@@ -255,9 +257,7 @@ private:
     std::int32_t mHeight = 0;
     std::int32_t mFramesPerSecond = kDefaultFramesPerSecond;
     std::int32_t mCleanPasses = 0;
-    std::int32_t mCaptured = -1;
-    // The captured control received MouseDown and owes a MouseUp.
-    bool mCapturedPressed = false;
+    std::int32_t mCaptured = -1; // the control a press captured, owed a MouseUp
     std::int32_t mHovered = -1;
     std::int32_t mLastX = 0;
     std::int32_t mLastY = 0;

@@ -523,8 +523,10 @@ std::intptr_t IPlugVST::EditorRequest(const HostRequest& request)
         *static_cast<VstRect**>(request.ptr) = &mEditorRect;
         return 1;
     case VstOpcode::EditOpen:
-        if (Editor()->OpenEditorWindow(request.ptr))
-            OnEditorOpened();
+        // No window: the host must not show an empty frame.
+        if (!Editor()->OpenEditorWindow(request.ptr))
+            return 0;
+        OnEditorOpened();
         return 1;
     case VstOpcode::EditClose:
         OnEditorClosed();

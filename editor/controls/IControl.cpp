@@ -217,12 +217,16 @@ void IControl::MouseDoubleClick(int, int, const IMouseKeys&)
     }
 }
 
+double IControl::WheelStep(const IMouseKeys& keys)
+{
+    return (keys.shift || keys.ctrl) ? kFineWheelStep : kWheelStep;
+}
+
 void IControl::MouseWheel(int, int, const IMouseKeys& keys, int notches)
 {
     if (mBindings.Count() == 0)
         return;
-    const double step = (keys.shift || keys.ctrl) ? kFineWheelStep : kWheelStep;
-    mBindings.SetBindingValue(0, mBindings.BindingValue(0) + notches * step);
+    mBindings.SetBindingValue(0, mBindings.BindingValue(0) + notches * WheelStep(keys));
     MarkDirty(/*push=*/true);
 }
 
@@ -335,6 +339,28 @@ void IControl::OpenValuePrompt()
         return;
     mPlug->Editor()->PromptControlValue(this, mPlug->ParamAt(index));
     mChangedSincePaint = true;
+}
+
+bool IControl::TakeTypedText(const char* text)
+{
+    if (mBindings.Count() == 0)
+        return false;
+    TextBuffer typed;
+    typed.Set(text ? text : "");
+    mBindings.SetBindingData(0, &typed);
+    MarkDirty(/*push=*/false);
+    mChangedSincePaint = true;
+
+    const int index = mBindings.EffectiveParamIndex(0);
+    const IPlugParam* param = index >= 0 ? mPlug->ParamAt(index) : nullptr;
+    double value = 0.0;
+    if (!param || !param->ValueFromDisplay(typed.Text(), &value))
+        return false;
+    mPlug->BeginParamGesture(index);
+    mBindings.SetBindingValue(0, param->ToNormalized(value));
+    MarkDirty(/*push=*/true);
+    mPlug->EndParamGesture(index);
+    return true;
 }
 
 // ---- bitmap control ----

@@ -144,8 +144,14 @@ public:
     void PushBinding(int i);
     // Asks the canvas to prompt for binding 0's parameter, unless there is
     // none or prompts are disabled; the answer comes through TakeUserValue
-    // or TakeUserData. [editor]
+    // or TakeTypedText. [editor]
     void OpenValuePrompt();
+    // A text typed into the value prompt: kept as binding 0's data; when it
+    // reads as a value of binding 0's parameter, the way its readout shows
+    // it, that value is sent as a drag sends one (begin gesture, value, end
+    // gesture). A text that is no value sends nothing. True when a value
+    // was sent. [editor]
+    bool TakeTypedText(const char* text);
 
     // Binding 0's value, 0 without bindings. [editor]
     double FirstValue() const { return mBindings.Count() > 0 ? mBindings.BindingValue(0) : 0.0; }
@@ -168,6 +174,9 @@ public:
     bool DoubleClickAsPress() const { return mDoubleClickAsPress; }
 
 protected:
+    // What one wheel notch moves a value by: 0.01, or 0.001 with shift or
+    // ctrl held. [any thread, lock-free]
+    static double WheelStep(const IMouseKeys& keys);
     void SetDoubleClickAsPress(bool asPress) { mDoubleClickAsPress = asPress; }
     IBlendMode& BlendMode() { return mBlend; }
     void SetChangedSincePaint() { mChangedSincePaint = true; }

@@ -285,12 +285,17 @@ IPlugParam* WarpedKnobControl::BoundParam() const
     return index >= 0 ? Plug()->ParamAt(index) : nullptr;
 }
 
+double WarpedKnobControl::KnobPosition(const IPlugParam& p) const
+{
+    return mWarp.ToNormalized(p.Value());
+}
+
 void WarpedKnobControl::TakePlugValue(double normalised, int binding)
 {
     // Only binding 0 is warped: the position belongs to its parameter, and
     // any other binding would push it to a parameter of its own.
     const IPlugParam* p = binding == 0 ? BoundParam() : nullptr;
-    IKnobMultiControl::TakePlugValue(p ? mWarp.ToNormalized(p->Value()) : normalised, binding);
+    IKnobMultiControl::TakePlugValue(p ? KnobPosition(*p) : normalised, binding);
 }
 
 bool WarpedKnobControl::Paint(IEditorCanvas* canvas)
@@ -299,13 +304,14 @@ bool WarpedKnobControl::Paint(IEditorCanvas* canvas)
     if (!p)
         return IKnobMultiControl::Paint(canvas);
     IBitmapStrip image = Image();
-    const int frame = FrameForValue(image.frames, mWarp.ToNormalized(p->Value()));
+    const int frame = FrameForValue(image.frames, KnobPosition(*p));
     return canvas->DrawBitmapFrame(&image, DrawBounds(), frame, &BlendMode());
 }
 
 void WarpedKnobControl::MouseDrag(int x, int y, int dx, int dy, const IMouseKeys& keys)
 {
-    if (!BoundParam())
+    const IPlugParam* p = BoundParam();
+    if (!p)
     {
         IKnobMultiControl::MouseDrag(x, y, dx, dy, keys);
         return;
@@ -313,6 +319,20 @@ void WarpedKnobControl::MouseDrag(int x, int y, int dx, int dy, const IMouseKeys
     double moved = 0.0;
     if (DraggedValue(dx, dy, keys, &moved))
         SetFromKnobPosition(moved);
+    else
+        Bindings().SetBindingValue(0, p->NormalizedValue()); // not the knob's position
+    MarkDirty(/*push=*/true);
+}
+
+void WarpedKnobControl::MouseWheel(int x, int y, const IMouseKeys& keys, int notches)
+{
+    const IPlugParam* p = BoundParam();
+    if (!p)
+    {
+        IKnobMultiControl::MouseWheel(x, y, keys, notches);
+        return;
+    }
+    SetFromKnobPosition(KnobPosition(*p) + notches * WheelStep(keys));
     MarkDirty(/*push=*/true);
 }
 

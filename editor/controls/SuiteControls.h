@@ -179,8 +179,12 @@ public:
     ~WarpedKnobControl() override;
 
     // The knob drag; the moved position goes through SetFromKnobPosition.
+    // A discrete drag below its step sends the parameter's value unchanged.
     // [editor]
     void MouseDrag(int x, int y, int dx, int dy, const IMouseKeys& keys) override;
+    // Each notch moves the knob's position by the wheel step, through
+    // SetFromKnobPosition as a drag does. [editor]
+    void MouseWheel(int x, int y, const IMouseKeys& keys, int notches) override;
     // The frame of the parameter's position under the knob's law. [editor]
     bool Paint(IEditorCanvas* canvas) override;
     // Binding 0 takes the parameter's position under the knob's law in
@@ -198,6 +202,8 @@ public:
 private:
     // Binding 0's parameter now, or null.
     IPlugParam* BoundParam() const;
+    // The knob's position for p's current value, under the knob's law.
+    double KnobPosition(const IPlugParam& p) const;
 
     IPlugParam mWarp;
 };

@@ -279,3 +279,40 @@ TEST(IControlTest, ReleaseEndsTheGestureThePressBegan)
     control.MouseUp(5, 5);
     EXPECT_EQ(Events({"begin 10", "end 10"}), plug.events);
 }
+
+TEST(IControlTest, TypedTextSetsTheParameterInsideOneGesture)
+{
+    // Parameter 5: -60..0 dB, at -6 dB before each text.
+    const struct
+    {
+        const char* text;
+        Events events;
+        double value;
+    } cases[] = {
+        {"-20", {"begin 5", "set 5 0.666667", "end 5"}, -20.0},
+        {" -20 dB ", {"begin 5", "set 5 0.666667", "end 5"}, -20.0},
+        {"-75", {"begin 5", "set 5 0", "end 5"}, -60.0},
+        {"loud", {}, -6.0},
+        {"-20 Hz", {}, -6.0},
+        {"", {}, -6.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        BoundPlugin plug;
+        plug.ParamAt(5)->SetupDouble("Thresh", -6.0, -60.0, 0.0, 0.1, true, false, "dB", "Thresh");
+        TestControl control(&plug, {0, 0, 10, 10}, 5);
+        plug.events.clear();
+        EXPECT_EQ(control.TakeTypedText(c.text), !c.events.empty());
+        EXPECT_EQ(c.events, plug.events);
+        EXPECT_DOUBLE_EQ(c.value, plug.ParamAt(5)->Value());
+        // The text stays with the control, as the prompt's next start.
+        EXPECT_STREQ(c.text, control.Bindings().BindingData(0)->Text());
+    }
+
+    // Without a parameter nothing is sent.
+    BoundPlugin plug;
+    TestControl control(&plug, {0, 0, 10, 10}, -1);
+    EXPECT_FALSE(control.TakeTypedText("0.5"));
+    EXPECT_TRUE(plug.events.empty());
+}

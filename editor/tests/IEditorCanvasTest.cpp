@@ -60,6 +60,8 @@ public:
     {
         drags.push_back(std::to_string(dx) + "," + std::to_string(dy));
     }
+    void PressAction(int, int, const IMouseKeys&) override { ++presses; }
+    void ReleaseAction(int, int) override { ++releases; }
     void IdleTick() override { ++idleTicks; }
     void MouseHover(int x, int y, const IMouseKeys&) override
     {
@@ -70,6 +72,8 @@ public:
     void AsPress() { SetDoubleClickAsPress(true); }
 
     int paints = 0;
+    int presses = 0;
+    int releases = 0;
     int idleTicks = 0;
     Events drags;
     Events hovers;
@@ -172,6 +176,29 @@ TEST(IEditorCanvasTest, GestureBalanceTable)
         EXPECT_EQ(c.gestures, plug.Gestures()) << c.name;
         EXPECT_EQ(-1, plug.canvas->CapturedControl()) << c.name;
     }
+}
+
+TEST(IEditorCanvasTest, FourKeyPressCapturesWithoutAPressButGetsItsRelease)
+{
+    // Both buttons with ctrl and alt: no press, the drags and the release
+    // reach the control, a further press goes nowhere.
+    CanvasPlugin plug;
+    CountingControl* knob = new CountingControl(&plug, {10, 10, 50, 50}, 1);
+    CountingControl* other = new CountingControl(&plug, {60, 10, 100, 50}, 2);
+    plug.canvas->AddControl(knob);
+    plug.canvas->AddControl(other);
+    RunSteps(plug.canvas, {{kDown, 20, 20, kFourKeys},
+                           {kDrag, 25, 20, kFourKeys},
+                           {kDown, 70, 20, kFourKeys},
+                           {kUp, 70, 20, kNone},
+                           {kUp, 70, 20, kNone}});
+    EXPECT_EQ(0, knob->presses);
+    EXPECT_EQ(Events({"5,0"}), knob->drags);
+    EXPECT_EQ(1, knob->releases);
+    EXPECT_EQ(0, other->presses);
+    EXPECT_EQ(0, other->releases);
+    EXPECT_TRUE(plug.Gestures().empty());
+    EXPECT_EQ(-1, plug.canvas->CapturedControl());
 }
 
 TEST(IEditorCanvasTest, DragsReachOnlyThePressedControlWhenThePointMoves)

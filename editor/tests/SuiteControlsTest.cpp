@@ -388,11 +388,11 @@ namespace
 // frames, vertical, gearing 1, with the exp law.
 struct WarpFixture
 {
-    explicit WarpFixture(int param = 0) : plug(1)
+    explicit WarpFixture(int param = 0, bool discrete = false) : plug(1)
     {
         plug.ParamAt(0)->SetupDouble("Drive", 0.0, 0.0, 5.0, 0.001, true, false, "", "Drive");
         knob = new WarpedKnobControl(&plug, 0, 0, Bindings(&plug, {param}), Stacked(50, 100, 5), kLawExp,
-                                     kDirectionVertical, /*gearing=*/1.0, /*discrete=*/false);
+                                     kDirectionVertical, /*gearing=*/1.0, discrete);
         plug.canvas->AddControl(knob);
         plug.events.clear();
         plug.sent.clear();
@@ -467,6 +467,55 @@ TEST(WarpedKnobControlTest, WithoutAParameterAPlainKnob)
         EXPECT_EQ(f.knob->Bindings().BindingValue(0), 0.5);
         EXPECT_EQ(f.plug.ParamAt(0)->Value(), 0.0);
     }
+}
+
+TEST(WarpedKnobControlTest, WheelMovesTheKnobsOwnPosition)
+{
+    // Printed by tests/reference/warped_knob.py: from plain value 3 (knob
+    // position 0.1294...), the plain value and the parameter's own
+    // position after the notches.
+    const struct
+    {
+        int notches;
+        bool fine; // shift held: a thousandth a notch
+        double plain;
+        double normalised;
+    } cases[] = {
+        {1, false, 3.0708243708861169, 0.61416487417722343},
+        {1, true, 3.0073124676507454, 0.60146249353014913},
+        {-3, false, 2.7513103185907042, 0.55026206371814079},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.notches);
+        WarpFixture f;
+        f.plug.SetParameterFromGUI(0, 0.6, nullptr);
+        f.plug.sent.clear();
+        IMouseKeys keys;
+        keys.shift = c.fine;
+        f.knob->MouseWheel(0, 0, keys, c.notches);
+        ASSERT_EQ(f.plug.sent.size(), 1u);
+        EXPECT_NEAR(f.plug.sent[0], c.normalised, 1e-12);
+        EXPECT_NEAR(f.plug.ParamAt(0)->Value(), c.plain, 1e-12);
+        EXPECT_NEAR(f.knob->Bindings().BindingValue(0), 0.1294696961884326 + c.notches * (c.fine ? 0.001 : 0.01),
+                    1e-12);
+    }
+}
+
+TEST(WarpedKnobControlTest, DiscreteDragBelowItsStepKeepsTheValue)
+{
+    // With the right button a discrete knob of gearing 1 steps every 4
+    // pixels: 2 pixels send the parameter's value as it is.
+    WarpFixture f(/*param=*/0, /*discrete=*/true);
+    f.plug.SetParameterFromGUI(0, 0.6, nullptr);
+    f.plug.sent.clear();
+    IMouseKeys right;
+    right.right = true;
+    f.knob->MouseDrag(0, 0, 0, -2, right);
+    ASSERT_EQ(f.plug.sent.size(), 1u);
+    EXPECT_NEAR(f.plug.sent[0], 0.6, 1e-12);
+    EXPECT_NEAR(f.plug.ParamAt(0)->Value(), 3.0, 1e-12);
+    EXPECT_NEAR(f.knob->Bindings().BindingValue(0), 0.1294696961884326, 1e-12);
 }
 
 // ---- power switch ----

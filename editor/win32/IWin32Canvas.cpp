@@ -202,14 +202,19 @@ struct HostWindowSearch
     HWND found;
 };
 
+// Whether window exists, belongs to the process and is of the class.
+bool IsWindowOf(HWND window, DWORD processId, const char* className)
+{
+    DWORD process = 0;
+    char name[256] = {};
+    return IsWindow(window) && GetWindowThreadProcessId(window, &process) != 0 && process == processId &&
+           GetClassNameA(window, name, sizeof name) != 0 && std::strcmp(name, className) == 0;
+}
+
 BOOL CALLBACK FindHostWindow(HWND window, LPARAM lparam)
 {
     HostWindowSearch* search = reinterpret_cast<HostWindowSearch*>(lparam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char name[256] = {};
-    if (process != search->processId || !GetClassNameA(window, name, sizeof name) ||
-        std::strcmp(name, search->className) != 0)
+    if (!IsWindowOf(window, search->processId, search->className))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -481,6 +486,11 @@ void IWin32Canvas::ResizeEditor(int width, int height)
 
 void* IWin32Canvas::HostMainWindow()
 {
+    // The host may have destroyed the cached window since, and its handle
+    // may name another window by now.
+    mProcessId = GetCurrentProcessId();
+    if (mHostMainWindow && !IsWindowOf(Hwnd(mHostMainWindow), mProcessId, mHostClassName.Text()))
+        mHostMainWindow = nullptr;
     if (mHostMainWindow)
         return mHostMainWindow;
     if (mWindow)
@@ -493,7 +503,6 @@ void* IWin32Canvas::HostMainWindow()
     }
     else if (mHostClassName.Length() > 0)
     {
-        mProcessId = GetCurrentProcessId();
         HostWindowSearch search = {mProcessId, mHostClassName.Text(), nullptr};
         EnumWindows(FindHostWindow, reinterpret_cast<LPARAM>(&search));
         mHostMainWindow = search.found;
@@ -848,11 +857,9 @@ void IWin32Canvas::CommitTextEntry()
         return;
     char text[kTextEntryLength + 1] = {};
     GetWindowTextA(Hwnd(mTextEntry), text, sizeof text);
-    TextBuffer data;
-    data.Set(text);
     IControl* control = mTextEntryControl;
     CloseTextEntry();
-    control->TakeUserData(&data, 0);
+    control->TakeTypedText(text);
 }
 
 void IWin32Canvas::CloseTextEntry()

@@ -179,6 +179,7 @@ private:
 
     void PromptWithMenu(IControl* control, IPlugParam* param);
     void OpenTextEntry(IControl* control, IPlugParam* param);
+    // Closes the box and hands its text to its control (TakeTypedText).
     void CommitTextEntry();
     void CloseTextEntry();
     std::intptr_t TextEntryMessage(void* window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);

@@ -5,8 +5,9 @@
 // on the power switch, and what the host hears of it (automation inside one
 // begin and end edit). Also: the editor class that a library's editors
 // share while any is open, a drag that closing the editor ends, an editor
-// reopened as it was, and a library whose layout is broken failing cleanly
-// (its message box answered, nothing of it left once it is unloaded).
+// reopened as it was, a library whose layout is broken failing cleanly
+// (its message box answered, nothing of it left once it is unloaded), and
+// a value typed on the X server's keyboard into a readout's text box.
 //
 // The suite is installed by the program itself: the shipped layouts and
 // images copied into a Resources folder of the build tree, and the
@@ -67,6 +68,7 @@ const EffectCase kEffects[] = {
     {"gate", ZENTRICE_GATE_LIBRARY, "gate.xml", "Morvantic - Zentrice Gate"},
     {"reverb", ZENTRICE_REVERB_LIBRARY, "reverb.xml", "Morvantic - Zentrice Reverb"},
 };
+const EffectCase& kCompressor = kEffects[1];
 const EffectCase& kGate = kEffects[2];
 const EffectCase& kReverb = kEffects[3];
 
@@ -173,6 +175,39 @@ LayoutControl FindControl(const std::string& xml, const char* controlClass)
     control.width = vertical ? size.first : size.first / frames;
     control.height = vertical ? size.second / frames : size.second;
     return control;
+}
+
+// The value readout (an ICaptionControl, sized by its "w" and "h") of
+// parameter param in the layout.
+LayoutControl FindReadout(const std::string& xml, int param)
+{
+    LayoutControl control;
+    const std::string element = "class=\"ICaptionControl\"";
+    for (std::size_t at = xml.find(element); at != std::string::npos; at = xml.find(element, at + 1))
+    {
+        const std::size_t start = xml.rfind('<', at);
+        if (IntAttribute(xml, xml.find("<param_binding", start), "id") != param)
+            continue;
+        control.found = true;
+        control.x = IntAttribute(xml, start, "x");
+        control.y = IntAttribute(xml, start, "y");
+        control.width = IntAttribute(xml, start, "w");
+        control.height = IntAttribute(xml, start, "h");
+        control.param = param;
+        break;
+    }
+    return control;
+}
+
+// The index of the parameter the layout names name; -1 when none.
+int ParameterNamed(const std::string& xml, const std::string& name)
+{
+    for (std::size_t at = xml.find("<parameter "); at != std::string::npos; at = xml.find("<parameter ", at + 1))
+    {
+        if (Attribute(xml, at, "name") == name)
+            return IntAttribute(xml, at, "id");
+    }
+    return -1;
 }
 
 // The editor's size and background image named by the layout.
@@ -1050,6 +1085,39 @@ void MouseButtons(std::initializer_list<DWORD> changes)
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     Pump(30);
 }
+
+// The X server's keyboard: xdotool, a program of the machine Wine runs on
+// (Wine starts it as it starts its own), sends keys through the X server
+// as a user's keyboard does. Whether it started; it runs on by itself.
+constexpr char kXdoTool[] = "/usr/bin/xdotool";
+bool XdoTool(const std::string& arguments)
+{
+    std::string command = std::string(kXdoTool) + " " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0,
+                        nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::string WindowText(HWND window)
+{
+    char text[64] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+// What the host shows of a parameter: its display text or its label.
+std::string ParameterText(Instance& plug, std::int32_t opcode, int index)
+{
+    char text[64] = {};
+    plug.Dispatch(opcode, index, 0, text);
+    return text;
+}
 } // namespace
 
 TEST(EditorWindowTest, SystemMouseDragsAndDoubleClicksTheKnob)
@@ -1078,5 +1146,39 @@ TEST(EditorWindowTest, SystemMouseDragsAndDoubleClicksTheKnob)
     EXPECT_FLOAT_EQ(plug.Get(p), defaultValue);
     EXPECT_EQ(CountHeard(plug.effect, VstHostOpcode::BeginEdit, p), 1);
     EXPECT_EQ(CountHeard(plug.effect, VstHostOpcode::EndEdit, p), 1);
+    SetCursorPos(1020, 760);
+}
+
+TEST(EditorWindowTest, ValueTypedIntoTheThresholdReadoutReachesTheHost)
+{
+    // The compressor's threshold readout: a click opens its text box, the
+    // keyboard types "-20" and Return, and the host reads -20 dB back.
+    ASSERT_NE(GetFileAttributesA(kXdoTool), INVALID_FILE_ATTRIBUTES) << "xdotool (tools/setup.sh installs it)";
+    EffectUnderTest e(kCompressor);
+    const int p = ParameterNamed(e.layout, "Thresh");
+    const LayoutControl readout = FindReadout(e.layout, p);
+    ASSERT_TRUE(readout.found);
+    Instance plug(e.library);
+    ASSERT_NE(plug.effect, nullptr);
+    HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
+    ASSERT_NE(editor, nullptr);
+    plug.Set(p, 0.5f);
+    ASSERT_EQ(ParameterText(plug, VstOpcode::GetParamDisplay, p), "-30.0");
+
+    MouseTo(editor, readout.CentreX(), readout.CentreY());
+    MouseButtons({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetFocus(), box);
+    gHeard.clear();
+    ASSERT_TRUE(XdoTool("type --delay 40 -- -20"));
+    EXPECT_TRUE(PumpUntil([&] { return WindowText(box) == "-20"; })) << WindowText(box);
+    ASSERT_TRUE(XdoTool("key Return"));
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+
+    EXPECT_EQ(ParameterText(plug, VstOpcode::GetParamDisplay, p), "-20.0");
+    EXPECT_EQ(ParameterText(plug, VstOpcode::GetParamLabel, p), "dB");
+    EXPECT_NEAR(plug.Get(p), 40.0 / 60.0, 1e-6);
+    EXPECT_TRUE(HeardOneEdit(plug.effect, p));
     SetCursorPos(1020, 760);
 }

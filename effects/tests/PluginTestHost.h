@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -33,6 +34,8 @@
 #include "draw/Draw.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/HeadlessCanvas.h"
+#include "editor/controls/IKnobControls.h"
+#include "editor/controls/ITextControls.h"
 #include "editor/controls/SuiteControls.h"
 #include "effects/Factories.h"
 #include "effects/tests/TestSignals.h"
@@ -311,6 +314,144 @@ void ExpectEditorFromTheShippedLayout(bool gainReductionMeter)
     if (gainReductionMeter)
     {
         EXPECT_EQ(meters[1]->LevelSource(), &plug.GainReductionValue());
+    }
+}
+
+// The controls of the editor of type Control that are bound to a parameter.
+template <class Control>
+std::vector<Control*> BoundControls(IEditorCanvas* editor)
+{
+    std::vector<Control*> found;
+    for (int i = 1; i < editor->ControlCount(); ++i)
+    {
+        auto* control = dynamic_cast<Control*>(editor->ControlAt(i));
+        if (control && control->Bindings().Count() > 0 && control->Bindings().EffectiveParamIndex(0) >= 0)
+            found.push_back(control);
+    }
+    return found;
+}
+
+// The mouse wheel over every knob of the editor, from a few values its
+// parameter has from the host: a notch up never lowers the value, a notch
+// down never raises it, and a notch moves the knob's own position (its
+// value as it shows it: under the knob's own law for a warped knob) by the
+// wheel step, 0.01 or, with shift, 0.001.
+template <class Desc>
+void ExpectWheelMovesEveryKnobByItsStep()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = hosted.Plug().Editor();
+    ASSERT_NE(editor, nullptr);
+    const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
+    EXPECT_FALSE(knobs.empty());
+    const struct
+    {
+        int notches;
+        bool fine;
+        double step;
+    } wheels[] = {{1, false, 0.01}, {-1, false, 0.01}, {1, true, 0.001}, {-1, true, 0.001}};
+    for (IKnobControl* knob : knobs)
+    {
+        const int index = knob->Bindings().EffectiveParamIndex(0);
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        const IBounds& b = knob->DrawBounds();
+        const int x = (b.left + b.right) / 2;
+        const int y = (b.top + b.bottom) / 2;
+        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(x, y)), knob) << param->Name();
+        for (float start : {0.25f, 0.5f, 0.75f})
+        {
+            for (const auto& wheel : wheels)
+            {
+                SCOPED_TRACE(std::string(param->Name()) + " from " + std::to_string(start) + ", " +
+                             std::to_string(wheel.notches) + (wheel.fine ? " fine" : "") + " notch");
+                hosted.Set(index, start);
+                const double value = param->Value();
+                const double position = knob->FirstValue();
+                IMouseKeys keys;
+                keys.shift = wheel.fine;
+                editor->MouseWheelAt(x, y, keys, wheel.notches);
+                if (wheel.notches > 0)
+                    EXPECT_GE(param->Value(), value);
+                else
+                    EXPECT_LE(param->Value(), value);
+                EXPECT_NEAR(knob->FirstValue(), position + wheel.notches * wheel.step, 1e-9);
+            }
+        }
+    }
+}
+
+// Whether two texts of a readout show the same value within one step of
+// the display: the same text, or numbers followed by the same unit that
+// differ by at most one unit of the expected text's last digit.
+inline ::testing::AssertionResult SameWithinOneDisplayStep(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return ::testing::AssertionSuccess();
+    char* expectedEnd = nullptr;
+    char* actualEnd = nullptr;
+    const double e = std::strtod(expected.c_str(), &expectedEnd);
+    const double a = std::strtod(actual.c_str(), &actualEnd);
+    const char* point = std::strchr(expected.c_str(), '.');
+    const long decimals = point && point < expectedEnd ? expectedEnd - point - 1 : 0;
+    const double step = std::pow(10.0, -static_cast<double>(decimals));
+    if (expectedEnd != expected.c_str() && actualEnd != actual.c_str() &&
+        std::string(expectedEnd) == std::string(actualEnd) && std::fabs(a - e) <= step * (1.0 + 1e-9))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "shows \"" << actual << "\" for \"" << expected << "\"";
+}
+
+// Typing into every value readout of the editor (through the readout's
+// commit path, as the value prompt hands it the text): the readout's own
+// text of a value, with its unit and without, gives that value back within
+// one step of the display; a text that is no value leaves the parameter as
+// it was.
+template <class Desc>
+void ExpectTypedReadoutTextsSetTheirValues()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = hosted.Plug().Editor();
+    ASSERT_NE(editor, nullptr);
+    const std::vector<ICaptionControl*> readouts = BoundControls<ICaptionControl>(editor);
+    EXPECT_FALSE(readouts.empty());
+    for (ICaptionControl* readout : readouts)
+    {
+        const int index = readout->Bindings().EffectiveParamIndex(0);
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        SCOPED_TRACE(param->Name());
+        std::vector<double> values;
+        for (double x : {0.0, 0.1, 0.37, 0.5, 0.81, 1.0})
+            values.push_back(param->FromNormalized(x));
+        for (int i = 0; i < param->DisplayTextCount(); ++i)
+            values.push_back(param->DisplayTextAt(i)->value);
+        for (double v : values)
+        {
+            char bare[64];
+            char withUnit[64];
+            param->FormatValue(v, /*normalised=*/false, bare, sizeof bare);
+            param->FormatValueWithUnit(v, withUnit, sizeof withUnit);
+            for (const char* typed : {bare, withUnit})
+            {
+                SCOPED_TRACE(typed);
+                // From the other end of the range, so that the value moves.
+                hosted.Set(index, param->ToNormalized(v) < 0.5 ? 1.0f : 0.0f);
+                EXPECT_TRUE(readout->TakeTypedText(typed));
+                char shown[64];
+                param->FormatValue(param->Value(), /*normalised=*/false, shown, sizeof shown);
+                EXPECT_TRUE(SameWithinOneDisplayStep(bare, shown));
+            }
+        }
+        for (const char* typed : {"", "loud", "12 parsecs", "inf", "nan", "0x10", "--3"})
+        {
+            SCOPED_TRACE(typed);
+            hosted.Set(index, 0.3f);
+            const double before = param->Value();
+            EXPECT_FALSE(readout->TakeTypedText(typed));
+            EXPECT_EQ(param->Value(), before);
+        }
     }
 }
 

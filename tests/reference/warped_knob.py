@@ -15,3 +15,12 @@ for x in [0.25, 0.5, 0.75, 1.0]:
     print("{%.2f, %.17g, %.17g}," % (x, v, (v - LO) / (HI - LO)))
 print("// the knob's position for plain value 3")
 print("%.17g" % ((np.exp(3.0) - E1) / (E2 - E1)))
+
+# The wheel moves the knob's position: from plain value 3, one notch up
+# (0.01), one fine notch up (0.001) and three notches down.
+start = (np.exp(3.0) - E1) / (E2 - E1)
+print("// wheel from plain value 3: notches, step, plain value, the parameter's own position")
+for notches, step in [(1, 0.01), (1, 0.001), (-3, 0.01)]:
+    x = start + notches * step
+    v = np.log(E1 + (E2 - E1) * x)
+    print("{%d, %g, %.17g, %.17g}," % (notches, step, v, (v - LO) / (HI - LO)))

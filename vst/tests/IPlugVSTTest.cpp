@@ -419,6 +419,15 @@ TEST_F(VstAdapter, EditorAttachedSetsFlagRectAndWindowRequests)
     EXPECT_TRUE(log.deleted);
 }
 
+TEST_F(VstAdapter, EditorOpenWithoutAWindowAnswers0)
+{
+    // The fake editor's window is the parent it is given: none here.
+    EditorLog log;
+    plug->AttachEditor(new FakeEditor(plug, &log));
+    EXPECT_EQ(Dispatch(VstOpcode::EditOpen, 0, 0, nullptr), 0);
+    EXPECT_EQ(log.opened, 1);
+}
+
 TEST_F(VstAdapter, CanDoIsExactAndCaseSensitive)
 {
     struct Case

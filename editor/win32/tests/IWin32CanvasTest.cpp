@@ -1,9 +1,10 @@
 // The editor window in real windows (under Wine, on a display of the
 // test's own): mouse messages become parameter values and balanced
 // gestures, the repaint timer puts the controls' images on the screen, the
-// value menu sends each entry's own value, a lost press still ends its
-// gesture, the window classes live as long as a window needs them, and
-// web pages open only for web addresses.
+// value menu sends each entry's own value and the text box a typed one, a
+// lost press still ends its gesture, the window classes live as long as a
+// window needs them, a host main window that is gone is not used, and web
+// pages open only for web addresses.
 #include "editor/win32/IWin32Canvas.h"
 
 #include <windows.h>
@@ -470,13 +471,24 @@ TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
     EXPECT_FALSE(IsWindow(box));
     EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "");
 
-    // Return takes at most 31 characters.
+    // Return takes at most 31 characters; a text that is no value sends
+    // nothing.
     box = openBox();
     SetWindowTextA(box, "0.5 and a text longer than the box can hold");
     SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
     EXPECT_FALSE(IsWindow(box));
     EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "0.5 and a text longer than the ");
+    EXPECT_EQ(editor.plug->events, std::vector<std::string>());
+    EXPECT_EQ(editor.plug->ParamAt(0)->Value(), 0.25);
+
+    // A number sets the parameter, inside one gesture.
+    box = openBox();
+    SetWindowTextA(box, "0.75");
+    SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 0.75", "end 0"}));
+    EXPECT_DOUBLE_EQ(editor.plug->ParamAt(0)->Value(), 0.75);
 
     // With a text, a click outside closes the box and goes no further; a
     // right press always does.
@@ -597,6 +609,39 @@ TEST(IWin32CanvasTest, EditorDestroyedWithTheHostWindowOpensWholeAgain)
     EXPECT_TRUE(EqualRect(&rect, &whole));
     editor.canvas->CloseEditorWindow();
     EXPECT_FALSE(ClassRegistered(module, kEditorWindowClass));
+}
+
+TEST(IWin32CanvasTest, HostMainWindowIsCheckedBeforeUse)
+{
+    // Top-level windows of a class of their own, hidden (so that Wine does
+    // not wait for them to go).
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ZentriceTestMainHost";
+    RegisterClassExA(&windowClass);
+    auto makeMain = [&] {
+        return CreateWindowExA(0, windowClass.lpszClassName, "main", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                               windowClass.hInstance, nullptr);
+    };
+
+    Editor editor;
+    HWND main = makeMain();
+    {
+        HostWindow host(main);
+        ASSERT_NE(editor.canvas->OpenEditorWindow(host.hwnd), nullptr);
+        EXPECT_EQ(editor.canvas->HostMainWindow(), main);
+        editor.canvas->CloseEditorWindow();
+    }
+    // The host destroys its main window: the cached one is not used.
+    DestroyWindow(main);
+    EXPECT_EQ(editor.canvas->HostMainWindow(), nullptr);
+    // A new one of the host's class is found.
+    HWND next = makeMain();
+    EXPECT_EQ(editor.canvas->HostMainWindow(), next);
+    DestroyWindow(next);
+    EXPECT_EQ(editor.canvas->HostMainWindow(), nullptr);
 }
 
 TEST(IWin32CanvasTest, ResizeGrowsTheWindowAndItsChildAncestors)

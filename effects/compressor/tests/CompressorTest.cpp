@@ -342,6 +342,18 @@ TEST(CompressorInstallTest, EditorFromTheShippedLayout)
     EffectTesting::ExpectEditorFromTheShippedLayout<CompressorTesting::Effect>(/*gainReductionMeter=*/true);
 }
 
+// The wheel moves every knob by its step, through the knob's own law.
+TEST(CompressorInstallTest, WheelMovesEveryKnobByItsStep)
+{
+    EffectTesting::ExpectWheelMovesEveryKnobByItsStep<CompressorTesting::Effect>();
+}
+
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(CompressorInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<CompressorTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)

@@ -358,6 +358,18 @@ TEST(EqualiserInstallTest, EditorFromTheShippedLayout)
     EffectTesting::ExpectEditorFromTheShippedLayout<EqualiserTesting::Effect>(/*gainReductionMeter=*/false);
 }
 
+// The wheel moves every knob by its step, through the knob's own law.
+TEST(EqualiserInstallTest, WheelMovesEveryKnobByItsStep)
+{
+    EffectTesting::ExpectWheelMovesEveryKnobByItsStep<EqualiserTesting::Effect>();
+}
+
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(EqualiserInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<EqualiserTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(EqualiserInstallTest, BrokenInstallationsCreateNothing)

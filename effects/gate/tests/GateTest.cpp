@@ -465,6 +465,18 @@ TEST(GateInstallTest, EditorFromTheShippedLayout)
     EffectTesting::ExpectEditorFromTheShippedLayout<GateTesting::Effect>(/*gainReductionMeter=*/true);
 }
 
+// The wheel moves every knob by its step, through the knob's own law.
+TEST(GateInstallTest, WheelMovesEveryKnobByItsStep)
+{
+    EffectTesting::ExpectWheelMovesEveryKnobByItsStep<GateTesting::Effect>();
+}
+
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(GateInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<GateTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)

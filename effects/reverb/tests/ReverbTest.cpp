@@ -278,6 +278,18 @@ TEST(ReverbInstallTest, EditorFromTheShippedLayout)
     EffectTesting::ExpectEditorFromTheShippedLayout<ReverbTesting::Effect>(/*gainReductionMeter=*/false);
 }
 
+// The wheel moves every knob by its step, through the knob's own law.
+TEST(ReverbInstallTest, WheelMovesEveryKnobByItsStep)
+{
+    EffectTesting::ExpectWheelMovesEveryKnobByItsStep<ReverbTesting::Effect>();
+}
+
+// A value typed into a readout sets its parameter as the readout shows it.
+TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
+{
+    EffectTesting::ExpectTypedReadoutTextsSetTheirValues<ReverbTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
