@@ -757,7 +757,10 @@ void IWin32Canvas::PromptControlValue(IControl* control, IPlugParam* param)
 {
     if (!control || mTextEntry)
         return;
-    if (param && param->DisplayTextCount() > 0)
+    // A switch or mode chooses among its display texts. A continuous value
+    // with a few named points (the ratio's "OO:1") is typed instead: the box
+    // reads those names as well as numbers.
+    if (param && param->DisplayTextCount() > 0 && param->Kind() != kParamDouble)
         PromptWithMenu(control, param);
     else
         OpenTextEntry(control, param);

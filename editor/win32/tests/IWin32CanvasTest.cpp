@@ -98,8 +98,8 @@ private:
     std::string mFolder;
 };
 
-// Parameter 0: 0..1, default 0.25. 1: 0..5 with display texts at 0, 2
-// and 5 only. 2: off / on. Records what the editor sends: "begin I",
+// Parameter 0: 0..1, default 0.25, shown as "Full" at 1. 1: 0..5 with
+// display texts at 0, 2 and 5 only. 2: off / on. Records what the editor sends: "begin I",
 // "end I", "set I V" (V printed with %g), "resize W H".
 class WindowPlugin : public TestPlugin
 {
@@ -108,6 +108,7 @@ public:
         : TestPlugin(3, kTestChannelIO, /*nPresets=*/1, resources)
     {
         ParamAt(0)->SetupDouble("Level", 0.25, 0.0, 1.0, 0.0001, true, false, "", "Level");
+        ParamAt(0)->AddDisplayText(1.0, "Full", false);
         ParamAt(1)->SetupInt("Range", 0, 0, 5, true, false, "", "Range");
         ParamAt(1)->AddDisplayText(0, "Low", false);
         ParamAt(1)->AddDisplayText(2, "Mid", false);
@@ -489,6 +490,14 @@ TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
     EXPECT_FALSE(IsWindow(box));
     EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 0.75", "end 0"}));
     EXPECT_DOUBLE_EQ(editor.plug->ParamAt(0)->Value(), 0.75);
+
+    // A continuous value with a named point still gets the box, which reads
+    // the name too.
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    SetWindowTextA(box, "full");
+    SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 1", "end 0"}));
 
     // With a text, a click outside closes the box and goes no further; a
     // right press always does.
