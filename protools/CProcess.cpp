@@ -182,6 +182,8 @@ void CopyCut(char* out, const char* text, std::int32_t length)
 }
 } // namespace
 
+// ---- construction and teardown ----
+
 CProcess::CProcess()
     : mSampleRate(gPlugInGroup ? gPlugInGroup->GetSampleRate() : kDefaultSampleRate),
       mTimeCodeKind(gPlugInGroup ? gPlugInGroup->GetTimeCodeKind() : kDefaultTimeCodeKind),
@@ -248,27 +250,12 @@ void CProcess::Terminate()
     DeleteRootView();
 }
 
-CPlugInView* CProcess::CreateView()
-{
-    return IsOpenedByWinPlugInOpen() ? nullptr : new CPlugInView();
-}
-
 void CProcess::DeleteRootView()
 {
     delete std::exchange(mRootView, nullptr);
 }
 
-void CProcess::FreeControlArrays()
-{
-    std::vector<CProcess*>& listening = ListeningProcesses();
-    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
-    mNameIds.clear();
-    mCurrentListeners.clear();
-    mGetListeners.clear();
-    mSetListeners.clear();
-    mTouchCounts.clear();
-    mTaskValues.clear();
-}
+// ---- the controls, numbered from 1 ----
 
 void CProcess::AddHostControl(CPluginControl* control)
 {
@@ -288,30 +275,78 @@ bool CProcess::IsValidControlIndex(std::int32_t control) const
     return control >= 1 && control <= ControlCount();
 }
 
-bool CProcess::HasControlEntry(std::int32_t control) const
+// ---- control messages: serving them ----
+
+void CProcess::Idle()
 {
-    return IsValidControlIndex(control) && static_cast<std::size_t>(control) < mNameIds.size();
+    const HostLibraryTable& host = HostLibraries();
+    void* object = ControlMessageObject();
+    if (!object || !host.FicSDSGetTokenAndTaskVal)
+        return;
+    const std::uint32_t start = host.TickCount ? host.TickCount() : 0;
+    for (;;)
+    {
+        if (host.TickCount && host.TickCount() - start >= kIdleTicks)
+            break;
+        void* context = nullptr;
+        void* taskValue = nullptr;
+        void* token = nullptr;
+        if (host.FicSDSGetTokenAndTaskVal(object, &context, &taskValue, &token) != kNoErr || !token)
+            break;
+        const std::uint8_t* message = static_cast<const std::uint8_t*>(token);
+        ServeMessage(message, TakeHalf(message, ControlMessage::kSize), taskValue);
+        if (host.FicSDSDoneWithToken)
+            host.FicSDSDoneWithToken(token);
+    }
+    if (host.FicPersonalityDoIdle)
+        host.FicPersonalityDoIdle();
 }
 
-std::int32_t CProcess::ControlNameId(std::int32_t control) const
+void CProcess::ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue)
 {
-    return HasControlEntry(control) ? mNameIds[static_cast<std::size_t>(control)] : 0;
+    // The header must be there before its fields are read.
+    if (size < ControlMessage::kPlainSize)
+        return;
+    const FourCharCode type = TakeWord(message, ControlMessage::kType);
+    const FourCharCode subtype = TakeWord(message, ControlMessage::kSubtype);
+    const bool valueMessage = subtype == ControlMessage::kValue &&
+                              (type == ControlMessage::kCurrentValue || type == ControlMessage::kGetValue);
+    const bool highlight = type == ControlMessage::kSetValue && subtype == ControlMessage::kHighlight;
+    if (!valueMessage && !highlight)
+    {
+        HandleControlMessage(message, size);
+        return;
+    }
+    // Only a task value of a live listener names an instance; one that
+    // outlived its instance or control is let go.
+    CProcess* process = nullptr;
+    std::int32_t control = 0;
+    for (CProcess* candidate : ListeningProcesses())
+    {
+        const std::vector<TaskValue>& values = candidate->mTaskValues;
+        for (std::size_t at = 1; at < values.size(); ++at)
+            if (taskValue == &values[at])
+            {
+                process = values[at].process;
+                control = values[at].control;
+            }
+    }
+    if (!process || !process->HasControlEntry(control))
+        return;
+    if (type == ControlMessage::kCurrentValue && size >= ControlMessage::kValueSize)
+        process->NotifyControlView(control, static_cast<std::int32_t>(TakeWord(message, ControlMessage::kPayload)));
+    else if (type == ControlMessage::kGetValue)
+    {
+        std::int32_t value = 0;
+        process->GetControlValue(control, &value);
+        process->DispatchValue(ControlMessage::kCurrentValue, control, value);
+    }
+    else if (highlight && size >= ControlMessage::kHighlightSize)
+        process->UpdateControlView(control, message[ControlMessage::kPayload], TakeHalf(message, 40),
+                                   TakeHalf(message, 42), static_cast<std::int32_t>(TakeWord(message, 54)));
 }
 
-std::int32_t CProcess::TouchCount(std::int32_t control) const
-{
-    return HasControlEntry(control) ? mTouchCounts[static_cast<std::size_t>(control)] : 0;
-}
-
-std::string CProcess::GetBaseName()
-{
-    return kUndefinedBaseName;
-}
-
-std::int32_t CProcess::GetControlMessageName(std::int32_t control, char* out)
-{
-    return GetControlName(control, out);
-}
+// ---- control messages: reserving names and making listeners ----
 
 std::int32_t CProcess::RegisterControlNames(std::int32_t parent)
 {
@@ -409,18 +444,12 @@ std::int32_t CProcess::CreateControlListeners()
     return kNoErr;
 }
 
-void CProcess::DeleteControlListeners()
+void CProcess::FreeBaseName()
 {
-    std::vector<CProcess*>& listening = ListeningProcesses();
-    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
     const HostLibraryTable& host = HostLibraries();
-    for (std::vector<void*>* listeners : {&mCurrentListeners, &mGetListeners, &mSetListeners})
-        for (void*& listener : *listeners)
-        {
-            if (listener && host.FicDelete)
-                host.FicDelete(listener);
-            listener = nullptr;
-        }
+    if (mInstanceNameId != 0 && host.FicSDSFreeName)
+        host.FicSDSFreeName(mInstanceNameId, nullptr);
+    mInstanceNameId = 0;
 }
 
 void CProcess::FreeControlNames()
@@ -439,12 +468,95 @@ void CProcess::FreeControlNames()
     }
 }
 
-void CProcess::FreeBaseName()
+void CProcess::DeleteControlListeners()
 {
+    std::vector<CProcess*>& listening = ListeningProcesses();
+    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
     const HostLibraryTable& host = HostLibraries();
-    if (mInstanceNameId != 0 && host.FicSDSFreeName)
-        host.FicSDSFreeName(mInstanceNameId, nullptr);
-    mInstanceNameId = 0;
+    for (std::vector<void*>* listeners : {&mCurrentListeners, &mGetListeners, &mSetListeners})
+        for (void*& listener : *listeners)
+        {
+            if (listener && host.FicDelete)
+                host.FicDelete(listener);
+            listener = nullptr;
+        }
+}
+
+// ---- control messages: hooks and gestures ----
+
+void CProcess::NotifyControlView(std::int32_t /*control*/, std::int32_t /*value*/)
+{
+}
+
+void CProcess::UpdateControlView(std::int32_t /*control*/, std::uint8_t /*highlight*/, std::int16_t /*first*/,
+                                 std::int16_t /*second*/, std::int32_t /*third*/)
+{
+}
+
+void CProcess::ControlValueToAlgorithm(std::int32_t /*control*/)
+{
+}
+
+std::int32_t CProcess::BeginControlGesture(std::int32_t control)
+{
+    if (!ControlMessageObject() || !HasControlEntry(control))
+        return kNoErr;
+    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
+    if (touches == 0)
+    {
+        DispatchTouch(control, kTouchPressed);
+        std::uint8_t message[ControlMessage::kCapacity] = {};
+        Dispatch(message, ControlMessage::kSetValue, ControlMessage::kFirstTouch, mRootNameId,
+                 ControlMessage::kPlainSize);
+    }
+    ++touches;
+    return kNoErr;
+}
+
+std::int32_t CProcess::EndControlGesture(std::int32_t control)
+{
+    if (!ControlMessageObject() || !HasControlEntry(control))
+        return kNoErr;
+    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
+    if (touches <= 0)
+        return kNoErr;
+    if (--touches == 0)
+        DispatchTouch(control, kTouchReleased);
+    return kNoErr;
+}
+
+std::int32_t CProcess::HandleControlMessage(const std::uint8_t* /*message*/, std::int16_t /*size*/)
+{
+    return kNoErr;
+}
+
+// ---- control messages: names and counts ----
+
+std::string CProcess::GetBaseName()
+{
+    return kUndefinedBaseName;
+}
+
+std::int32_t CProcess::GetControlMessageName(std::int32_t control, char* out)
+{
+    return GetControlName(control, out);
+}
+
+std::int32_t CProcess::ControlNameId(std::int32_t control) const
+{
+    return HasControlEntry(control) ? mNameIds[static_cast<std::size_t>(control)] : 0;
+}
+
+std::int32_t CProcess::TouchCount(std::int32_t control) const
+{
+    return HasControlEntry(control) ? mTouchCounts[static_cast<std::size_t>(control)] : 0;
+}
+
+// ---- control messages: sending, and the per-control arrays ----
+
+bool CProcess::HasControlEntry(std::int32_t control) const
+{
+    return IsValidControlIndex(control) && static_cast<std::size_t>(control) < mNameIds.size();
 }
 
 std::int32_t CProcess::Dispatch(std::uint8_t* message, FourCharCode type, FourCharCode subtype,
@@ -481,128 +593,73 @@ std::int32_t CProcess::DispatchTouch(std::int32_t control, std::int16_t state)
                     ControlMessage::kTouchSize);
 }
 
-std::int32_t CProcess::BeginControlGesture(std::int32_t control)
+void CProcess::FreeControlArrays()
 {
-    if (!ControlMessageObject() || !HasControlEntry(control))
+    std::vector<CProcess*>& listening = ListeningProcesses();
+    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
+    mNameIds.clear();
+    mCurrentListeners.clear();
+    mGetListeners.clear();
+    mSetListeners.clear();
+    mTouchCounts.clear();
+    mTaskValues.clear();
+}
+
+// ---- control queries ----
+
+std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
+                                           std::int32_t length)
+{
+    if (!out)
         return kNoErr;
-    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
-    if (touches == 0)
-    {
-        DispatchTouch(control, kTouchPressed);
-        std::uint8_t message[ControlMessage::kCapacity] = {};
-        Dispatch(message, ControlMessage::kSetValue, ControlMessage::kFirstTouch, mRootNameId,
-                 ControlMessage::kPlainSize);
-    }
-    ++touches;
+    out[0] = 0;
+    if (!IsValidControlIndex(control))
+        return kNoErr;
+    char text[kLongestPascalText + 1] = {};
+    GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
+    WritePascalText(out, text, kLongestPascalText);
     return kNoErr;
 }
 
-std::int32_t CProcess::EndControlGesture(std::int32_t control)
+std::int32_t CProcess::ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text)
 {
-    if (!ControlMessageObject() || !HasControlEntry(control))
+    SetOut<std::int32_t>(out, 0);
+    if (!IsValidControlIndex(control) || !text)
         return kNoErr;
-    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
-    if (touches <= 0)
-        return kNoErr;
-    if (--touches == 0)
-        DispatchTouch(control, kTouchReleased);
+    try
+    {
+        SetOut(out, GetControl(control).ControlValueFromString(text));
+    }
+    catch (const CDAEError& error)
+    {
+        return error.Code();
+    }
     return kNoErr;
 }
 
-void CProcess::NotifyControlView(std::int32_t /*control*/, std::int32_t /*value*/)
+std::int32_t CProcess::IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out)
 {
-}
-
-void CProcess::UpdateControlView(std::int32_t /*control*/, std::uint8_t /*highlight*/, std::int16_t /*first*/,
-                                 std::int16_t /*second*/, std::int32_t /*third*/)
-{
-}
-
-void CProcess::ControlValueToAlgorithm(std::int32_t /*control*/)
-{
-}
-
-std::int32_t CProcess::HandleControlMessage(const std::uint8_t* /*message*/, std::int16_t /*size*/)
-{
+    SetOut<std::uint8_t>(out, IsValidControlIndex(control) && GetControl(control).IsValidKey(key) ? 1 : 0);
     return kNoErr;
 }
 
-void CProcess::Idle()
+std::int32_t CProcess::SetControlDefaultValue(std::int32_t control, std::int32_t value)
 {
-    const HostLibraryTable& host = HostLibraries();
-    void* object = ControlMessageObject();
-    if (!object || !host.FicSDSGetTokenAndTaskVal)
-        return;
-    const std::uint32_t start = host.TickCount ? host.TickCount() : 0;
-    for (;;)
-    {
-        if (host.TickCount && host.TickCount() - start >= kIdleTicks)
-            break;
-        void* context = nullptr;
-        void* taskValue = nullptr;
-        void* token = nullptr;
-        if (host.FicSDSGetTokenAndTaskVal(object, &context, &taskValue, &token) != kNoErr || !token)
-            break;
-        const std::uint8_t* message = static_cast<const std::uint8_t*>(token);
-        ServeMessage(message, TakeHalf(message, ControlMessage::kSize), taskValue);
-        if (host.FicSDSDoneWithToken)
-            host.FicSDSDoneWithToken(token);
-    }
-    if (host.FicPersonalityDoIdle)
-        host.FicPersonalityDoIdle();
+    if (IsValidControlIndex(control))
+        GetControl(control).DefaultFromControlValue(value);
+    return kNoErr;
 }
 
-void CProcess::ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue)
+std::int32_t CProcess::GetControlViewID(std::int32_t control, FourCharCode* out)
 {
-    // The header must be there before its fields are read.
-    if (size < ControlMessage::kPlainSize)
-        return;
-    const FourCharCode type = TakeWord(message, ControlMessage::kType);
-    const FourCharCode subtype = TakeWord(message, ControlMessage::kSubtype);
-    const bool valueMessage = subtype == ControlMessage::kValue &&
-                              (type == ControlMessage::kCurrentValue || type == ControlMessage::kGetValue);
-    const bool highlight = type == ControlMessage::kSetValue && subtype == ControlMessage::kHighlight;
-    if (!valueMessage && !highlight)
-    {
-        HandleControlMessage(message, size);
-        return;
-    }
-    // Only a task value of a live listener names an instance; one that
-    // outlived its instance or control is let go.
-    CProcess* process = nullptr;
-    std::int32_t control = 0;
-    for (CProcess* candidate : ListeningProcesses())
-    {
-        const std::vector<TaskValue>& values = candidate->mTaskValues;
-        for (std::size_t at = 1; at < values.size(); ++at)
-            if (taskValue == &values[at])
-            {
-                process = values[at].process;
-                control = values[at].control;
-            }
-    }
-    if (!process || !process->HasControlEntry(control))
-        return;
-    if (type == ControlMessage::kCurrentValue && size >= ControlMessage::kValueSize)
-        process->NotifyControlView(control, static_cast<std::int32_t>(TakeWord(message, ControlMessage::kPayload)));
-    else if (type == ControlMessage::kGetValue)
-    {
-        std::int32_t value = 0;
-        process->GetControlValue(control, &value);
-        process->DispatchValue(ControlMessage::kCurrentValue, control, value);
-    }
-    else if (highlight && size >= ControlMessage::kHighlightSize)
-        process->UpdateControlView(control, message[ControlMessage::kPayload], TakeHalf(message, 40),
-                                   TakeHalf(message, 42), static_cast<std::int32_t>(TakeWord(message, 54)));
+    SetOut(out, kNoViewID);
+    if (!IsValidControlIndex(control))
+        return kErrBadControl;
+    SetOut(out, GetControl(control).GetControlID());
+    return kNoErr;
 }
 
-void CProcess::TerminateOnce()
-{
-    if (mTerminated)
-        return;
-    mTerminated = true;
-    Terminate();
-}
+// ---- identity, channels and the values the type passes on ----
 
 void CProcess::SetProcessType(CProcessType* type)
 {
@@ -688,6 +745,8 @@ std::int32_t CProcess::Routine122(std::int32_t /*first*/, std::int32_t second)
     return kNoErr;
 }
 
+// ---- per-instance routines the type forwards ----
+
 std::int32_t CProcess::HandleNullEvent(EventRecord* /*event*/)
 {
     Idle();
@@ -712,6 +771,42 @@ std::int32_t CProcess::SetViewOrigin(Point origin)
         return 1;
     if (mRootView)
         mRootView->SetPortOrigin(origin);
+    return kNoErr;
+}
+
+std::int32_t CProcess::DrawView(Rect* area)
+{
+    if (mRootView)
+        mRootView->Redraw(area);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ViewMouseDown(EventRecord* event)
+{
+    // The instance may be deleted while the mouse is tracked: nothing of it
+    // is touched after the view's answer.
+    return mRootView ? mRootView->MouseDown(event) : kNoErr;
+}
+
+std::int32_t CProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
+{
+    SetOut<std::uint8_t>(handled, 0);
+    if (mRootView)
+        mRootView->HandleKey(event, handled);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ActivateView()
+{
+    if (mRootView)
+        mRootView->Activate();
+    return kNoErr;
+}
+
+std::int32_t CProcess::DeactivateView()
+{
+    if (mRootView)
+        mRootView->Deactivate();
     return kNoErr;
 }
 
@@ -768,41 +863,7 @@ IACFUnknown* CProcess::Routine172()
     return nullptr;
 }
 
-std::int32_t CProcess::DrawView(Rect* area)
-{
-    if (mRootView)
-        mRootView->Redraw(area);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ViewMouseDown(EventRecord* event)
-{
-    // The instance may be deleted while the mouse is tracked: nothing of it
-    // is touched after the view's answer.
-    return mRootView ? mRootView->MouseDown(event) : kNoErr;
-}
-
-std::int32_t CProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
-{
-    SetOut<std::uint8_t>(handled, 0);
-    if (mRootView)
-        mRootView->HandleKey(event, handled);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ActivateView()
-{
-    if (mRootView)
-        mRootView->Activate();
-    return kNoErr;
-}
-
-std::int32_t CProcess::DeactivateView()
-{
-    if (mRootView)
-        mRootView->Deactivate();
-    return kNoErr;
-}
+// ---- the rest: formats and connections ----
 
 std::int32_t CProcess::SetInputFormat(std::int16_t /*format*/)
 {
@@ -851,6 +912,8 @@ std::int32_t CProcess::DisconnectOutput(std::int32_t /*index*/)
 {
     return kNoErr;
 }
+
+// ---- the rest: controls ----
 
 std::int32_t CProcess::BypassControlIndex(std::int32_t* out)
 {
@@ -962,6 +1025,8 @@ std::int32_t CProcess::Routine121(std::uint32_t kind, std::int16_t key, std::int
     return record.Entry(first * itemEntries + index);
 }
 
+// ---- the rest: bypass and meters ----
+
 std::int32_t CProcess::SetMasterBypass(std::int32_t /*control*/, std::uint8_t /*on*/)
 {
     return kNoErr;
@@ -1055,6 +1120,8 @@ std::int32_t CProcess::Routine164(std::int32_t /*a*/, std::int32_t /*b*/)
     return kNoErr;
 }
 
+// ---- the rest: chunks ----
+
 std::int32_t CProcess::GetNumChunks(std::int32_t* out)
 {
     SetOut<std::int32_t>(out, 0);
@@ -1105,6 +1172,8 @@ std::int32_t CProcess::Routine171(void* /*p*/)
 {
     return kNoErr;
 }
+
+// ---- the rest: further routines ----
 
 std::int32_t CProcess::Routine71(std::int32_t /*value*/, std::uint8_t /*flag*/)
 {
@@ -1163,6 +1232,8 @@ std::int32_t CProcess::Routine105(std::int32_t* /*out*/)
     return kNoErr;
 }
 
+// ---- the rest: more control queries ----
+
 std::int32_t CProcess::Routine82(std::int32_t control, std::int32_t* out)
 {
     SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).Routine82() : 0);
@@ -1210,58 +1281,6 @@ std::int32_t CProcess::Routine175(std::int32_t control, char* text, std::int32_t
     return ControlValueFromText(control, out, text);
 }
 
-std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
-                                           std::int32_t length)
-{
-    if (!out)
-        return kNoErr;
-    out[0] = 0;
-    if (!IsValidControlIndex(control))
-        return kNoErr;
-    char text[kLongestPascalText + 1] = {};
-    GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
-    WritePascalText(out, text, kLongestPascalText);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text)
-{
-    SetOut<std::int32_t>(out, 0);
-    if (!IsValidControlIndex(control) || !text)
-        return kNoErr;
-    try
-    {
-        SetOut(out, GetControl(control).ControlValueFromString(text));
-    }
-    catch (const CDAEError& error)
-    {
-        return error.Code();
-    }
-    return kNoErr;
-}
-
-std::int32_t CProcess::IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out)
-{
-    SetOut<std::uint8_t>(out, IsValidControlIndex(control) && GetControl(control).IsValidKey(key) ? 1 : 0);
-    return kNoErr;
-}
-
-std::int32_t CProcess::SetControlDefaultValue(std::int32_t control, std::int32_t value)
-{
-    if (IsValidControlIndex(control))
-        GetControl(control).DefaultFromControlValue(value);
-    return kNoErr;
-}
-
-std::int32_t CProcess::GetControlViewID(std::int32_t control, FourCharCode* out)
-{
-    SetOut(out, kNoViewID);
-    if (!IsValidControlIndex(control))
-        return kErrBadControl;
-    SetOut(out, GetControl(control).GetControlID());
-    return kNoErr;
-}
-
 std::int32_t CProcess::Routine126(std::int32_t /*control*/, std::int16_t* out1, std::int16_t* out2)
 {
     SetOut<std::int16_t>(out1, 0);
@@ -1284,6 +1303,8 @@ std::int32_t CProcess::Routine156(std::int32_t /*a*/, std::int32_t /*b*/, std::i
 {
     return kErrUnsupported;
 }
+
+// ---- the rest: plug-in specs, stems and files ----
 
 std::int32_t CProcess::Routine141(SFicPlugInSpec* /*spec*/, std::int32_t /*a*/, std::int32_t* out)
 {
@@ -1362,6 +1383,8 @@ std::int32_t CProcess::Routine173()
     return kNoErr;
 }
 
+// ---- the rest: control values and changes ----
+
 std::int32_t CProcess::Routine135(std::uint32_t mask, std::uint32_t* out)
 {
     SetOut<std::uint32_t>(out, 0);
@@ -1435,6 +1458,8 @@ std::int32_t CProcess::Routine130(std::int32_t value)
     return kNoErr;
 }
 
+// ---- the rest: the plug-in record ----
+
 std::int32_t CProcess::SetPlugInSpec(SFicPlugInSpec* spec)
 {
     if (spec)
@@ -1447,4 +1472,19 @@ std::int32_t CProcess::GetPlugInSpec(SFicPlugInSpec* spec)
     if (spec)
         std::memcpy(spec, mPlugInSpec, PlugInRecordField::kSize);
     return kNoErr;
+}
+
+// ---- for the type, the render road and the view ----
+
+void CProcess::TerminateOnce()
+{
+    if (mTerminated)
+        return;
+    mTerminated = true;
+    Terminate();
+}
+
+CPlugInView* CProcess::CreateView()
+{
+    return IsOpenedByWinPlugInOpen() ? nullptr : new CPlugInView();
 }
