@@ -9,10 +9,11 @@
 #include "protools/CDAEError.h"
 #include "protools/CPlugInView.h"
 #include "protools/CPluginControl.h"
-#include "protools/CProcessGroup.h"
 #include "protools/CProcessGroupInterface.h"
-#include "protools/HostLibraries.h"
+#include "protools/CProcessInternal.h"
 #include "protools/ModuleLifetime.h"
+
+using namespace ProcessInternal;
 
 namespace
 {
@@ -104,24 +105,13 @@ std::int32_t SaturatingAdd(std::int32_t old, std::int32_t delta)
         return INT32_MIN;
     return static_cast<std::int32_t>(sum);
 }
-// The host's standard object type of a listener.
-constexpr std::int32_t kListenerObjectType = 56;
-// Longest control name the host is told.
-constexpr std::int32_t kControlNameLength = 31;
 // Display texts of routine 90: lengths above this are lowered by 100.
 constexpr std::int32_t kRoutine90LengthLimit = 99;
 constexpr std::int32_t kRoutine90LengthOffset = 100;
-// Idle serves messages for at most this many host ticks.
-constexpr std::uint32_t kIdleTicks = 2;
-// Touch states of the touch message.
-constexpr std::int16_t kTouchPressed = 1;
-constexpr std::int16_t kTouchReleased = 0;
 // Longest length-prefixed text.
 constexpr std::int32_t kLongestPascalText = 255;
 // The view id of a control without one.
 constexpr FourCharCode kNoViewID = MakeFourCharCode("NONE");
-const char kUndefinedBaseName[] = "Plug-Ins/Undefined BaseName";
-const char kInstanceNameInfix[] = "/Inst";
 
 // A host name id in the pointer-sized word the name-id routines answer.
 void* NameIdWord(std::int32_t id)
@@ -129,44 +119,10 @@ void* NameIdWord(std::int32_t id)
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
 }
 
-void* ControlMessageObject()
-{
-    return CProcessGroup::ControlMessageObject();
-}
-
-void PutWord(std::uint8_t* message, std::size_t at, std::uint32_t value)
-{
-    std::memcpy(message + at, &value, sizeof value);
-}
-void PutHalf(std::uint8_t* message, std::size_t at, std::int16_t value)
-{
-    std::memcpy(message + at, &value, sizeof value);
-}
-std::uint32_t TakeWord(const std::uint8_t* message, std::size_t at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, message + at, sizeof value);
-    return value;
-}
-std::int16_t TakeHalf(const std::uint8_t* message, std::size_t at)
-{
-    std::int16_t value;
-    std::memcpy(&value, message + at, sizeof value);
-    return value;
-}
-
 void RaiseIfError(std::int32_t answer)
 {
     if (answer != kNoErr)
         throw CDAEError(answer);
-}
-
-// Instances whose listeners are alive: a task value the host hands back is
-// trusted only when it lies in one of their arrays.
-std::vector<CProcess*>& ListeningProcesses()
-{
-    static std::vector<CProcess*> processes;
-    return processes;
 }
 
 // Writes text (cut to length) and a terminator into out of length + 1
@@ -181,6 +137,8 @@ void CopyCut(char* out, const char* text, std::int32_t length)
     out[count] = 0;
 }
 } // namespace
+
+// ---- construction and teardown ----
 
 CProcess::CProcess()
     : mSampleRate(gPlugInGroup ? gPlugInGroup->GetSampleRate() : kDefaultSampleRate),
@@ -248,27 +206,12 @@ void CProcess::Terminate()
     DeleteRootView();
 }
 
-CPlugInView* CProcess::CreateView()
-{
-    return IsOpenedByWinPlugInOpen() ? nullptr : new CPlugInView();
-}
-
 void CProcess::DeleteRootView()
 {
     delete std::exchange(mRootView, nullptr);
 }
 
-void CProcess::FreeControlArrays()
-{
-    std::vector<CProcess*>& listening = ListeningProcesses();
-    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
-    mNameIds.clear();
-    mCurrentListeners.clear();
-    mGetListeners.clear();
-    mSetListeners.clear();
-    mTouchCounts.clear();
-    mTaskValues.clear();
-}
+// ---- the controls, numbered from 1 ----
 
 void CProcess::AddHostControl(CPluginControl* control)
 {
@@ -288,321 +231,61 @@ bool CProcess::IsValidControlIndex(std::int32_t control) const
     return control >= 1 && control <= ControlCount();
 }
 
-bool CProcess::HasControlEntry(std::int32_t control) const
-{
-    return IsValidControlIndex(control) && static_cast<std::size_t>(control) < mNameIds.size();
-}
+// ---- control queries ----
 
-std::int32_t CProcess::ControlNameId(std::int32_t control) const
+std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
+                                           std::int32_t length)
 {
-    return HasControlEntry(control) ? mNameIds[static_cast<std::size_t>(control)] : 0;
-}
-
-std::int32_t CProcess::TouchCount(std::int32_t control) const
-{
-    return HasControlEntry(control) ? mTouchCounts[static_cast<std::size_t>(control)] : 0;
-}
-
-std::string CProcess::GetBaseName()
-{
-    return kUndefinedBaseName;
-}
-
-std::int32_t CProcess::GetControlMessageName(std::int32_t control, char* out)
-{
-    return GetControlName(control, out);
-}
-
-std::int32_t CProcess::RegisterControlNames(std::int32_t parent)
-{
-    if (!ControlMessageObject())
+    if (!out)
         return kNoErr;
-    if (mInstanceNameId != 0)
-    {
-        FreeControlNames();
-        FreeBaseName();
-    }
-    const HostLibraryTable& host = HostLibraries();
-    if (!CProcessGroup::ControlMessageServer() || !host.FicSDSReserveName)
+    out[0] = 0;
+    if (!IsValidControlIndex(control))
         return kNoErr;
-    const std::string name =
-        GetBaseName() + kInstanceNameInfix + std::to_string(CProcessGroup::RunningInstanceNumber());
-    std::int32_t id = 0;
-    const std::int32_t answer = host.FicSDSReserveName(parent, name.c_str(), &id);
-    if (answer == kNoErr)
-        mInstanceNameId = id;
-    return answer;
-}
-
-std::int32_t CProcess::GetControlNameIds()
-{
-    const HostLibraryTable& host = HostLibraries();
-    if (!host.FicSDSReserveName)
-        return kNoErr;
-    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
-    {
-        char name[kControlNameLength + 1] = {};
-        GetControlMessageName(control, name);
-        std::int32_t id = 0;
-        const std::int32_t answer = host.FicSDSReserveName(mInstanceNameId, name, &id);
-        if (answer != kNoErr)
-            return answer;
-        mNameIds[static_cast<std::size_t>(control)] = id;
-    }
-    if (host.FicSDSGetNameId)
-        return host.FicSDSGetNameId(0, "", &mRootNameId);
+    char text[kLongestPascalText + 1] = {};
+    GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
+    WritePascalText(out, text, kLongestPascalText);
     return kNoErr;
 }
 
-namespace
+std::int32_t CProcess::ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text)
 {
-// A listener made on the server with its fixed settings; null when the host
-// made none.
-void* NewListener(std::int32_t nameId, FourCharCode type, FourCharCode subtype, void* taskValue)
-{
-    const HostLibraryTable& host = HostLibraries();
-    void* listener =
-        host.FicNewObject ? host.FicNewObject(CProcessGroup::ControlMessageServer(), kListenerObjectType) : nullptr;
-    if (!listener)
-        return nullptr;
-    const struct
-    {
-        HostResult16(PT_STDCALL* set)(void*, std::intptr_t);
-        std::intptr_t value;
-    } settings[] = {
-        {host.FicSDSSetListenerName, nameId},
-        {host.FicSDSSetListenerType, static_cast<std::intptr_t>(type)},
-        {host.FicSDSSetListenerSubtype, static_cast<std::intptr_t>(subtype)},
-        {host.FicSDSSetListenerGoal, 0},
-        {host.FicSDSSetListenerCritical, 0},
-        {host.FicSDSSetListenerLatest, 1},
-        {host.FicSDSSetListenerTaskValue, reinterpret_cast<std::intptr_t>(taskValue)},
-        {host.FicSDSSetListenerTask, reinterpret_cast<std::intptr_t>(ControlMessageObject())},
-        {host.FicSDSSetListenerProtocol, static_cast<std::intptr_t>(ControlMessage::kControlProtocol)},
-        {host.FicSDSSetListenerManufacturer, static_cast<std::intptr_t>(ControlMessage::kMaker)},
-    };
-    for (const auto& setting : settings)
-        if (setting.set)
-            setting.set(listener, setting.value);
-    return listener;
-}
-} // namespace
-
-std::int32_t CProcess::CreateControlListeners()
-{
-    if (!CProcessGroup::ControlMessageServer() || mTaskValues.empty())
+    SetOut<std::int32_t>(out, 0);
+    if (!IsValidControlIndex(control) || !text)
         return kNoErr;
-    ListeningProcesses().push_back(this);
-    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
+    try
     {
-        const std::size_t at = static_cast<std::size_t>(control);
-        mTaskValues[at] = TaskValue{this, control};
-        const std::int32_t nameId = mNameIds[at];
-        mCurrentListeners[at] =
-            NewListener(nameId, ControlMessage::kCurrentValue, ControlMessage::kValue, &mTaskValues[at]);
-        mGetListeners[at] = NewListener(nameId, ControlMessage::kGetValue, ControlMessage::kValue, &mTaskValues[at]);
-        mSetListeners[at] =
-            NewListener(nameId, ControlMessage::kSetValue, ControlMessage::kHighlight, &mTaskValues[at]);
-        if (!mCurrentListeners[at] || !mGetListeners[at] || !mSetListeners[at])
-            return kErrMissingObject;
+        SetOut(out, GetControl(control).ControlValueFromString(text));
+    }
+    catch (const CDAEError& error)
+    {
+        return error.Code();
     }
     return kNoErr;
 }
 
-void CProcess::DeleteControlListeners()
+std::int32_t CProcess::IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out)
 {
-    std::vector<CProcess*>& listening = ListeningProcesses();
-    listening.erase(std::remove(listening.begin(), listening.end(), this), listening.end());
-    const HostLibraryTable& host = HostLibraries();
-    for (std::vector<void*>* listeners : {&mCurrentListeners, &mGetListeners, &mSetListeners})
-        for (void*& listener : *listeners)
-        {
-            if (listener && host.FicDelete)
-                host.FicDelete(listener);
-            listener = nullptr;
-        }
-}
-
-void CProcess::FreeControlNames()
-{
-    const HostLibraryTable& host = HostLibraries();
-    if (!host.FicSDSFreeName)
-        return;
-    for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)
-    {
-        if (mNameIds[static_cast<std::size_t>(control)] == 0)
-            continue;
-        char name[kControlNameLength + 1] = {};
-        GetControlMessageName(control, name);
-        host.FicSDSFreeName(mInstanceNameId, name);
-        mNameIds[static_cast<std::size_t>(control)] = 0;
-    }
-}
-
-void CProcess::FreeBaseName()
-{
-    const HostLibraryTable& host = HostLibraries();
-    if (mInstanceNameId != 0 && host.FicSDSFreeName)
-        host.FicSDSFreeName(mInstanceNameId, nullptr);
-    mInstanceNameId = 0;
-}
-
-std::int32_t CProcess::Dispatch(std::uint8_t* message, FourCharCode type, FourCharCode subtype,
-                                std::int32_t destination, std::int16_t size)
-{
-    const HostLibraryTable& host = HostLibraries();
-    if (!host.FicSDSDispatchToken)
-        return kNoErr;
-    PutWord(message, ControlMessage::kDestination, static_cast<std::uint32_t>(destination));
-    PutWord(message, ControlMessage::kType, type);
-    PutWord(message, ControlMessage::kSubtype, subtype);
-    PutWord(message, ControlMessage::kManufacturer, ControlMessage::kMaker);
-    PutWord(message, ControlMessage::kProtocol, ControlMessage::kControlProtocol);
-    PutWord(message, ControlMessage::kSource, static_cast<std::uint32_t>(destination));
-    PutWord(message, 24, 0);
-    PutWord(message, 28, 0);
-    PutHalf(message, ControlMessage::kSize, size);
-    return host.FicSDSDispatchToken(message);
-}
-
-std::int32_t CProcess::DispatchValue(FourCharCode type, std::int32_t control, std::int32_t value)
-{
-    std::uint8_t message[ControlMessage::kCapacity] = {};
-    PutWord(message, ControlMessage::kPayload, static_cast<std::uint32_t>(value));
-    return Dispatch(message, type, ControlMessage::kValue, ControlNameId(control), ControlMessage::kValueSize);
-}
-
-std::int32_t CProcess::DispatchTouch(std::int32_t control, std::int16_t state)
-{
-    std::uint8_t message[ControlMessage::kCapacity] = {};
-    PutHalf(message, ControlMessage::kPayload, state);
-    PutWord(message, ControlMessage::kPayload + 2, 1);
-    return Dispatch(message, ControlMessage::kSetValue, ControlMessage::kTouch, ControlNameId(control),
-                    ControlMessage::kTouchSize);
-}
-
-std::int32_t CProcess::BeginControlGesture(std::int32_t control)
-{
-    if (!ControlMessageObject() || !HasControlEntry(control))
-        return kNoErr;
-    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
-    if (touches == 0)
-    {
-        DispatchTouch(control, kTouchPressed);
-        std::uint8_t message[ControlMessage::kCapacity] = {};
-        Dispatch(message, ControlMessage::kSetValue, ControlMessage::kFirstTouch, mRootNameId,
-                 ControlMessage::kPlainSize);
-    }
-    ++touches;
+    SetOut<std::uint8_t>(out, IsValidControlIndex(control) && GetControl(control).IsValidKey(key) ? 1 : 0);
     return kNoErr;
 }
 
-std::int32_t CProcess::EndControlGesture(std::int32_t control)
+std::int32_t CProcess::SetControlDefaultValue(std::int32_t control, std::int32_t value)
 {
-    if (!ControlMessageObject() || !HasControlEntry(control))
-        return kNoErr;
-    std::int32_t& touches = mTouchCounts[static_cast<std::size_t>(control)];
-    if (touches <= 0)
-        return kNoErr;
-    if (--touches == 0)
-        DispatchTouch(control, kTouchReleased);
+    if (IsValidControlIndex(control))
+        GetControl(control).DefaultFromControlValue(value);
     return kNoErr;
 }
 
-void CProcess::NotifyControlView(std::int32_t /*control*/, std::int32_t /*value*/)
+std::int32_t CProcess::GetControlViewID(std::int32_t control, FourCharCode* out)
 {
-}
-
-void CProcess::UpdateControlView(std::int32_t /*control*/, std::uint8_t /*highlight*/, std::int16_t /*first*/,
-                                 std::int16_t /*second*/, std::int32_t /*third*/)
-{
-}
-
-void CProcess::ControlValueToAlgorithm(std::int32_t /*control*/)
-{
-}
-
-std::int32_t CProcess::HandleControlMessage(const std::uint8_t* /*message*/, std::int16_t /*size*/)
-{
+    SetOut(out, kNoViewID);
+    if (!IsValidControlIndex(control))
+        return kErrBadControl;
+    SetOut(out, GetControl(control).GetControlID());
     return kNoErr;
 }
 
-void CProcess::Idle()
-{
-    const HostLibraryTable& host = HostLibraries();
-    void* object = ControlMessageObject();
-    if (!object || !host.FicSDSGetTokenAndTaskVal)
-        return;
-    const std::uint32_t start = host.TickCount ? host.TickCount() : 0;
-    for (;;)
-    {
-        if (host.TickCount && host.TickCount() - start >= kIdleTicks)
-            break;
-        void* context = nullptr;
-        void* taskValue = nullptr;
-        void* token = nullptr;
-        if (host.FicSDSGetTokenAndTaskVal(object, &context, &taskValue, &token) != kNoErr || !token)
-            break;
-        const std::uint8_t* message = static_cast<const std::uint8_t*>(token);
-        ServeMessage(message, TakeHalf(message, ControlMessage::kSize), taskValue);
-        if (host.FicSDSDoneWithToken)
-            host.FicSDSDoneWithToken(token);
-    }
-    if (host.FicPersonalityDoIdle)
-        host.FicPersonalityDoIdle();
-}
-
-void CProcess::ServeMessage(const std::uint8_t* message, std::int16_t size, const void* taskValue)
-{
-    // The header must be there before its fields are read.
-    if (size < ControlMessage::kPlainSize)
-        return;
-    const FourCharCode type = TakeWord(message, ControlMessage::kType);
-    const FourCharCode subtype = TakeWord(message, ControlMessage::kSubtype);
-    const bool valueMessage = subtype == ControlMessage::kValue &&
-                              (type == ControlMessage::kCurrentValue || type == ControlMessage::kGetValue);
-    const bool highlight = type == ControlMessage::kSetValue && subtype == ControlMessage::kHighlight;
-    if (!valueMessage && !highlight)
-    {
-        HandleControlMessage(message, size);
-        return;
-    }
-    // Only a task value of a live listener names an instance; one that
-    // outlived its instance or control is let go.
-    CProcess* process = nullptr;
-    std::int32_t control = 0;
-    for (CProcess* candidate : ListeningProcesses())
-    {
-        const std::vector<TaskValue>& values = candidate->mTaskValues;
-        for (std::size_t at = 1; at < values.size(); ++at)
-            if (taskValue == &values[at])
-            {
-                process = values[at].process;
-                control = values[at].control;
-            }
-    }
-    if (!process || !process->HasControlEntry(control))
-        return;
-    if (type == ControlMessage::kCurrentValue && size >= ControlMessage::kValueSize)
-        process->NotifyControlView(control, static_cast<std::int32_t>(TakeWord(message, ControlMessage::kPayload)));
-    else if (type == ControlMessage::kGetValue)
-    {
-        std::int32_t value = 0;
-        process->GetControlValue(control, &value);
-        process->DispatchValue(ControlMessage::kCurrentValue, control, value);
-    }
-    else if (highlight && size >= ControlMessage::kHighlightSize)
-        process->UpdateControlView(control, message[ControlMessage::kPayload], TakeHalf(message, 40),
-                                   TakeHalf(message, 42), static_cast<std::int32_t>(TakeWord(message, 54)));
-}
-
-void CProcess::TerminateOnce()
-{
-    if (mTerminated)
-        return;
-    mTerminated = true;
-    Terminate();
-}
+// ---- identity, channels and the values the type passes on ----
 
 void CProcess::SetProcessType(CProcessType* type)
 {
@@ -688,6 +371,8 @@ std::int32_t CProcess::Routine122(std::int32_t /*first*/, std::int32_t second)
     return kNoErr;
 }
 
+// ---- per-instance routines the type forwards ----
+
 std::int32_t CProcess::HandleNullEvent(EventRecord* /*event*/)
 {
     Idle();
@@ -712,6 +397,42 @@ std::int32_t CProcess::SetViewOrigin(Point origin)
         return 1;
     if (mRootView)
         mRootView->SetPortOrigin(origin);
+    return kNoErr;
+}
+
+std::int32_t CProcess::DrawView(Rect* area)
+{
+    if (mRootView)
+        mRootView->Redraw(area);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ViewMouseDown(EventRecord* event)
+{
+    // The instance may be deleted while the mouse is tracked: nothing of it
+    // is touched after the view's answer.
+    return mRootView ? mRootView->MouseDown(event) : kNoErr;
+}
+
+std::int32_t CProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
+{
+    SetOut<std::uint8_t>(handled, 0);
+    if (mRootView)
+        mRootView->HandleKey(event, handled);
+    return kNoErr;
+}
+
+std::int32_t CProcess::ActivateView()
+{
+    if (mRootView)
+        mRootView->Activate();
+    return kNoErr;
+}
+
+std::int32_t CProcess::DeactivateView()
+{
+    if (mRootView)
+        mRootView->Deactivate();
     return kNoErr;
 }
 
@@ -768,41 +489,7 @@ IACFUnknown* CProcess::Routine172()
     return nullptr;
 }
 
-std::int32_t CProcess::DrawView(Rect* area)
-{
-    if (mRootView)
-        mRootView->Redraw(area);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ViewMouseDown(EventRecord* event)
-{
-    // The instance may be deleted while the mouse is tracked: nothing of it
-    // is touched after the view's answer.
-    return mRootView ? mRootView->MouseDown(event) : kNoErr;
-}
-
-std::int32_t CProcess::ViewKeyDown(EventRecord* event, std::uint8_t* handled)
-{
-    SetOut<std::uint8_t>(handled, 0);
-    if (mRootView)
-        mRootView->HandleKey(event, handled);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ActivateView()
-{
-    if (mRootView)
-        mRootView->Activate();
-    return kNoErr;
-}
-
-std::int32_t CProcess::DeactivateView()
-{
-    if (mRootView)
-        mRootView->Deactivate();
-    return kNoErr;
-}
+// ---- the rest: formats and connections ----
 
 std::int32_t CProcess::SetInputFormat(std::int16_t /*format*/)
 {
@@ -851,6 +538,8 @@ std::int32_t CProcess::DisconnectOutput(std::int32_t /*index*/)
 {
     return kNoErr;
 }
+
+// ---- the rest: controls ----
 
 std::int32_t CProcess::BypassControlIndex(std::int32_t* out)
 {
@@ -962,6 +651,8 @@ std::int32_t CProcess::Routine121(std::uint32_t kind, std::int16_t key, std::int
     return record.Entry(first * itemEntries + index);
 }
 
+// ---- the rest: bypass and meters ----
+
 std::int32_t CProcess::SetMasterBypass(std::int32_t /*control*/, std::uint8_t /*on*/)
 {
     return kNoErr;
@@ -1055,6 +746,8 @@ std::int32_t CProcess::Routine164(std::int32_t /*a*/, std::int32_t /*b*/)
     return kNoErr;
 }
 
+// ---- the rest: chunks ----
+
 std::int32_t CProcess::GetNumChunks(std::int32_t* out)
 {
     SetOut<std::int32_t>(out, 0);
@@ -1105,6 +798,8 @@ std::int32_t CProcess::Routine171(void* /*p*/)
 {
     return kNoErr;
 }
+
+// ---- the rest: further routines ----
 
 std::int32_t CProcess::Routine71(std::int32_t /*value*/, std::uint8_t /*flag*/)
 {
@@ -1163,6 +858,8 @@ std::int32_t CProcess::Routine105(std::int32_t* /*out*/)
     return kNoErr;
 }
 
+// ---- the rest: more control queries ----
+
 std::int32_t CProcess::Routine82(std::int32_t control, std::int32_t* out)
 {
     SetOut<std::int32_t>(out, IsValidControlIndex(control) ? GetControl(control).Routine82() : 0);
@@ -1210,58 +907,6 @@ std::int32_t CProcess::Routine175(std::int32_t control, char* text, std::int32_t
     return ControlValueFromText(control, out, text);
 }
 
-std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
-                                           std::int32_t length)
-{
-    if (!out)
-        return kNoErr;
-    out[0] = 0;
-    if (!IsValidControlIndex(control))
-        return kNoErr;
-    char text[kLongestPascalText + 1] = {};
-    GetControl(control).GetValueString(text, std::clamp<std::int32_t>(length, 0, kLongestPascalText), value);
-    WritePascalText(out, text, kLongestPascalText);
-    return kNoErr;
-}
-
-std::int32_t CProcess::ControlValueFromText(std::int32_t control, std::int32_t* out, const char* text)
-{
-    SetOut<std::int32_t>(out, 0);
-    if (!IsValidControlIndex(control) || !text)
-        return kNoErr;
-    try
-    {
-        SetOut(out, GetControl(control).ControlValueFromString(text));
-    }
-    catch (const CDAEError& error)
-    {
-        return error.Code();
-    }
-    return kNoErr;
-}
-
-std::int32_t CProcess::IsControlKeyValid(std::int32_t control, std::int16_t key, std::uint8_t* out)
-{
-    SetOut<std::uint8_t>(out, IsValidControlIndex(control) && GetControl(control).IsValidKey(key) ? 1 : 0);
-    return kNoErr;
-}
-
-std::int32_t CProcess::SetControlDefaultValue(std::int32_t control, std::int32_t value)
-{
-    if (IsValidControlIndex(control))
-        GetControl(control).DefaultFromControlValue(value);
-    return kNoErr;
-}
-
-std::int32_t CProcess::GetControlViewID(std::int32_t control, FourCharCode* out)
-{
-    SetOut(out, kNoViewID);
-    if (!IsValidControlIndex(control))
-        return kErrBadControl;
-    SetOut(out, GetControl(control).GetControlID());
-    return kNoErr;
-}
-
 std::int32_t CProcess::Routine126(std::int32_t /*control*/, std::int16_t* out1, std::int16_t* out2)
 {
     SetOut<std::int16_t>(out1, 0);
@@ -1284,6 +929,8 @@ std::int32_t CProcess::Routine156(std::int32_t /*a*/, std::int32_t /*b*/, std::i
 {
     return kErrUnsupported;
 }
+
+// ---- the rest: plug-in specs, stems and files ----
 
 std::int32_t CProcess::Routine141(SFicPlugInSpec* /*spec*/, std::int32_t /*a*/, std::int32_t* out)
 {
@@ -1362,6 +1009,8 @@ std::int32_t CProcess::Routine173()
     return kNoErr;
 }
 
+// ---- the rest: control values and changes ----
+
 std::int32_t CProcess::Routine135(std::uint32_t mask, std::uint32_t* out)
 {
     SetOut<std::uint32_t>(out, 0);
@@ -1435,6 +1084,8 @@ std::int32_t CProcess::Routine130(std::int32_t value)
     return kNoErr;
 }
 
+// ---- the rest: the plug-in record ----
+
 std::int32_t CProcess::SetPlugInSpec(SFicPlugInSpec* spec)
 {
     if (spec)
@@ -1447,4 +1098,19 @@ std::int32_t CProcess::GetPlugInSpec(SFicPlugInSpec* spec)
     if (spec)
         std::memcpy(spec, mPlugInSpec, PlugInRecordField::kSize);
     return kNoErr;
+}
+
+// ---- for the type, the render road and the view ----
+
+void CProcess::TerminateOnce()
+{
+    if (mTerminated)
+        return;
+    mTerminated = true;
+    Terminate();
+}
+
+CPlugInView* CProcess::CreateView()
+{
+    return IsOpenedByWinPlugInOpen() ? nullptr : new CPlugInView();
 }

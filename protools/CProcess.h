@@ -94,6 +94,8 @@ public:
     // two host ticks: values shown, values asked for answered, highlights
     // passed to the view.
     virtual void Idle();
+
+    // Reserving names and making listeners.
     // [host, allocates] Reserves the instance's name under parent: the base
     // name, "/Inst" and the group's running instance number.
     virtual std::int32_t RegisterControlNames(std::int32_t parent);
@@ -106,6 +108,8 @@ public:
     virtual void FreeBaseName();           // [host]
     virtual void FreeControlNames();       // [host]
     virtual void DeleteControlListeners(); // [host]
+
+    // Hooks and gestures.
     // [host] The view's element for the control shows value / the highlight;
     // no view here.
     virtual void NotifyControlView(std::int32_t control, std::int32_t value);
@@ -119,8 +123,19 @@ public:
     virtual std::int32_t EndControlGesture(std::int32_t control);
     // [host] A message of a kind Idle does not serve; 0.
     virtual std::int32_t HandleControlMessage(const std::uint8_t* message, std::int16_t size);
+
+    // Names and counts.
     // [host, allocates] The name the host knows the instance's kind by.
     virtual std::string GetBaseName();
+    // [host] The name a control is reserved under: its 31-character name.
+    virtual std::int32_t GetControlMessageName(std::int32_t control, char* out);
+    // [host] The host's name id of control n (0 without one), of the
+    // instance, and its touch count; for the host and tests.
+    std::int32_t ControlNameId(std::int32_t control) const;
+    std::int32_t InstanceNameId() const { return mInstanceNameId; }
+    std::int32_t TouchCount(std::int32_t control) const;
+
+    // ---- control queries
     // [host] Control queries the host's control routines answer (the
     // bracketed default for a control outside the list).
     // The display text of value as a length-prefixed text of at most
@@ -137,14 +152,8 @@ public:
     // The control's id; 'NONE' and kErrBadControl for a control outside the list
     // (no view to ask).
     virtual std::int32_t GetControlViewID(std::int32_t control, FourCharCode* out);
-    // [host] The name a control is reserved under: its 31-character name.
-    virtual std::int32_t GetControlMessageName(std::int32_t control, char* out);
-    // [host] The host's name id of control n (0 without one), of the
-    // instance, and its touch count; for the host and tests.
-    std::int32_t ControlNameId(std::int32_t control) const;
-    std::int32_t InstanceNameId() const { return mInstanceNameId; }
-    std::int32_t TouchCount(std::int32_t control) const;
 
+    // ---- identity, channels and the values the type passes on
     // [host] Identity, as the type hands it over.
     virtual void SetProcessType(CProcessType* type);
     virtual void SetTypeIndex(std::int16_t index);
@@ -167,6 +176,7 @@ public:
     virtual std::int32_t Routine72(std::uint8_t flag);
     virtual std::int32_t Routine122(std::int32_t first, std::int32_t second);
 
+    // ---- per-instance routines the type forwards
     // [host] Per-instance routines the type forwards.
     virtual std::int32_t HandleNullEvent(EventRecord* event);
     // [host] The view routines reach the root view (see CPlugInView.h);
@@ -201,10 +211,13 @@ public:
     // releases instead of deleting it; none here.
     virtual IACFUnknown* Routine172();
 
+    // ---- the rest of the per-instance routines
     // [host] The rest of the per-instance routines, with the answers of an
     // instance that has no controls, view, meters, chunks or stems yet:
     // 0 and a cleared out-argument, kErrForeignChunk for chunks, kErrDefault or kErrUnsupported where
     // the host expects a refusal.
+
+    // Formats and connections.
     virtual std::int32_t SetInputFormat(std::int16_t format);
     virtual std::int32_t SetOutputFormat(std::int16_t format);
     virtual std::int32_t IsInputConnected(std::int32_t index, std::uint8_t* out);
@@ -214,6 +227,8 @@ public:
     virtual std::int32_t ConnectOutput(std::int32_t index, std::int32_t conversant);
     virtual std::int32_t DisconnectInput(std::int32_t index);
     virtual std::int32_t DisconnectOutput(std::int32_t index);
+
+    // Controls.
     virtual std::int32_t BypassControlIndex(std::int32_t* out);
     virtual std::int32_t IsControlAutomatable(std::int32_t control, std::int16_t* out);
     virtual std::int32_t GetControlNumSteps(std::int32_t control, std::int32_t* out);
@@ -230,6 +245,8 @@ public:
     // items of page page when a page holds key / record.key items; 0 past
     // the items or the record's entries, -1 without a record.
     virtual std::int32_t Routine121(std::uint32_t kind, std::int16_t key, std::int16_t page, std::int16_t index);
+
+    // Bypass and meters.
     virtual std::int32_t SetMasterBypass(std::int32_t control, std::uint8_t on);
     virtual std::int32_t BypassEngaged(std::int32_t control, std::uint8_t* out);
     virtual std::int32_t Routine50(std::int32_t value, std::uint8_t flag);
@@ -247,6 +264,8 @@ public:
     virtual std::int32_t Routine162(std::int32_t a, void* p, std::uint8_t* out);
     virtual std::int32_t Routine163();
     virtual std::int32_t Routine164(std::int32_t a, std::int32_t b);
+
+    // Chunks.
     virtual std::int32_t GetNumChunks(std::int32_t* out);
     virtual std::int32_t GetChunkID(std::int32_t index, std::uint32_t* out);
     virtual std::int32_t GetChunkName(std::uint32_t chunk, std::uint8_t* out);
@@ -256,6 +275,8 @@ public:
     virtual std::int32_t CompareChunk(SFicPlugInChunk* record, std::uint8_t* out);
     virtual std::int32_t Routine165(char* text);
     virtual std::int32_t Routine171(void* p);
+
+    // Further routines.
     virtual std::int32_t Routine71(std::int32_t value, std::uint8_t flag);
     virtual std::int32_t Routine80(std::int16_t* out);
     virtual std::int32_t Routine94(std::int16_t a, std::int16_t b, char* out);
@@ -267,6 +288,8 @@ public:
     virtual std::int32_t Routine103(std::int16_t a, std::int32_t b, std::int32_t* out);
     virtual std::int32_t Routine104(std::int32_t* out);
     virtual std::int32_t Routine105(std::int32_t* out);
+
+    // More control queries.
     virtual std::int32_t Routine82(std::int32_t control, std::int32_t* out);
     // Routine 85: the instance's name id; routine 86: control n's name id,
     // 0 outside 1..count (both 0 without the control-message service).
@@ -280,6 +303,8 @@ public:
     virtual std::int32_t Routine127(std::int32_t control, std::int16_t a, std::int16_t b);
     virtual std::int32_t GetControlAtPoint(Point where, std::int32_t* out);
     virtual std::int32_t Routine156(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t* out);
+
+    // Plug-in specs, stems and files.
     virtual std::int32_t Routine141(SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
     virtual std::int32_t Routine142(SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
     virtual std::int32_t Routine143(std::int32_t a, std::uint8_t flag);
@@ -295,6 +320,8 @@ public:
     virtual std::int32_t Routine169(SFileList* a, SFileList* b);
     virtual std::int32_t Routine170(SFileList* a, SFileList* b, std::uint8_t flag);
     virtual std::int32_t Routine173();
+
+    // Control values and changes.
     // Routine 135: 0, or the bypass control's index when the type's
     // category shares a bit with mask; the type's answer.
     virtual std::int32_t Routine135(std::uint32_t mask, std::uint32_t* out);
@@ -309,10 +336,12 @@ public:
     virtual std::int32_t ApplyControlValue(std::int32_t control, std::int32_t value);
     virtual std::int32_t GetControlDefaultValue(std::int32_t control, std::int32_t* out);
     virtual std::int32_t Routine130(std::int32_t value);
+
     // The host's 52-byte plug-in record, copied whole each way.
     virtual std::int32_t SetPlugInSpec(SFicPlugInSpec* spec);
     virtual std::int32_t GetPlugInSpec(SFicPlugInSpec* spec);
 
+    // ---- for the type, the render road and the view
     // [audio] The instance as a native effect, or null: the render
     // callback's type test, one call instead of a cast across the
     // virtual bases.

@@ -65,6 +65,8 @@ void UseResourceFile(std::int16_t reference)
 }
 } // namespace
 
+// ---- construction and Initialize ----
+
 CProcessGroup::CProcessGroup() = default;
 
 CProcessGroup::~CProcessGroup()
@@ -89,6 +91,8 @@ std::int32_t CProcessGroup::Initialize()
     return kNoErr;
 }
 
+// ---- type list ----
+
 void CProcessGroup::CreateTypes()
 {
 }
@@ -112,12 +116,6 @@ void CProcessGroup::AddProcessType(CProcessType* type)
         delete type;
         throw;
     }
-}
-
-const std::vector<CProcessType*>& CProcessGroup::Types() const
-{
-    static const std::vector<CProcessType*> kNoTypes;
-    return mTypes ? *mTypes : kNoTypes;
 }
 
 void CProcessGroup::SortTypes()
@@ -179,6 +177,14 @@ CProcessType& CProcessGroup::GetTypeByPosition(std::int32_t position)
     }
     throw CDAEError(kErrNoSuchType);
 }
+
+const std::vector<CProcessType*>& CProcessGroup::Types() const
+{
+    static const std::vector<CProcessType*> kNoTypes;
+    return mTypes ? *mTypes : kNoTypes;
+}
+
+// ---- group-level routines ----
 
 template <typename Operation>
 std::int32_t CProcessGroup::EachType(Operation operation)
@@ -378,6 +384,8 @@ void CProcessGroup::ReleaseInstanceResources()
     }
 }
 
+// ---- passed on to the type: events, views and the type's description ----
+
 std::int32_t CProcessGroup::HandleNullEvent(TypeID type, InstanceID instance, EventRecord* event)
 {
     return Forward(*this, type, &CProcessType::HandleNullEvent, instance, event);
@@ -503,6 +511,8 @@ std::int32_t CProcessGroup::DeactivateView(TypeID type, InstanceID instance)
     return Forward(*this, type, &CProcessType::DeactivateView, instance);
 }
 
+// ---- passed on to the type: formats and connections ----
+
 std::int32_t CProcessGroup::SetInputFormat(TypeID type, InstanceID instance, std::int16_t format)
 {
     return Forward(*this, type, &CProcessType::SetInputFormat, instance, format);
@@ -547,6 +557,8 @@ std::int32_t CProcessGroup::DisconnectOutput(TypeID type, InstanceID instance, s
 {
     return Forward(*this, type, &CProcessType::DisconnectOutput, instance, index);
 }
+
+// ---- passed on to the type: controls ----
 
 std::int32_t CProcessGroup::BypassControlIndex(TypeID type, InstanceID instance, std::int32_t* out)
 {
@@ -607,6 +619,8 @@ std::int32_t CProcessGroup::ReservedGroupCall68(TypeID type, InstanceID instance
 {
     return Forward(*this, type, &CProcessType::Routine121, instance, value, a, b, c);
 }
+
+// ---- passed on to the type: bypass and meters ----
 
 std::int32_t CProcessGroup::SetMasterBypass(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t on)
 {
@@ -701,6 +715,8 @@ std::int32_t CProcessGroup::HostRoutine164(TypeID type, InstanceID instance, std
     return Forward(*this, type, &CProcessType::Routine164, instance, a, b);
 }
 
+// ---- passed on to the type: chunks ----
+
 std::int32_t CProcessGroup::GetNumChunks(TypeID type, InstanceID instance, std::int32_t* out)
 {
     return Forward(*this, type, &CProcessType::GetNumChunks, instance, out);
@@ -750,6 +766,8 @@ std::int32_t CProcessGroup::GetControlChangeCount(TypeID type, InstanceID instan
 {
     return Forward(*this, type, &CProcessType::GetControlChangeCount, instance, out);
 }
+
+// ---- passed on to the type: further routines ----
 
 std::int32_t CProcessGroup::HostRoutine71(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag)
 {
@@ -813,6 +831,8 @@ std::int32_t CProcessGroup::HostRoutine105(TypeID type, InstanceID instance, std
 {
     return Forward(*this, type, &CProcessType::Routine105, instance, out);
 }
+
+// ---- passed on to the type: control values and more queries ----
 
 std::int32_t CProcessGroup::AddToControlValue(TypeID type, InstanceID instance, std::int32_t control,
                                               std::int32_t delta)
@@ -902,6 +922,8 @@ std::int32_t CProcessGroup::HostRoutine130(TypeID type, InstanceID instance, std
 {
     return Forward(*this, type, &CProcessType::Routine130, instance, a);
 }
+
+// ---- passed on to the type: plug-in specs, stems and files ----
 
 std::int32_t CProcessGroup::SetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec)
 {
@@ -996,6 +1018,8 @@ std::int32_t CProcessGroup::HostRoutine172(TypeID type, InstanceID instance, IAC
     return Forward(*this, type, &CProcessType::Routine172, instance, out);
 }
 
+// ---- the group lock ----
+
 std::int32_t CProcessGroup::AcquireGroupLock()
 {
     return mLock.Acquire();
@@ -1030,6 +1054,8 @@ void CProcessGroup::DisposeGroupLock()
     mLock.Dispose();
 }
 
+// ---- control-message server and DSP resources ----
+
 std::int32_t CProcessGroup::ConnectSDSServer()
 {
     const HostLibraryTable& host = HostLibraries();
@@ -1063,6 +1089,8 @@ void CProcessGroup::ReleaseDSPResources()
 {
     DeleteTypes();
 }
+
+// ---- module-wide ----
 
 std::int16_t CProcessGroup::OpenModuleResourceFile()
 {

@@ -91,6 +91,7 @@ public:
     std::int32_t DeleteProcess(TypeID type, InstanceID instance) override;
 
     // ---- routines passed on to the type
+    // Events, views and the type's description.
     std::int32_t HandleNullEvent(TypeID type, InstanceID instance, EventRecord* event) override;
     std::int32_t GetViewRect(TypeID type, InstanceID instance, Rect* out) override;
     std::int32_t SetViewPort(TypeID type, InstanceID instance, OpaqueGrafPtr* port) override;
@@ -117,6 +118,8 @@ public:
     std::int32_t ViewKeyDown(TypeID type, InstanceID instance, EventRecord* event, std::uint8_t* handled) override;
     std::int32_t ActivateView(TypeID type, InstanceID instance) override;
     std::int32_t DeactivateView(TypeID type, InstanceID instance) override;
+
+    // Formats and connections.
     std::int32_t SetInputFormat(TypeID type, InstanceID instance, std::int16_t format) override;
     std::int32_t SetOutputFormat(TypeID type, InstanceID instance, std::int16_t format) override;
     std::int32_t IsInputConnected(TypeID type, InstanceID instance, std::int32_t index, std::uint8_t* out) override;
@@ -126,6 +129,8 @@ public:
     std::int32_t ConnectOutput(TypeID type, InstanceID instance, std::int32_t index, std::int32_t conversant) override;
     std::int32_t DisconnectInput(TypeID type, InstanceID instance, std::int32_t index) override;
     std::int32_t DisconnectOutput(TypeID type, InstanceID instance, std::int32_t index) override;
+
+    // Controls.
     std::int32_t BypassControlIndex(TypeID type, InstanceID instance, std::int32_t* out) override;
     std::int32_t IsControlAutomatable(TypeID type, InstanceID instance, std::int32_t control,
                                       std::int16_t* out) override;
@@ -141,6 +146,8 @@ public:
     std::int32_t ReservedGroupCall66(TypeID type, InstanceID instance, std::int32_t value) override;
     std::int32_t ReservedGroupCall68(TypeID type, InstanceID instance, std::uint32_t value, std::int16_t a,
                                      std::int16_t b, std::int16_t c) override;
+
+    // Bypass and meters.
     std::int32_t SetMasterBypass(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t on) override;
     std::int32_t BypassEngaged(TypeID type, InstanceID instance, std::int32_t control, std::uint8_t* out) override;
     std::int32_t HostRoutine50(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag) override;
@@ -162,6 +169,8 @@ public:
     std::int32_t HostRoutine162(TypeID type, InstanceID instance, std::int32_t a, void* p, std::uint8_t* out) override;
     std::int32_t HostRoutine163(TypeID type, InstanceID instance) override;
     std::int32_t HostRoutine164(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b) override;
+
+    // Chunks.
     std::int32_t GetNumChunks(TypeID type, InstanceID instance, std::int32_t* out) override;
     std::int32_t GetChunkID(TypeID type, InstanceID instance, std::int32_t index, std::uint32_t* out) override;
     std::int32_t GetChunkName(TypeID type, InstanceID instance, std::uint32_t chunk, std::uint8_t* out) override;
@@ -172,6 +181,8 @@ public:
     std::int32_t HostRoutine165(TypeID type, InstanceID instance, char* text) override;
     std::int32_t HostRoutine171(TypeID type, InstanceID instance, void* p) override;
     std::int32_t GetControlChangeCount(TypeID type, InstanceID instance, std::int32_t* out) override;
+
+    // Further routines.
     std::int32_t HostRoutine71(TypeID type, InstanceID instance, std::int32_t value, std::uint8_t flag) override;
     std::int32_t HostRoutine80(TypeID type, InstanceID instance, std::int16_t* out) override;
     std::int32_t HostRoutine145(TypeID type, InstanceID instance, std::int32_t* out) override;
@@ -187,6 +198,8 @@ public:
                                 std::int32_t* out) override;
     std::int32_t HostRoutine104(TypeID type, InstanceID instance, std::int32_t* out) override;
     std::int32_t HostRoutine105(TypeID type, InstanceID instance, std::int32_t* out) override;
+
+    // Control values and more queries.
     std::int32_t AddToControlValue(TypeID type, InstanceID instance, std::int32_t control, std::int32_t delta) override;
     std::int32_t HostRoutine82(TypeID type, InstanceID instance, std::int32_t control, std::int32_t* out) override;
     std::int32_t HostRoutine85(TypeID type, InstanceID instance, void** out) override;
@@ -210,6 +223,8 @@ public:
     std::int32_t HostRoutine156(TypeID type, InstanceID instance, std::int32_t a, std::int32_t b, std::int32_t c,
                                 std::int32_t* out) override;
     std::int32_t HostRoutine130(TypeID type, InstanceID instance, std::int32_t a) override;
+
+    // Plug-in specs, stems and files.
     std::int32_t SetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec) override;
     std::int32_t GetPlugInSpec(TypeID type, InstanceID instance, SFicPlugInSpec* spec) override;
     std::int32_t HostRoutine141(TypeID type, InstanceID instance, SFicPlugInSpec* spec, std::int32_t a,

@@ -55,89 +55,14 @@ struct WaitScratch
 };
 } // namespace
 
+// ---- construction ----
+
 CProcessGroupInterface::CProcessGroupInterface()
 {
     SetInterfaceVersion(kInitialInterfaceVersion);
 }
 
-CProcessGroupInterface::~CProcessGroupInterface() = default;
-
-void CProcessGroupInterface::SetHostData(void* data)
-{
-    mHostData = data;
-}
-
-std::int32_t CProcessGroupInterface::InterfaceVersion()
-{
-    return gInterfaceVersion;
-}
-
-HostCallbackProc CProcessGroupInterface::HostCallback()
-{
-    return gHostCallback;
-}
-
-std::int32_t CProcessGroupInterface::SendHostRequest(std::int16_t selector, std::initializer_list<std::uintptr_t> words,
-                                                     std::initializer_list<std::int16_t> values)
-{
-    if (!gHostCallback)
-        return kErrNoHostCallback;
-    const HostLibraryTable& host = HostLibraries();
-    const std::size_t size = words.size() * sizeof(std::uintptr_t) + values.size() * sizeof(std::int16_t);
-    HostHandle handle = host.NewHandle ? host.NewHandle(static_cast<std::int32_t>(size)) : nullptr;
-    if (!handle || !*handle)
-        return kErrNoRequestHandle;
-    if (host.LockHandle)
-        host.LockHandle(handle);
-    unsigned char* block = static_cast<unsigned char*>(*handle);
-    for (std::uintptr_t word : words)
-    {
-        std::memcpy(block, &word, sizeof word);
-        block += sizeof word;
-    }
-    for (std::int16_t value : values)
-    {
-        std::memcpy(block, &value, sizeof value);
-        block += sizeof value;
-    }
-    const std::int16_t answer = gHostCallback(selector, nullptr, handle);
-    if (host.UnlockHandle)
-        host.UnlockHandle(handle);
-    if (host.DisposeHandle)
-        host.DisposeHandle(handle);
-    return answer;
-}
-
-std::int32_t CProcessGroupInterface::SendRequest10(std::int32_t* out1, std::int32_t* out2, std::int16_t a,
-                                                   std::int16_t b, std::int16_t c, std::int16_t d)
-{
-    SetOut(out1, 0);
-    SetOut(out2, 0);
-    std::intptr_t takesRequest17 = 0;
-    const HostLibraryTable& host = HostLibraries();
-    const bool use17 =
-        host.FicGestalt && host.FicGestalt(kGestaltRequest17, &takesRequest17) == kNoErr && takesRequest17 != 0;
-    if (use17)
-        return SendHostRequest(kRequest17, {Word(out1), Word(out2), Word(mHostData)}, {d, c, b, a});
-    return SendHostRequest(kRequest10, {Word(out1), Word(out2), Word(mHostData)}, {0, 0, 0, 0});
-}
-
-std::int32_t CProcessGroupInterface::YieldLock()
-{
-    AcquireGroupLock();
-    const std::int32_t nesting = ReleaseGroupLock();
-    for (std::int32_t level = nesting; level > 0;)
-        level = ReleaseGroupLock();
-    WaitScratch scratch{};
-    if (HostLibraries().WaitNextEvent)
-        HostLibraries().WaitNextEvent(/*zero=*/0, &scratch);
-    for (std::int32_t i = 0; i < nesting; ++i)
-        AcquireGroupLock();
-    return kNoErr;
-}
-
-// ---------------------------------------------------------------------------
-// Defaults, in slot order.
+// ---- slots 0-3 ----
 
 std::int32_t CProcessGroupInterface::Initialize()
 {
@@ -158,6 +83,8 @@ std::int32_t CProcessGroupInterface::ReservedGroupCall3()
 {
     return kNoErr;
 }
+
+// ---- slots 4-10: views ----
 
 std::int32_t CProcessGroupInterface::DrawView(TypeID /*type*/, InstanceID /*instance*/, Rect* /*area*/)
 {
@@ -194,6 +121,8 @@ std::int32_t CProcessGroupInterface::SetViewOrigin(TypeID /*type*/, InstanceID /
 {
     return kNoErr;
 }
+
+// ---- slots 11-22 ----
 
 std::int32_t CProcessGroupInterface::GetManufacturerName(std::int16_t maxLength, char* out)
 {
@@ -266,6 +195,8 @@ std::int32_t CProcessGroupInterface::GetStemFormats(TypeID /*type*/, InstanceID 
     return kErrQueryUnanswered;
 }
 
+// ---- slots 23-31 ----
+
 std::int32_t CProcessGroupInterface::SetHostCallback(HostCallbackProc callback)
 {
     gHostCallback = callback;
@@ -312,6 +243,8 @@ std::int32_t CProcessGroupInterface::ReservedGroupCall31()
 {
     return kNoErr;
 }
+
+// ---- slots 32-45: listing, formats, connections ----
 
 std::int32_t CProcessGroupInterface::GetNumListedTypes(std::int16_t* out)
 {
@@ -397,6 +330,8 @@ std::int32_t CProcessGroupInterface::ReservedGroupCall45()
     return kNoErr;
 }
 
+// ---- slots 46-49 ----
+
 std::int32_t CProcessGroupInterface::HostRoutine35(std::int32_t* out, char** /*text*/)
 {
     SetOut(out, 0);
@@ -431,6 +366,8 @@ std::int32_t CProcessGroupInterface::HostRoutine37(std::int32_t* out1, std::int3
     return kNoErr;
 }
 
+// ---- slots 50-55: requests to the host ----
+
 std::int32_t CProcessGroupInterface::SendHostRequest10(std::int32_t* out1, std::int32_t* out2, std::int16_t a,
                                                        std::int16_t b, std::int16_t c, std::int16_t d)
 {
@@ -461,6 +398,8 @@ std::int32_t CProcessGroupInterface::SendHostRequest20(std::int32_t a, std::int3
 {
     return SendHostRequest(kRequest20, {Word(a), Word(b), 0, 0});
 }
+
+// ---- slots 56-72: controls ----
 
 std::int32_t CProcessGroupInterface::GetNumControls(TypeID /*type*/, InstanceID /*instance*/, std::int16_t* out)
 {
@@ -568,6 +507,8 @@ std::int32_t CProcessGroupInterface::HostRoutine75()
 {
     return kNoErr;
 }
+
+// ---- slots 73-92: bypass, category, meters ----
 
 std::int32_t CProcessGroupInterface::SetMasterBypass(TypeID /*type*/, InstanceID /*instance*/, std::int32_t /*control*/,
                                                      std::uint8_t /*on*/)
@@ -691,6 +632,8 @@ std::int32_t CProcessGroupInterface::HostRoutine164(TypeID /*type*/, InstanceID 
     return kNoErr;
 }
 
+// ---- slots 93-102: chunks ----
+
 std::int32_t CProcessGroupInterface::GetNumChunks(TypeID /*type*/, InstanceID /*instance*/, std::int32_t* /*out*/)
 {
     return kNoErr;
@@ -748,6 +691,8 @@ std::int32_t CProcessGroupInterface::GetControlChangeCount(TypeID /*type*/, Inst
 {
     return kNoErr;
 }
+
+// ---- slots 103-125: matching, flags, kinds, gestalts ----
 
 std::int32_t CProcessGroupInterface::FindMatchingType(SFicPlugInSpec* /*spec*/, std::int32_t /*a*/, std::int32_t /*b*/)
 {
@@ -876,6 +821,8 @@ std::int32_t CProcessGroupInterface::HostRoutine105(TypeID /*type*/, InstanceID 
 {
     return kErrDefault;
 }
+
+// ---- slots 126-145: control values and more queries ----
 
 std::int32_t CProcessGroupInterface::AddToControlValue(TypeID /*type*/, InstanceID /*instance*/,
                                                        std::int32_t /*control*/, std::int32_t /*delta*/)
@@ -1006,6 +953,8 @@ std::int32_t CProcessGroupInterface::HostRoutine130(TypeID /*type*/, InstanceID 
     return kNoErr;
 }
 
+// ---- slots 146-150: the group lock and the interface version ----
+
 std::int32_t CProcessGroupInterface::AcquireGroupLock()
 {
     return kNoErr;
@@ -1031,6 +980,8 @@ std::int32_t CProcessGroupInterface::SetInterfaceVersion(std::int32_t version)
     gInterfaceVersion = version;
     return kNoErr;
 }
+
+// ---- slots 151-168: plug-in specs, stems, files ----
 
 std::int32_t CProcessGroupInterface::SetPlugInSpec(TypeID /*type*/, InstanceID /*instance*/, SFicPlugInSpec* /*spec*/)
 {
@@ -1134,6 +1085,8 @@ std::int32_t CProcessGroupInterface::HostRoutine172(TypeID /*type*/, InstanceID 
     return kNoErr;
 }
 
+// ---- slots 169-171 ----
+
 std::int32_t CProcessGroupInterface::GetTimeCodeKind()
 {
     return mTimeCodeKind;
@@ -1147,4 +1100,86 @@ std::int32_t CProcessGroupInterface::GetTimeCodeValue()
 std::int32_t CProcessGroupInterface::GetSampleRate()
 {
     return mSampleRate;
+}
+
+// ---- slot 172: the deleting destructor ----
+
+CProcessGroupInterface::~CProcessGroupInterface() = default;
+
+// ---- host data and module-wide values ----
+
+void CProcessGroupInterface::SetHostData(void* data)
+{
+    mHostData = data;
+}
+
+std::int32_t CProcessGroupInterface::InterfaceVersion()
+{
+    return gInterfaceVersion;
+}
+
+HostCallbackProc CProcessGroupInterface::HostCallback()
+{
+    return gHostCallback;
+}
+
+// ---- helpers: request blocks and the lock's yield ----
+
+std::int32_t CProcessGroupInterface::SendHostRequest(std::int16_t selector, std::initializer_list<std::uintptr_t> words,
+                                                     std::initializer_list<std::int16_t> values)
+{
+    if (!gHostCallback)
+        return kErrNoHostCallback;
+    const HostLibraryTable& host = HostLibraries();
+    const std::size_t size = words.size() * sizeof(std::uintptr_t) + values.size() * sizeof(std::int16_t);
+    HostHandle handle = host.NewHandle ? host.NewHandle(static_cast<std::int32_t>(size)) : nullptr;
+    if (!handle || !*handle)
+        return kErrNoRequestHandle;
+    if (host.LockHandle)
+        host.LockHandle(handle);
+    unsigned char* block = static_cast<unsigned char*>(*handle);
+    for (std::uintptr_t word : words)
+    {
+        std::memcpy(block, &word, sizeof word);
+        block += sizeof word;
+    }
+    for (std::int16_t value : values)
+    {
+        std::memcpy(block, &value, sizeof value);
+        block += sizeof value;
+    }
+    const std::int16_t answer = gHostCallback(selector, nullptr, handle);
+    if (host.UnlockHandle)
+        host.UnlockHandle(handle);
+    if (host.DisposeHandle)
+        host.DisposeHandle(handle);
+    return answer;
+}
+
+std::int32_t CProcessGroupInterface::SendRequest10(std::int32_t* out1, std::int32_t* out2, std::int16_t a,
+                                                   std::int16_t b, std::int16_t c, std::int16_t d)
+{
+    SetOut(out1, 0);
+    SetOut(out2, 0);
+    std::intptr_t takesRequest17 = 0;
+    const HostLibraryTable& host = HostLibraries();
+    const bool use17 =
+        host.FicGestalt && host.FicGestalt(kGestaltRequest17, &takesRequest17) == kNoErr && takesRequest17 != 0;
+    if (use17)
+        return SendHostRequest(kRequest17, {Word(out1), Word(out2), Word(mHostData)}, {d, c, b, a});
+    return SendHostRequest(kRequest10, {Word(out1), Word(out2), Word(mHostData)}, {0, 0, 0, 0});
+}
+
+std::int32_t CProcessGroupInterface::YieldLock()
+{
+    AcquireGroupLock();
+    const std::int32_t nesting = ReleaseGroupLock();
+    for (std::int32_t level = nesting; level > 0;)
+        level = ReleaseGroupLock();
+    WaitScratch scratch{};
+    if (HostLibraries().WaitNextEvent)
+        HostLibraries().WaitNextEvent(/*zero=*/0, &scratch);
+    for (std::int32_t i = 0; i < nesting; ++i)
+        AcquireGroupLock();
+    return kNoErr;
 }

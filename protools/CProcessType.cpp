@@ -71,6 +71,8 @@ HostHandle FindNamedResource(FourCharCode type, const unsigned char* name)
 }
 } // namespace
 
+// ---- construction and the group's calls ----
+
 CProcessType::CProcessType()
     : mSampleRate(gPlugInGroup ? gPlugInGroup->GetSampleRate() : kDefaultSampleRate),
       mTimeCodeKind(gPlugInGroup ? gPlugInGroup->GetTimeCodeKind() : kDefaultTimeCodeKind),
@@ -119,6 +121,8 @@ std::int32_t CProcessType::GetNumProcesses()
 {
     return static_cast<std::int32_t>(mProcesses.size());
 }
+
+// ---- identity and description ----
 
 std::int32_t CProcessType::GetTypeName(std::int32_t maxLength, unsigned char* out)
 {
@@ -201,6 +205,8 @@ std::int32_t CProcessType::Routine167(InstanceID /*ignored*/, std::int32_t* out)
     return kNoErr;
 }
 
+// ---- calling every instance, or the one named ----
+
 template <typename Operation>
 std::int32_t CProcessType::EachProcess(Operation operation)
 {
@@ -242,6 +248,8 @@ std::int32_t CProcessType::ForwardOrZero(InstanceID instance, Member member, Arg
 {
     return ForwardOr(kNoErr, instance, member, args...);
 }
+
+// ---- values broadcast by the group ----
 
 std::int32_t CProcessType::SetSampleRate(std::int32_t rate)
 {
@@ -291,6 +299,8 @@ std::int32_t CProcessType::GroupEventHook2()
     return kNoErr;
 }
 
+// ---- instances ----
+
 std::int32_t CProcessType::CreateProcess(std::int32_t* outInstance)
 {
     if (!IsOpenedByWinPlugInOpen())
@@ -324,6 +334,8 @@ std::int32_t CProcessType::GetInstanceWordB(InstanceID instance, std::int32_t* o
     SetOut(out, ProcessOrThrow(instance).GetInstanceWordB());
     return kNoErr;
 }
+
+// ---- forwarded: events, views and resource look-ups ----
 
 std::int32_t CProcessType::HandleNullEvent(InstanceID instance, EventRecord* event)
 {
@@ -400,6 +412,8 @@ std::int32_t CProcessType::DeactivateView(InstanceID instance)
     return ForwardToProcess(instance, &CProcess::DeactivateView);
 }
 
+// ---- forwarded: formats and connections ----
+
 std::int32_t CProcessType::SetInputFormat(InstanceID instance, std::int16_t format)
 {
     return ForwardToProcess(instance, &CProcess::SetInputFormat, format);
@@ -444,6 +458,8 @@ std::int32_t CProcessType::DisconnectOutput(InstanceID instance, std::int32_t in
 {
     return ForwardToProcess(instance, &CProcess::DisconnectOutput, index);
 }
+
+// ---- forwarded: controls ----
 
 std::int32_t CProcessType::BypassControlIndex(InstanceID instance, std::int32_t* out)
 {
@@ -501,6 +517,8 @@ std::int32_t CProcessType::Routine121(InstanceID instance, std::uint32_t value, 
 {
     return ForwardOrZero(instance, &CProcess::Routine121, value, a, b, c);
 }
+
+// ---- forwarded: bypass and meters ----
 
 std::int32_t CProcessType::SetMasterBypass(InstanceID instance, std::int32_t control, std::uint8_t on)
 {
@@ -593,6 +611,8 @@ std::int32_t CProcessType::Routine164(InstanceID instance, std::int32_t a, std::
     return ForwardToProcess(instance, &CProcess::Routine164, a, b);
 }
 
+// ---- forwarded: chunks ----
+
 std::int32_t CProcessType::GetNumChunks(InstanceID instance, std::int32_t* out)
 {
     return ForwardToProcess(instance, &CProcess::GetNumChunks, out);
@@ -642,6 +662,8 @@ std::int32_t CProcessType::GetControlChangeCount(InstanceID instance, std::int32
 {
     return ForwardToProcess(instance, &CProcess::GetControlChangeCount, out);
 }
+
+// ---- forwarded: further routines ----
 
 std::int32_t CProcessType::Routine71(InstanceID instance, std::int32_t value, std::uint8_t flag)
 {
@@ -704,6 +726,8 @@ std::int32_t CProcessType::Routine105(InstanceID instance, std::int32_t* out)
 {
     return ForwardToProcess(instance, &CProcess::Routine105, out);
 }
+
+// ---- forwarded: control values and more queries ----
 
 std::int32_t CProcessType::AddToControlValue(InstanceID instance, std::int32_t control, std::int32_t delta)
 {
@@ -786,6 +810,8 @@ std::int32_t CProcessType::Routine130(InstanceID instance, std::int32_t a)
 {
     return ForwardToProcess(instance, &CProcess::Routine130, a);
 }
+
+// ---- forwarded: plug-in specs, stems and files ----
 
 std::int32_t CProcessType::SetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec)
 {
@@ -880,44 +906,12 @@ std::int32_t CProcessType::Routine172(InstanceID instance, IACFUnknown** out)
     });
 }
 
+// ---- resources of the variant ----
+
 void CProcessType::PreloadResources()
 {
     for (FourCharCode resourceType : kPreloadedResourceTypes)
         GetCachedResource(resourceType);
-}
-
-ResourceBlock CProcessType::GetCachedResource(FourCharCode resourceType)
-{
-    // Uses are counted, not timed: blocks read within one host tick keep
-    // their order.
-    const std::uint32_t now = ++mUseCount;
-    for (CacheEntry& entry : mResourceCache)
-    {
-        if (entry.key == resourceType)
-        {
-            entry.lastUse = now;
-            return {entry.data.get(), entry.size};
-        }
-    }
-    CacheEntry* oldest = nullptr;
-    for (CacheEntry& entry : mResourceCache)
-    {
-        if (entry.lastUse == std::numeric_limits<std::uint32_t>::max())
-            continue;
-        if (!oldest || entry.lastUse < oldest->lastUse)
-            oldest = &entry;
-    }
-    if (!oldest)
-        return {nullptr, 0};
-    oldest->data.reset();
-    oldest->size = 0;
-    const ResourceBlock loaded = LoadResource(resourceType);
-    // LoadResource hands over a block of its own making.
-    oldest->data.reset(const_cast<unsigned char*>(loaded.data));
-    oldest->size = loaded.data ? loaded.size : 0;
-    oldest->key = resourceType;
-    oldest->lastUse = now;
-    return {oldest->data.get(), oldest->size};
 }
 
 ResourceBlock CProcessType::LoadResource(FourCharCode resourceType)
@@ -963,6 +957,40 @@ ResourceBlock CProcessType::LoadResource(FourCharCode resourceType)
     return block;
 }
 
+ResourceBlock CProcessType::GetCachedResource(FourCharCode resourceType)
+{
+    // Uses are counted, not timed: blocks read within one host tick keep
+    // their order.
+    const std::uint32_t now = ++mUseCount;
+    for (CacheEntry& entry : mResourceCache)
+    {
+        if (entry.key == resourceType)
+        {
+            entry.lastUse = now;
+            return {entry.data.get(), entry.size};
+        }
+    }
+    CacheEntry* oldest = nullptr;
+    for (CacheEntry& entry : mResourceCache)
+    {
+        if (entry.lastUse == std::numeric_limits<std::uint32_t>::max())
+            continue;
+        if (!oldest || entry.lastUse < oldest->lastUse)
+            oldest = &entry;
+    }
+    if (!oldest)
+        return {nullptr, 0};
+    oldest->data.reset();
+    oldest->size = 0;
+    const ResourceBlock loaded = LoadResource(resourceType);
+    // LoadResource hands over a block of its own making.
+    oldest->data.reset(const_cast<unsigned char*>(loaded.data));
+    oldest->size = loaded.data ? loaded.size : 0;
+    oldest->key = resourceType;
+    oldest->lastUse = now;
+    return {oldest->data.get(), oldest->size};
+}
+
 std::int32_t CProcessType::GetResourceName(unsigned char* out)
 {
     TypeID id = kBlankTypeID;
@@ -979,6 +1007,8 @@ std::int32_t CProcessType::GetResourceName(unsigned char* out)
         out[1 + i] = static_cast<unsigned char>(id >> (24 - 8 * i));
     return kNoErr;
 }
+
+// ---- the instance list ----
 
 CProcess* CProcessType::FindProcess(InstanceID instance) const
 {

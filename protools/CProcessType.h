@@ -88,6 +88,8 @@ public:
     virtual std::int32_t GetInstanceWordB(InstanceID instance, std::int32_t* out);
 
     // [host] Forwarded to the instance.
+
+    // Events, views and resource look-ups.
     virtual std::int32_t HandleNullEvent(InstanceID instance, EventRecord* event);
     virtual std::int32_t GetViewRect(InstanceID instance, Rect* out);
     virtual std::int32_t SetViewPort(InstanceID instance, OpaqueGrafPtr* port);
@@ -103,6 +105,8 @@ public:
     virtual std::int32_t ViewKeyDown(InstanceID instance, EventRecord* event, std::uint8_t* handled);
     virtual std::int32_t ActivateView(InstanceID instance);
     virtual std::int32_t DeactivateView(InstanceID instance);
+
+    // Formats and connections.
     virtual std::int32_t SetInputFormat(InstanceID instance, std::int16_t format);
     virtual std::int32_t SetOutputFormat(InstanceID instance, std::int16_t format);
     virtual std::int32_t IsInputConnected(InstanceID instance, std::int32_t index, std::uint8_t* out);
@@ -112,6 +116,8 @@ public:
     virtual std::int32_t ConnectOutput(InstanceID instance, std::int32_t index, std::int32_t conversant);
     virtual std::int32_t DisconnectInput(InstanceID instance, std::int32_t index);
     virtual std::int32_t DisconnectOutput(InstanceID instance, std::int32_t index);
+
+    // Controls.
     virtual std::int32_t BypassControlIndex(InstanceID instance, std::int32_t* out);
     virtual std::int32_t IsControlAutomatable(InstanceID instance, std::int32_t control, std::int16_t* out);
     virtual std::int32_t GetControlNumSteps(InstanceID instance, std::int32_t control, std::int32_t* out);
@@ -125,6 +131,8 @@ public:
     virtual std::int32_t Routine74(InstanceID instance, std::int32_t value);
     virtual std::int32_t Routine121(InstanceID instance, std::uint32_t value, std::int16_t a, std::int16_t b,
                                     std::int16_t c);
+
+    // Bypass and meters.
     virtual std::int32_t SetMasterBypass(InstanceID instance, std::int32_t control, std::uint8_t on);
     virtual std::int32_t BypassEngaged(InstanceID instance, std::int32_t control, std::uint8_t* out);
     virtual std::int32_t Routine50(InstanceID instance, std::int32_t value, std::uint8_t flag);
@@ -144,6 +152,8 @@ public:
     virtual std::int32_t Routine162(InstanceID instance, std::int32_t a, void* p, std::uint8_t* out);
     virtual std::int32_t Routine163(InstanceID instance);
     virtual std::int32_t Routine164(InstanceID instance, std::int32_t a, std::int32_t b);
+
+    // Chunks.
     virtual std::int32_t GetNumChunks(InstanceID instance, std::int32_t* out);
     virtual std::int32_t GetChunkID(InstanceID instance, std::int32_t index, std::uint32_t* out);
     virtual std::int32_t GetChunkName(InstanceID instance, std::uint32_t chunk, std::uint8_t* out);
@@ -154,6 +164,8 @@ public:
     virtual std::int32_t Routine165(InstanceID instance, char* text);
     virtual std::int32_t Routine171(InstanceID instance, void* p);
     virtual std::int32_t GetControlChangeCount(InstanceID instance, std::int32_t* out);
+
+    // Further routines.
     virtual std::int32_t Routine71(InstanceID instance, std::int32_t value, std::uint8_t flag);
     virtual std::int32_t Routine80(InstanceID instance, std::int16_t* out);
     virtual std::int32_t Routine145(InstanceID instance, std::int32_t* out);
@@ -168,6 +180,8 @@ public:
     virtual std::int32_t Routine103(InstanceID instance, std::int16_t a, std::int32_t b, std::int32_t* out);
     virtual std::int32_t Routine104(InstanceID instance, std::int32_t* out);
     virtual std::int32_t Routine105(InstanceID instance, std::int32_t* out);
+
+    // Control values and more queries.
     virtual std::int32_t AddToControlValue(InstanceID instance, std::int32_t control, std::int32_t delta);
     virtual std::int32_t Routine82(InstanceID instance, std::int32_t control, std::int32_t* out);
     virtual std::int32_t Routine85(InstanceID instance, void** out);
@@ -186,6 +200,8 @@ public:
     virtual std::int32_t Routine156(InstanceID instance, std::int32_t a, std::int32_t b, std::int32_t c,
                                     std::int32_t* out);
     virtual std::int32_t Routine130(InstanceID instance, std::int32_t a);
+
+    // Plug-in specs, stems and files.
     virtual std::int32_t SetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec);
     virtual std::int32_t GetPlugInSpec(InstanceID instance, SFicPlugInSpec* spec);
     virtual std::int32_t Routine141(InstanceID instance, SFicPlugInSpec* spec, std::int32_t a, std::int32_t* out);
