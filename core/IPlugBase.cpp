@@ -10,7 +10,7 @@
 #include <new>
 
 #include "core/IPlugResources.h"
-#include "editor/IEditorCanvas.h"
+#include "core/EditorLink.h"
 
 namespace
 {
@@ -311,17 +311,17 @@ bool IPlugBase::OnEditorKey(int, IMouseKeys*)
     return false;
 }
 
-void IPlugBase::AttachEditor(IEditorCanvas* canvas)
+void IPlugBase::AttachEditor(EditorLink* editor)
 {
-    if (!canvas)
+    if (!editor)
         return;
-    mEditor = canvas;
+    mEditor = editor;
     {
         LockGuard lock(&mLock);
         for (int i = 0; i < NParams(); ++i)
-            canvas->UpdateControlsFromPlug(i, mParams.Get(i)->NormalizedValue(), /*normalised=*/true);
+            editor->UpdateControlsFromPlug(i, mParams.Get(i)->NormalizedValue(), /*normalised=*/true);
     }
-    canvas->CreateDrawSurface();
+    editor->CreateDrawSurface();
 }
 
 void IPlugBase::SetLatencyFrames(int frames)

@@ -35,7 +35,7 @@
 #include "core/VorriktClient.h"
 #include "platform/Lock.h"
 
-class IEditorCanvas;
+class EditorLink;
 class IPlugResources;
 class StateChunk;
 struct PresetSlot;
@@ -147,10 +147,10 @@ public:
     virtual void OnEditorRectDrawn(const IBounds& rect);                  // 49 [editor]
     virtual bool OnEditorKey(int key, IMouseKeys* modifiers);             // 50 [editor]
     virtual void PrepareForHost() = 0;                                    // 51 [host]
-    // Takes ownership of canvas; null does nothing. The base reaches the
-    // canvas only through its virtual operations (editor/IEditorCanvas.h),
-    // so this library does not link the editor's.
-    virtual void AttachEditor(IEditorCanvas* canvas);                        // 52 [host][locked][allocates]
+    // Takes ownership of editor; null does nothing. The base reaches its
+    // editor only through EditorLink (core/EditorLink.h), so this library
+    // does not link the editor's.
+    virtual void AttachEditor(EditorLink* editor);                           // 52 [host][locked][allocates]
     virtual void SetLatencyFrames(int frames);                               // 53 [host][caller locks]
     virtual bool SendMidiMessage(MidiMessage* message) = 0;                  // 54 [audio]
     virtual bool SendMidiMessages(PointerListOf<MidiMessage>* messages) = 0; // 55 [audio]
@@ -215,7 +215,7 @@ public:
     bool HasSidechain() const { return mHasSidechain; }
     bool ControllerMapping() const { return mControllerMapping; }
     IPlugResources* Resources() const { return mResources; }
-    IEditorCanvas* Editor() const { return mEditor; }
+    EditorLink* Editor() const { return mEditor; }
     // Set by host requests. [host, audio][caller locks]
     int HostKindValue() const { return mHostKind; }
     int HostVersion() const { return mHostVersion; }
@@ -324,7 +324,7 @@ private:
     std::int32_t mBlockSize = 0;
     std::int32_t mLatency = 0;
     PointerListOf<IPlugParam> mParams;
-    IEditorCanvas* mEditor = nullptr;
+    EditorLink* mEditor = nullptr;
     PointerListOf<PresetSlot> mPresets;
     std::int32_t mCurrentPreset = 0;
     // Pointer arrays handed to ProcessBlock (one double* per channel) and

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/StateChunk.h"
-#include "editor/IEditorCanvas.h"
+#include "core/EditorLink.h"
 
 namespace
 {

@@ -38,7 +38,20 @@ IEditorCanvas::IEditorCanvas(IPlugBase* plug, int width, int height, int framesP
 {
 }
 
-void IEditorCanvas::DeleteControls()
+void IEditorCanvas::EditorSize(int* width, int* height) const
+{
+    if (width)
+        *width = mWidth;
+    if (height)
+        *height = mHeight;
+}
+
+IEditorCanvas* CanvasOf(const IPlugBase* plug)
+{
+    return plug ? static_cast<IEditorCanvas*>(plug->Editor()) : nullptr;
+}
+
+IEditorCanvas::~IEditorCanvas()
 {
     for (int i = mControls.Count() - 1; i >= 0; --i)
     {
@@ -290,7 +303,7 @@ void IEditorCanvas::Resize(int width, int height)
 
 // ---- parameter values ----
 
-void IEditorCanvas::UpdateControls(int index, double value, bool normalised)
+void IEditorCanvas::UpdateControlsFromPlug(int index, double value, bool normalised)
 {
     const IPlugParam* param = mPlug->ParamAt(index);
     if (!param)
@@ -330,6 +343,11 @@ void IEditorCanvas::FlushQueue()
         if (param)
             mPlug->SetParameterFromGUI(index, param->NormalizedValue(), empty.Bytes());
     }
+}
+
+void IEditorCanvas::DestroyMessageWindow()
+{
+    ClearQueuedParameters();
 }
 
 void IEditorCanvas::ClearQueuedParameters()

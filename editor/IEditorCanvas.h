@@ -6,15 +6,8 @@
 //
 // It declares every virtual operation of an editor. The drawing operations
 // belong to the drawing layer and the window, prompt and dialog operations
-// to the window layer; they are abstract here.
-//
-// The plug-in base holds the canvas and reaches it only through virtual
-// operations (CreateDrawSurface, UpdateControlsFromPlug, the window
-// operations, the destructor), so the core library needs this header but
-// not this library. For that the class has no key function: every virtual
-// operation with a body is defined here and forwards to the library's
-// non-virtual code, so the class's type information is emitted wherever it
-// is needed (the sanitizer's checks need it in the core library).
+// to the window layer; they are abstract here. Those the plug-in base and
+// the host adapters call come first, from EditorLink (core/EditorLink.h).
 //
 // Calling contexts as defined in core/IPlugBase.h.
 #pragma once
@@ -22,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/EditorLink.h"
 #include "core/GrowBuffer.h"
 #include "editor/EditorTypes.h"
 
@@ -56,7 +50,7 @@ constexpr int kDefaultFramesPerSecond = 24;
 // Consecutive clean timer ticks after which every control gets IdleTick.
 constexpr int kCleanPassesBeforeIdle = 21;
 
-class IEditorCanvas
+class IEditorCanvas : public EditorLink
 {
 public:
     // frames per second <= 0 becomes 24. [host][allocates]
@@ -65,7 +59,7 @@ public:
     IEditorCanvas& operator=(const IEditorCanvas&) = delete;
 
     // ---- virtual operations, in slot order ----
-    virtual void CreateDrawSurface() = 0;                                   // 0 [host]
+    void CreateDrawSurface() override = 0;                                  // 0 [host]
     virtual bool PresentRect(void* deviceContext, const IBounds& rect) = 0; // 1 [editor]
     virtual bool PresentToWindow(const IBounds& rect) = 0;                  // 2 [editor]
     virtual bool BlitBitmap(IBitmapStrip* strip, const IBounds& destination, int sourceX, int sourceY,
@@ -104,17 +98,17 @@ public:
                                 const char* extensions) = 0;           // 25 [editor]
     virtual bool AskForColour(IColour* colour, const char* title) = 0; // 26 [editor]
     virtual bool OpenWebPage(const char* url, const char* caption, const char* confirmText,
-                             const char* errorText) = 0;             // 27 [editor]
-    virtual bool SpareQuery() { return false; }                      // 28, never called
-    virtual void* OpenEditorWindow(void* parentWindow) = 0;          // 29 [host]
-    virtual void SpareHookA() {}                                     // 30, never called
-    virtual void SpareHookB() {}                                     // 31, never called
-    virtual void CreateMessageWindow() {}                            // 32 [host]
-    virtual void DestroyMessageWindow() { ClearQueuedParameters(); } // 33 [host]
-    virtual void CloseEditorWindow() = 0;                            // 34 [host]
-    virtual void* WindowHandle() = 0;                                // 35 [host, editor]
+                             const char* errorText) = 0;     // 27 [editor]
+    virtual bool SpareQuery() { return false; }              // 28, never called
+    void* OpenEditorWindow(void* parentWindow) override = 0; // 29 [host]
+    virtual void SpareHookA() {}                             // 30, never called
+    virtual void SpareHookB() {}                             // 31, never called
+    virtual void CreateMessageWindow() {}                    // 32 [host]
+    void DestroyMessageWindow() override;                    // 33 [host]
+    void CloseEditorWindow() override = 0;                   // 34 [host]
+    virtual void* WindowHandle() = 0;                        // 35 [host, editor]
     // Deletes the controls, the last attached first.
-    virtual ~IEditorCanvas() { DeleteControls(); } // 36 [host]
+    ~IEditorCanvas() override; // 36 [host]
     virtual IBitmapStrip LoadBitmapStrip(int id, const char* fileName, int frames, bool sideBySide,
                                          bool useCache) = 0;                                    // 37 [host, editor]
     virtual IBitmapStrip LoadIconStrip(int id, const char* fileName, int size) = 0;             // 38 [editor]
@@ -154,12 +148,9 @@ public:
     virtual void DropBitmap(IBitmapStrip* strip) = 0;                                              // 54 [editor]
     // Converts a plain value to normalised unless normalised is set; an
     // index naming no parameter does nothing; then UpdateControlsNormalized.
-    // Virtual so that the plug-in base reaches it without linking the
-    // editor. [host, editor, audio][caller locks]
-    virtual void UpdateControlsFromPlug(int index, double value, bool normalised)
-    {
-        UpdateControls(index, value, normalised);
-    } // 55
+    // [host, editor, audio][caller locks]
+    void UpdateControlsFromPlug(int index, double value, bool normalised) override; // 55
+    void EditorSize(int* width, int* height) const override;                        // 56 [host]
 
     // ---- control list ----
     // Appends the control, which the canvas then owns; its index, or -1
@@ -233,11 +224,9 @@ protected:
 private:
     // The bodies of the virtual operations above.
     void Resize(int width, int height);
-    void DeleteControls();
     int InsertBackground(int id, const char* fileName, int paramIndex, int frames, bool wheelOverride);
     void QueueParameter(int index, double normalised);
     void FlushQueue();
-    void UpdateControls(int index, double value, bool normalised);
     // The control at index, or null for an index outside the list.
     IControl* Control(int index) const { return mControls.Get(index); }
     // Forgets the capture; a control that a press captured gets MouseUp.
@@ -264,3 +253,7 @@ private:
     bool mHoverHandling = false;
     std::vector<std::int32_t> mQueued;
 };
+
+// The editor canvas a plug-in holds, or null (also for a null plug-in).
+// Every editor a plug-in of this framework holds is a canvas. [any thread]
+IEditorCanvas* CanvasOf(const IPlugBase* plug);

@@ -124,7 +124,7 @@ void EffectPlugin::BuildWithEditor(const std::function<void()>& start, const std
 
 void EffectPlugin::RefreshControls(std::initializer_list<int> indexes)
 {
-    IEditorCanvas* editor = Editor();
+    IEditorCanvas* editor = CanvasOf(this);
     if (!editor)
         return;
     for (int index : indexes)

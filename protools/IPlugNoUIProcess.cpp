@@ -108,7 +108,7 @@ void IPlugNoUIProcess::AdoptPlugin(IPlugRTAS* plugin)
 
 IEditorCanvas* IPlugNoUIProcess::GetEditorCanvas()
 {
-    return mPlugin ? mPlugin->Editor() : nullptr;
+    return CanvasOf(mPlugin);
 }
 
 int IPlugNoUIProcess::InputCount()
@@ -309,7 +309,7 @@ void IPlugNoUIProcess::ControlValueToAlgorithm(std::int32_t control)
     InstanceLock lock(mPlugin);
     IPlugParam* parameter = mPlugin->ParamAt(param);
     parameter->SetFromNormalized(t);
-    if (IEditorCanvas* editor = mPlugin->Editor())
+    if (EditorLink* editor = mPlugin->Editor())
         editor->UpdateControlsFromPlug(param, parameter->NormalizedValue(), /*normalised=*/true);
     mPlugin->OnParameterChanged(param);
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/IPlugFactory.h"
-#include "editor/IEditorCanvas.h"
+#include "core/EditorLink.h"
 
 namespace
 {
@@ -43,7 +43,7 @@ IPlugRTAS::IPlugRTAS(HostCallback, IPlugResources* resources, int nParams, const
 IPlugRTAS::~IPlugRTAS()
 {
     // No timer of the editor may outlive the instance.
-    if (IEditorCanvas* editor = Editor())
+    if (EditorLink* editor = Editor())
         editor->DestroyMessageWindow();
 }
 
@@ -168,11 +168,11 @@ bool IPlugRTAS::OnEditorKey(int, IMouseKeys*)
     return false;
 }
 
-void IPlugRTAS::AttachEditor(IEditorCanvas* canvas)
+void IPlugRTAS::AttachEditor(EditorLink* editor)
 {
     // The custom view sizes itself: no editor rectangle is published.
-    if (canvas)
-        IPlugBase::AttachEditor(canvas);
+    if (editor)
+        IPlugBase::AttachEditor(editor);
 }
 
 bool IPlugRTAS::SendMidiMessage(MidiMessage*)

@@ -75,7 +75,7 @@ public:
     void OnEditorRectDrawn(const IBounds&) override {}                    // [editor]
     bool OnEditorKey(int, IMouseKeys*) override;                          // [editor]
     void PrepareForHost() override {}                                     // [host]
-    void AttachEditor(IEditorCanvas* canvas) override;                    // [host][locked][allocates]
+    void AttachEditor(EditorLink* editor) override;                       // [host][locked][allocates]
     void SetLatencyFrames(int) override {}                                // [host][caller locks]
     bool SendMidiMessage(MidiMessage* message) override;                  // [audio]
     bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/Helpers.h"
-#include "editor/IEditorCanvas.h"
+#include "core/EditorLink.h"
 
 namespace
 {
@@ -239,13 +239,16 @@ void IPlugVST::PrepareForHost()
     }
 }
 
-void IPlugVST::AttachEditor(IEditorCanvas* canvas)
+void IPlugVST::AttachEditor(EditorLink* editor)
 {
-    if (!canvas)
+    if (!editor)
         return;
-    IPlugBase::AttachEditor(canvas);
+    IPlugBase::AttachEditor(editor);
     mEffect.flags |= VstEffectFlags::HasEditor;
-    SetEditorRect(canvas->Width(), canvas->Height());
+    int width = 0;
+    int height = 0;
+    editor->EditorSize(&width, &height);
+    SetEditorRect(width, height);
 }
 
 void IPlugVST::SetLatencyFrames(int frames)
@@ -342,8 +345,8 @@ std::intptr_t IPlugVST::Dispatch(std::int32_t opcode, std::int32_t index, std::i
     {
     case VstOpcode::Close:
     {
-        if (IEditorCanvas* canvas = Editor())
-            canvas->DestroyMessageWindow();
+        if (EditorLink* editor = Editor())
+            editor->DestroyMessageWindow();
         // The lock lives inside this instance: leave it before deleting,
         // and touch nothing afterwards.
         lock.Release();
@@ -753,7 +756,7 @@ void ZENTRICE_VST_CALL VSTSetParameter(AEffect* effect, std::int32_t index, floa
         param->SetFromNormalized(value);
         plug->OnParameterChanged(index);
         // The controls show the value as the law has quantised it.
-        if (IEditorCanvas* editor = plug->Editor())
+        if (EditorLink* editor = plug->Editor())
             editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
     }
     catch (...)

@@ -45,7 +45,7 @@ public:
     int HostId() override;                                                // [host]
     void ResizeEditorArea(int width, int height) override;                // [editor]
     void PrepareForHost() override;                                       // [host]
-    void AttachEditor(IEditorCanvas* canvas) override;                    // [host][locked][allocates]
+    void AttachEditor(EditorLink* editor) override;                       // [host][locked][allocates]
     void SetLatencyFrames(int frames) override;                           // [host][caller locks]
     bool SendMidiMessage(MidiMessage* message) override;                  // [audio]
     bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]

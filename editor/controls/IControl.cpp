@@ -254,8 +254,8 @@ void IControl::TakePlugValue(double normalised, int binding)
 void IControl::AttachTooltip(const TextBuffer* text)
 {
     mTooltip.Set(text ? text->Text() : "");
-    if (mPlug && mPlug->Editor())
-        mPlug->Editor()->RegisterTooltip(this, mTooltip.Text());
+    if (IEditorCanvas* canvas = CanvasOf(mPlug))
+        canvas->RegisterTooltip(this, mTooltip.Text());
 }
 
 void IControl::TakeUserData(const TextBuffer* data, int binding)
@@ -335,9 +335,10 @@ void IControl::PushBinding(int i)
 void IControl::OpenValuePrompt()
 {
     const int index = mBindings.Count() > 0 ? mBindings.EffectiveParamIndex(0) : -1;
-    if (index < 0 || mPromptDisabled || !mPlug->Editor())
+    IEditorCanvas* canvas = CanvasOf(mPlug);
+    if (index < 0 || mPromptDisabled || !canvas)
         return;
-    mPlug->Editor()->PromptControlValue(this, mPlug->ParamAt(index));
+    canvas->PromptControlValue(this, mPlug->ParamAt(index));
     mChangedSincePaint = true;
 }
 

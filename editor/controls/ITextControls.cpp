@@ -12,12 +12,6 @@ constexpr int kCaptionTextSize = 80;
 // Where a file selector's image is read from.
 constexpr int kSelectorSourceX = 1;
 constexpr int kSelectorSourceY = 0;
-
-// The canvas of the control's plug-in, or null.
-IEditorCanvas* EditorOf(const IControl& control)
-{
-    return control.Plug() ? control.Plug()->Editor() : nullptr;
-}
 } // namespace
 
 // ---- text ----
@@ -110,7 +104,7 @@ bool IURLControl::Paint(IEditorCanvas*)
 
 void IURLControl::PressAction(int, int, const IMouseKeys&)
 {
-    IEditorCanvas* canvas = EditorOf(*this);
+    IEditorCanvas* canvas = CanvasOf(Plug());
     if (!canvas)
         return;
     // No error text: a page that cannot be opened shows no message.
@@ -150,7 +144,7 @@ bool IFileSelectorControl::NeedsRedraw()
 
 void IFileSelectorControl::PressAction(int, int, const IMouseKeys&)
 {
-    IEditorCanvas* canvas = EditorOf(*this);
+    IEditorCanvas* canvas = CanvasOf(Plug());
     if (!canvas)
         return;
     mState = kFileSelectorSelecting;

@@ -1,6 +1,7 @@
-# Fails when a library that calls the editor canvas without linking it
-# (LIBRARIES: core, VST 2 adapter) needs a symbol that the editor's library
-# (EDITOR) defines: the dependency must run from the editor to the core only.
+# Fails when a library that reaches the editor without linking it
+# (LIBRARIES: the core and the host adapters) needs a symbol that the
+# editor's library (EDITOR) defines: the dependency must run from the editor
+# to the core only.
 # NM lists symbols; mingw's nm reads Windows archives alike.
 execute_process(COMMAND ${NM} --defined-only ${EDITOR} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -33,4 +34,4 @@ foreach(library IN LISTS libraries)
         endif()
     endforeach()
 endforeach()
-message(STATUS "core and adapter need nothing from the editor's library (${count} symbols checked)")
+message(STATUS "core and adapters need nothing from the editor's library (${count} symbols checked)")

@@ -78,7 +78,7 @@ void TimerTick(benchmark::State& state)
     const std::unique_ptr<IPlugBase> plug = MakeInstance(state);
     if (!plug || !plug->Editor())
         return;
-    IEditorCanvas* editor = plug->Editor();
+    IEditorCanvas* editor = CanvasOf(plug.get());
     editor->MarkAllControlsDirty();
     Tick(editor);
     for (auto _ : state)
@@ -91,7 +91,7 @@ void OpenEditor(benchmark::State& state)
     const std::unique_ptr<IPlugBase> plug = MakeInstance(state);
     if (!plug || !plug->Editor())
         return;
-    IEditorCanvas* editor = plug->Editor();
+    IEditorCanvas* editor = CanvasOf(plug.get());
     for (auto _ : state)
     {
         editor->MarkAllControlsDirty();

@@ -278,7 +278,7 @@ void ExpectEditorFromTheShippedLayout(bool gainReductionMeter)
     HostedPlugin<Desc> hosted;
     ASSERT_TRUE(hosted.Created());
     auto& plug = hosted.Plug();
-    IEditorCanvas* editor = plug.Editor();
+    IEditorCanvas* editor = CanvasOf(&plug);
     ASSERT_NE(editor, nullptr);
     EXPECT_NE(hosted.Effect()->flags & VstEffectFlags::HasEditor, 0);
     const IPlugXML layout(install.LayoutPath().c_str());
@@ -342,7 +342,7 @@ void ExpectWheelMovesEveryKnobByItsStep()
     TestInstall<Desc> install;
     HostedPlugin<Desc> hosted;
     ASSERT_TRUE(hosted.Created());
-    IEditorCanvas* editor = hosted.Plug().Editor();
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
     ASSERT_NE(editor, nullptr);
     const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
     EXPECT_FALSE(knobs.empty());
@@ -413,7 +413,7 @@ void ExpectTypedReadoutTextsSetTheirValues()
     TestInstall<Desc> install;
     HostedPlugin<Desc> hosted;
     ASSERT_TRUE(hosted.Created());
-    IEditorCanvas* editor = hosted.Plug().Editor();
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
     ASSERT_NE(editor, nullptr);
     const std::vector<ICaptionControl*> readouts = BoundControls<ICaptionControl>(editor);
     EXPECT_FALSE(readouts.empty());

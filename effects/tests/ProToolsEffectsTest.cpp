@@ -138,7 +138,7 @@ TEST_P(ProToolsEffectsTest, StandsOnTheProToolsAdapterWithItsEditor)
     EXPECT_EQ(plug->HostVersion(), 0);
     // The editor is the same code as in the VST 2 build.
     ASSERT_NE(plug->Editor(), nullptr);
-    EXPECT_GT(plug->Editor()->Width(), 0);
+    EXPECT_GT(CanvasOf(plug.get())->Width(), 0);
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_FALSE(plug->IsInputConnected(c));

@@ -114,7 +114,7 @@ public:
     }
     void CloseModuleResourceFile(std::int16_t) override { ++resourceFileCloses; }
     IPlugRTAS* GetPlugin() override { return mPlugin; }
-    IEditorCanvas* GetEditorCanvas() override { return mPlugin->Editor(); }
+    IEditorCanvas* GetEditorCanvas() override { return CanvasOf(mPlugin); }
 
 private:
     IPlugRTAS* mPlugin;
@@ -208,7 +208,7 @@ protected:
         PumpFor(300);
     }
     HWND Child() const { return static_cast<HWND>(ui->ChildWindow()); }
-    HWND Editor() const { return static_cast<HWND>(plugin->Editor()->WindowHandle()); }
+    HWND Editor() const { return static_cast<HWND>(CanvasOf(plugin.get())->WindowHandle()); }
 
     HMODULE mModule = nullptr;
     std::unique_ptr<IPlugRTAS> plugin;
@@ -223,8 +223,8 @@ TEST_F(CustomUIWindowTest, TheEditorOpensInAChildWindowAtItsPlace)
 {
     EXPECT_EQ(0, rect[0]);
     EXPECT_EQ(0, rect[1]);
-    EXPECT_EQ(plugin->Editor()->Width(), rect[2]);
-    EXPECT_EQ(plugin->Editor()->Height(), rect[3]);
+    EXPECT_EQ(CanvasOf(plugin.get())->Width(), rect[2]);
+    EXPECT_EQ(CanvasOf(plugin.get())->Height(), rect[3]);
     Open();
 
     HWND child = Child();
@@ -294,13 +294,13 @@ TEST_F(CustomUIWindowTest, DeletingTheCustomUIWithTheViewOpenLeavesNoWindow)
     EXPECT_FALSE(IsWindow(child));
     EXPECT_FALSE(IsWindow(editor));
     EXPECT_EQ(0, ChildCount(host));
-    EXPECT_EQ(nullptr, plugin->Editor()->WindowHandle());
+    EXPECT_EQ(nullptr, CanvasOf(plugin.get())->WindowHandle());
 }
 
 TEST_F(CustomUIWindowTest, AClickAndADragReachTheProcessAsOneGesture)
 {
     Open();
-    IEditorCanvas* canvas = plugin->Editor();
+    IEditorCanvas* canvas = CanvasOf(plugin.get());
     int knob = -1;
     for (int i = 1; i < canvas->ControlCount() && knob < 0; ++i)
     {

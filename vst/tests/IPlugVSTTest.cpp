@@ -409,7 +409,7 @@ TEST_F(VstAdapter, EditorAttachedSetsFlagRectAndWindowRequests)
     EXPECT_EQ(rect->bottom, 200);
     EXPECT_EQ(rect->right, 500);
     // The canvas's own resize reaches the rectangle through the base.
-    plug->Editor()->ResizeEditor(640, 480);
+    CanvasOf(plug)->ResizeEditor(640, 480);
     EXPECT_EQ(rect->bottom, 480);
     EXPECT_EQ(rect->right, 640);
 

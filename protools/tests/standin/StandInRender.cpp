@@ -547,7 +547,7 @@ public:
             return;
         param->SetFromNormalized(normalised);
         mPlug->OnParameterChanged(index);
-        if (IEditorCanvas* editor = mPlug->Editor())
+        if (EditorLink* editor = mPlug->Editor())
             editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
     }
 
