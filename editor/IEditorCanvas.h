@@ -58,7 +58,8 @@ public:
     IEditorCanvas(const IEditorCanvas&) = delete;
     IEditorCanvas& operator=(const IEditorCanvas&) = delete;
 
-    // ---- virtual operations, in slot order ----
+    // ---- virtual operations, numbered in the editor's own order (those of
+    // EditorLink, marked override, come first in the table) ----
     void CreateDrawSurface() override = 0;                                  // 0 [host]
     virtual bool PresentRect(void* deviceContext, const IBounds& rect) = 0; // 1 [editor]
     virtual bool PresentToWindow(const IBounds& rect) = 0;                  // 2 [editor]
