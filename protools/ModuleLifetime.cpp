@@ -2,13 +2,18 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
 #include "protools/IPlugNoUIGroup.h"
+#include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 
+namespace
+{
+// Module-wide state, from load to unload.
 void* gModuleHandle = nullptr;
 OpenCloseHook gOpenCloseHook = nullptr;
 std::int32_t gOpenCount = 0;
@@ -18,8 +23,6 @@ char gModulePath[256] = {};
 char gResourceFilePath[260] = {};
 CProcessGroupInterface* gPlugInGroup = nullptr;
 
-namespace
-{
 const char kResourceFileSuffix[] = ".rsr";
 
 struct ModuleFileRecord
@@ -209,27 +212,19 @@ void SetPlugInGroupCreator(PlugInGroupCreator creator)
     gGroupCreator = creator;
 }
 
-const HostFileRecord* GetModuleFileRecord()
+std::int32_t ModuleOpenCount()
 {
-    if (!gModuleFileRecord.built)
-    {
-        char path[256];
-        std::strncpy(path, gModulePath, 255);
-        path[255] = '\0';
-        const HostLibraryTable& host = HostLibraries();
-        unsigned char* text = reinterpret_cast<unsigned char*>(path);
-        if (host.CToPascalText)
-            host.CToPascalText(path, text);
-        if (host.MakeFileRecord)
-            host.MakeFileRecord(/*volume=*/0, /*directory=*/0, text, &gModuleFileRecord.record);
-        gModuleFileRecord.built = true;
-    }
-    return &gModuleFileRecord.record;
+    return gOpenCount;
 }
 
-bool IsOpenedByWinPlugInOpen()
+const char* ModulePath()
 {
-    return gOpenedByWinPlugInOpen;
+    return gModulePath;
+}
+
+const char* ResourceFilePath()
+{
+    return gResourceFilePath;
 }
 
 void ReverseByteRange(unsigned char* first, unsigned char* pastEnd)
@@ -256,4 +251,67 @@ void ResetModuleState()
     gModulePath[0] = '\0';
     gResourceFilePath[0] = '\0';
     gModuleFileRecord = {};
+}
+
+// ---- the module-wide state the module's classes read ----
+
+void* ModuleHandle()
+{
+    return gModuleHandle;
+}
+
+CProcessGroupInterface* PlugInGroup()
+{
+    return gPlugInGroup;
+}
+
+const HostFileRecord* GetModuleFileRecord()
+{
+    if (!gModuleFileRecord.built)
+    {
+        char path[256];
+        std::strncpy(path, gModulePath, 255);
+        path[255] = '\0';
+        const HostLibraryTable& host = HostLibraries();
+        unsigned char* text = reinterpret_cast<unsigned char*>(path);
+        if (host.CToPascalText)
+            host.CToPascalText(path, text);
+        if (host.MakeFileRecord)
+            host.MakeFileRecord(/*volume=*/0, /*directory=*/0, text, &gModuleFileRecord.record);
+        gModuleFileRecord.built = true;
+    }
+    return &gModuleFileRecord.record;
+}
+
+bool IsOpenedByWinPlugInOpen()
+{
+    return gOpenedByWinPlugInOpen;
+}
+
+ScopedModuleHandle::ScopedModuleHandle(void* handle) : mPrevious(std::exchange(gModuleHandle, handle))
+{
+}
+
+ScopedModuleHandle::~ScopedModuleHandle()
+{
+    gModuleHandle = mPrevious;
+}
+
+ScopedPlugInGroup::ScopedPlugInGroup(CProcessGroupInterface* group) : mPrevious(std::exchange(gPlugInGroup, group))
+{
+}
+
+ScopedPlugInGroup::~ScopedPlugInGroup()
+{
+    gPlugInGroup = mPrevious;
+}
+
+ScopedOpenedByWinPlugInOpen::ScopedOpenedByWinPlugInOpen(bool opened)
+    : mPrevious(std::exchange(gOpenedByWinPlugInOpen, opened))
+{
+}
+
+ScopedOpenedByWinPlugInOpen::~ScopedOpenedByWinPlugInOpen()
+{
+    gOpenedByWinPlugInOpen = mPrevious;
 }

@@ -2,7 +2,9 @@
 // and close procedures handed to the host's audio engine library (or run by
 // the module itself when that library does not ask for them), the exports
 // WinPlugInOpen, WinPlugInClose and NewPlugIn, the module's resource file
-// with its byte-order callback, and the module's one plug-in group.
+// with its byte-order callback, and the module's one plug-in group. It keeps
+// the module-wide state that the module's classes read through
+// ModuleState.h.
 //
 // Every operation here runs on the host's loading thread [host]; none takes
 // a lock: the open and close procedures and WinPlugInOpen must not run at
@@ -14,16 +16,6 @@
 #include "protools/HostLibraries.h"
 
 class CProcessGroupInterface;
-
-// Module-wide state, from load to unload.
-extern void* gModuleHandle;
-extern OpenCloseHook gOpenCloseHook;
-extern std::int32_t gOpenCount;
-extern bool gOpenSucceeded;
-extern bool gOpenedByWinPlugInOpen;
-extern char gModulePath[256];
-extern char gResourceFilePath[260];
-extern CProcessGroupInterface* gPlugInGroup;
 
 // The magic argument of WinPlugInOpen.
 constexpr int kWinPlugInOpenMagic = 73;
@@ -63,7 +55,7 @@ bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook);
 void ModuleProcessDetach();
 
 // [host, allocates] A new group, or null; DeletePlugInGroup destroys the
-// one in gPlugInGroup and drops every exception on the way.
+// module's group and drops every exception on the way.
 CProcessGroupInterface* CreatePlugInGroup();
 void DeletePlugInGroup();
 
@@ -72,10 +64,12 @@ void DeletePlugInGroup();
 using PlugInGroupCreator = CProcessGroupInterface* (*)();
 void SetPlugInGroupCreator(PlugInGroupCreator creator);
 
-// [host] The host's file record of the module file, built on first use.
-const HostFileRecord* GetModuleFileRecord();
-// [host] True when the last WinPlugInOpen carried the magic argument.
-bool IsOpenedByWinPlugInOpen();
+// [host] The open count, the module file's path and its resource file's
+// path, as the last open found them. For tests.
+std::int32_t ModuleOpenCount();
+const char* ModulePath();
+const char* ResourceFilePath();
+
 // [any thread, lock-free] Reverses the bytes of [first, pastEnd) in place.
 void ReverseByteRange(unsigned char* first, unsigned char* pastEnd);
 
