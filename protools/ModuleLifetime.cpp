@@ -1,15 +1,12 @@
 #include "protools/ModuleLifetime.h"
 
 #include <cstring>
-#include <new>
 #include <utility>
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
-#include "protools/IPlugNoUIGroup.h"
 #include "protools/ModuleState.h"
-#include "protools/SuiteFactories.h"
 
 namespace
 {
@@ -166,9 +163,6 @@ std::int32_t SwapResourceBytes(std::uint32_t /*ignored1*/, FourCharCode type, st
 
 bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook)
 {
-    // The group walks the factories, and the host may make it through
-    // NewPlugIn without opening the module first.
-    RegisterModuleFactories();
     gModuleHandle = moduleHandle;
     gOpenCloseHook = hook;
     if (hook)
@@ -187,9 +181,7 @@ void ModuleProcessDetach()
 
 CProcessGroupInterface* CreatePlugInGroup()
 {
-    if (gGroupCreator)
-        return gGroupCreator();
-    return new (std::nothrow) IPlugNoUIGroup();
+    return gGroupCreator ? gGroupCreator() : nullptr;
 }
 
 void DeletePlugInGroup()
@@ -210,6 +202,16 @@ void DeletePlugInGroup()
 void SetPlugInGroupCreator(PlugInGroupCreator creator)
 {
     gGroupCreator = creator;
+}
+
+ScopedPlugInGroupCreator::ScopedPlugInGroupCreator(PlugInGroupCreator creator)
+    : mPrevious(std::exchange(gGroupCreator, creator))
+{
+}
+
+ScopedPlugInGroupCreator::~ScopedPlugInGroupCreator()
+{
+    gGroupCreator = mPrevious;
 }
 
 std::int32_t ModuleOpenCount()

@@ -70,13 +70,8 @@ protected:
         gInitEnd = InitEnd::kSucceeds;
         gGroupsAlive = 0;
         gGroupsMade = 0;
-        SetPlugInGroupCreator(&MakeGroup);
     }
-    void TearDown() override
-    {
-        ResetModuleState();
-        SetPlugInGroupCreator(nullptr);
-    }
+    void TearDown() override { ResetModuleState(); }
 
     // Routine 22 through the dispatcher, as the host calls it.
     static std::int32_t CountListedTypes()
@@ -88,6 +83,7 @@ protected:
     }
 
     FakeHost mHost;
+    const ScopedPlugInGroupCreator mCreator{&MakeGroup};
 };
 } // namespace
 
@@ -153,6 +149,17 @@ TEST_F(ModuleLifetime, OpenCloseCountTable)
         mHost.registrations = mHost.unregistrations = 0;
         mHost.registered.clear();
     }
+}
+
+// The lifetime knows no group of its own: the module's assembly installs
+// the suite's creator, and without one the open makes nothing.
+TEST_F(ModuleLifetime, WithoutACreatorNoGroupIsMade)
+{
+    const ScopedPlugInGroupCreator none(/*creator=*/nullptr);
+    EXPECT_EQ(NewPlugIn(0), -7003);
+    EXPECT_EQ(PlugInOpenProc(), -7003);
+    EXPECT_EQ(PlugInGroup(), nullptr);
+    EXPECT_EQ(ModuleOpenCount(), 0);
 }
 
 TEST_F(ModuleLifetime, RoutinesAnswerAnErrorWhileThereIsNoGroup)

@@ -448,6 +448,7 @@ TEST_F(ProcessGroupTest, AFailedDriverStartFailsTheStartWithEverythingReleased)
     EXPECT_EQ(host.librariesLoaded, host.librariesFreed);
 
     // Through the module's open: no group is left, and the next open works.
+    const ScopedPlugInGroupCreator suite(&CreateSuiteGroup);
     host.modulePath = "C:\\Plug-Ins\\Suite.dpm";
     EXPECT_EQ(PlugInOpenProc(), -1234);
     EXPECT_EQ(PlugInGroup(), nullptr);
