@@ -6,7 +6,7 @@
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostLibraries.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {
@@ -232,8 +232,8 @@ SConversantInfoFromCDSPProcess CDSPProcess::Conversant()
     std::uint32_t maker = 0;
     std::uint32_t product = 0;
     std::uint32_t type = 0;
-    if (gPlugInGroup)
-        gPlugInGroup->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type);
+    if (CProcessGroupInterface* group = PlugInGroup())
+        group->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type);
     const HostLibraryTable& host = HostLibraries();
     if (host.FicCreatePlugInSpec)
         host.FicCreatePlugInSpec(maker, product, type, info.plugInRecord);

@@ -9,7 +9,7 @@
 #include "protools/CProcess.h"
 #include "protools/DSIDriver.h"
 #include "protools/DSPManager.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {

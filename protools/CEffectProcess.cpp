@@ -7,7 +7,7 @@
 #include "protools/CDAEError.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroupInterface.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {
@@ -241,7 +241,8 @@ std::int32_t CEffectProcess::CheckRecord(const SFicPlugInChunk* record) const
     std::uint32_t maker = 0;
     std::uint32_t product = 0;
     std::uint32_t type = 0;
-    if (!record || !gPlugInGroup || gPlugInGroup->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type) != kNoErr)
+    CProcessGroupInterface* group = PlugInGroup();
+    if (!record || !group || group->GetTypeInfoByIndex(GetTypeIndex(), &maker, &product, &type) != kNoErr)
         return CheckChunkRecord(record, record ? record->makerID : 0, record ? record->productID : 0);
     return CheckChunkRecord(record, maker, product);
 }

@@ -7,7 +7,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {
@@ -157,8 +157,8 @@ Point MousePosition(Point fallback)
 // since the module may have closed it meanwhile.
 bool YieldGroupLock(const ViewLifeToken& token)
 {
-    if (gPlugInGroup)
-        gPlugInGroup->YieldGroupLock();
+    if (CProcessGroupInterface* group = PlugInGroup())
+        group->YieldGroupLock();
     return !token.expired();
 }
 

@@ -11,7 +11,7 @@
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/CProcessInternal.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 using namespace ProcessInternal;
 
@@ -141,9 +141,9 @@ void CopyCut(char* out, const char* text, std::int32_t length)
 // ---- construction and teardown ----
 
 CProcess::CProcess()
-    : mSampleRate(gPlugInGroup ? gPlugInGroup->GetSampleRate() : kDefaultSampleRate),
-      mTimeCodeKind(gPlugInGroup ? gPlugInGroup->GetTimeCodeKind() : kDefaultTimeCodeKind),
-      mTimeCodeValue(gPlugInGroup ? gPlugInGroup->GetTimeCodeValue() : 0)
+    : mSampleRate(PlugInGroup() ? PlugInGroup()->GetSampleRate() : kDefaultSampleRate),
+      mTimeCodeKind(PlugInGroup() ? PlugInGroup()->GetTimeCodeKind() : kDefaultTimeCodeKind),
+      mTimeCodeValue(PlugInGroup() ? PlugInGroup()->GetTimeCodeValue() : 0)
 {
 }
 

@@ -7,7 +7,7 @@
 #include "protools/CProcessType.h"
 #include "protools/DSIDriver.h"
 #include "protools/GroupRoutines.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {

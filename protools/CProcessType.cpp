@@ -12,7 +12,7 @@
 #include "protools/CProcess.h"
 #include "protools/CProcessGroup.h"
 #include "protools/CUnknown.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 const FourCharCode CProcessType::kPreloadedResourceTypes[kResourceCacheSize] = {
     MakeFourCharCode("PgTL"), MakeFourCharCode("MkTL"), MakeFourCharCode("PcTL"), MakeFourCharCode("FrTL"),
@@ -74,9 +74,9 @@ HostHandle FindNamedResource(FourCharCode type, const unsigned char* name)
 // ---- construction and the group's calls ----
 
 CProcessType::CProcessType()
-    : mSampleRate(gPlugInGroup ? gPlugInGroup->GetSampleRate() : kDefaultSampleRate),
-      mTimeCodeKind(gPlugInGroup ? gPlugInGroup->GetTimeCodeKind() : kDefaultTimeCodeKind),
-      mTimeCodeValue(gPlugInGroup ? gPlugInGroup->GetTimeCodeValue() : 0)
+    : mSampleRate(PlugInGroup() ? PlugInGroup()->GetSampleRate() : kDefaultSampleRate),
+      mTimeCodeKind(PlugInGroup() ? PlugInGroup()->GetTimeCodeKind() : kDefaultTimeCodeKind),
+      mTimeCodeValue(PlugInGroup() ? PlugInGroup()->GetTimeCodeValue() : 0)
 {
     for (CacheEntry& entry : mResourceCache)
         entry = {nullptr, 0, kEmptyCacheKey, 0};

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/IPlugBase.h"
@@ -92,4 +93,9 @@ void IPlugNoUIGroup::RegisterEffectTypes()
                 added->AddGestalt(CEffectType::kGestaltSidechain);
         }
     }
+}
+
+CProcessGroupInterface* CreateSuiteGroup()
+{
+    return new (std::nothrow) IPlugNoUIGroup();
 }

@@ -44,3 +44,7 @@ public:
     // number (0x2000 for one the table does not know).
     static std::uint32_t HostCategory(int pluginCategory);
 };
+
+// [host, allocates] A new IPlugNoUIGroup, null when allocation fails; the
+// group creator the module installs.
+CProcessGroupInterface* CreateSuiteGroup();

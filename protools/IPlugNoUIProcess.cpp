@@ -20,7 +20,7 @@
 #include "protools/IPlugNoUIView.h"
 #include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewDescription.h"
 
@@ -79,7 +79,7 @@ int Clamp(int value, int low, int high)
 // ---------------------------------------------------------------------------
 // IPlugNoUIProcess
 
-IPlugNoUIProcess::IPlugNoUIProcess() : mModuleHandle(gModuleHandle)
+IPlugNoUIProcess::IPlugNoUIProcess() : mModuleHandle(ModuleHandle())
 {
 }
 
@@ -176,9 +176,10 @@ std::int32_t IPlugNoUIProcess::EndControlGesture(std::int32_t control)
 void IPlugNoUIProcess::RequestIdle()
 {
     HandleNullEvent(/*event=*/nullptr);
-    if (tInstanceLockDepth > 0 || !gPlugInGroup)
+    CProcessGroupInterface* group = PlugInGroup();
+    if (tInstanceLockDepth > 0 || !group)
         return;
-    gPlugInGroup->YieldGroupLock();
+    group->YieldGroupLock();
 }
 
 std::int16_t IPlugNoUIProcess::OpenModuleResourceFile()
@@ -333,7 +334,7 @@ std::int32_t IPlugNoUIProcess::GetControlAtPoint(Point where, std::int32_t* out)
 
 std::string IPlugNoUIProcess::GetBaseName()
 {
-    CEffectGroup* group = dynamic_cast<CEffectGroup*>(gPlugInGroup);
+    CEffectGroup* group = dynamic_cast<CEffectGroup*>(PlugInGroup());
     if (!group)
         return std::string();
     char name[CEffectGroup::kBaseNameSize] = {};

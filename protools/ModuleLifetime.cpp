@@ -1,14 +1,16 @@
 #include "protools/ModuleLifetime.h"
 
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/HostObjectService.h"
-#include "protools/IPlugNoUIGroup.h"
-#include "protools/SuiteFactories.h"
+#include "protools/ModuleState.h"
 
+namespace
+{
+// Module-wide state, from load to unload.
 void* gModuleHandle = nullptr;
 OpenCloseHook gOpenCloseHook = nullptr;
 std::int32_t gOpenCount = 0;
@@ -18,8 +20,6 @@ char gModulePath[256] = {};
 char gResourceFilePath[260] = {};
 CProcessGroupInterface* gPlugInGroup = nullptr;
 
-namespace
-{
 const char kResourceFileSuffix[] = ".rsr";
 
 struct ModuleFileRecord
@@ -163,9 +163,6 @@ std::int32_t SwapResourceBytes(std::uint32_t /*ignored1*/, FourCharCode type, st
 
 bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook)
 {
-    // The group walks the factories, and the host may make it through
-    // NewPlugIn without opening the module first.
-    RegisterModuleFactories();
     gModuleHandle = moduleHandle;
     gOpenCloseHook = hook;
     if (hook)
@@ -184,9 +181,7 @@ void ModuleProcessDetach()
 
 CProcessGroupInterface* CreatePlugInGroup()
 {
-    if (gGroupCreator)
-        return gGroupCreator();
-    return new (std::nothrow) IPlugNoUIGroup();
+    return gGroupCreator ? gGroupCreator() : nullptr;
 }
 
 void DeletePlugInGroup()
@@ -209,27 +204,29 @@ void SetPlugInGroupCreator(PlugInGroupCreator creator)
     gGroupCreator = creator;
 }
 
-const HostFileRecord* GetModuleFileRecord()
+ScopedPlugInGroupCreator::ScopedPlugInGroupCreator(PlugInGroupCreator creator)
+    : mPrevious(std::exchange(gGroupCreator, creator))
 {
-    if (!gModuleFileRecord.built)
-    {
-        char path[256];
-        std::strncpy(path, gModulePath, 255);
-        path[255] = '\0';
-        const HostLibraryTable& host = HostLibraries();
-        unsigned char* text = reinterpret_cast<unsigned char*>(path);
-        if (host.CToPascalText)
-            host.CToPascalText(path, text);
-        if (host.MakeFileRecord)
-            host.MakeFileRecord(/*volume=*/0, /*directory=*/0, text, &gModuleFileRecord.record);
-        gModuleFileRecord.built = true;
-    }
-    return &gModuleFileRecord.record;
 }
 
-bool IsOpenedByWinPlugInOpen()
+ScopedPlugInGroupCreator::~ScopedPlugInGroupCreator()
 {
-    return gOpenedByWinPlugInOpen;
+    gGroupCreator = mPrevious;
+}
+
+std::int32_t ModuleOpenCount()
+{
+    return gOpenCount;
+}
+
+const char* ModulePath()
+{
+    return gModulePath;
+}
+
+const char* ResourceFilePath()
+{
+    return gResourceFilePath;
 }
 
 void ReverseByteRange(unsigned char* first, unsigned char* pastEnd)
@@ -256,4 +253,67 @@ void ResetModuleState()
     gModulePath[0] = '\0';
     gResourceFilePath[0] = '\0';
     gModuleFileRecord = {};
+}
+
+// ---- the module-wide state the module's classes read ----
+
+void* ModuleHandle()
+{
+    return gModuleHandle;
+}
+
+CProcessGroupInterface* PlugInGroup()
+{
+    return gPlugInGroup;
+}
+
+const HostFileRecord* GetModuleFileRecord()
+{
+    if (!gModuleFileRecord.built)
+    {
+        char path[256];
+        std::strncpy(path, gModulePath, 255);
+        path[255] = '\0';
+        const HostLibraryTable& host = HostLibraries();
+        unsigned char* text = reinterpret_cast<unsigned char*>(path);
+        if (host.CToPascalText)
+            host.CToPascalText(path, text);
+        if (host.MakeFileRecord)
+            host.MakeFileRecord(/*volume=*/0, /*directory=*/0, text, &gModuleFileRecord.record);
+        gModuleFileRecord.built = true;
+    }
+    return &gModuleFileRecord.record;
+}
+
+bool IsOpenedByWinPlugInOpen()
+{
+    return gOpenedByWinPlugInOpen;
+}
+
+ScopedModuleHandle::ScopedModuleHandle(void* handle) : mPrevious(std::exchange(gModuleHandle, handle))
+{
+}
+
+ScopedModuleHandle::~ScopedModuleHandle()
+{
+    gModuleHandle = mPrevious;
+}
+
+ScopedPlugInGroup::ScopedPlugInGroup(CProcessGroupInterface* group) : mPrevious(std::exchange(gPlugInGroup, group))
+{
+}
+
+ScopedPlugInGroup::~ScopedPlugInGroup()
+{
+    gPlugInGroup = mPrevious;
+}
+
+ScopedOpenedByWinPlugInOpen::ScopedOpenedByWinPlugInOpen(bool opened)
+    : mPrevious(std::exchange(gOpenedByWinPlugInOpen, opened))
+{
+}
+
+ScopedOpenedByWinPlugInOpen::~ScopedOpenedByWinPlugInOpen()
+{
+    gOpenedByWinPlugInOpen = mPrevious;
 }

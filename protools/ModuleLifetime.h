@@ -2,7 +2,10 @@
 // and close procedures handed to the host's audio engine library (or run by
 // the module itself when that library does not ask for them), the exports
 // WinPlugInOpen, WinPlugInClose and NewPlugIn, the module's resource file
-// with its byte-order callback, and the module's one plug-in group.
+// with its byte-order callback, and the module's one plug-in group. It keeps
+// the module-wide state that the module's classes read through
+// ModuleState.h; the group's kind is the module assembly's choice (the
+// group creator), not this file's.
 //
 // Every operation here runs on the host's loading thread [host]; none takes
 // a lock: the open and close procedures and WinPlugInOpen must not run at
@@ -14,16 +17,6 @@
 #include "protools/HostLibraries.h"
 
 class CProcessGroupInterface;
-
-// Module-wide state, from load to unload.
-extern void* gModuleHandle;
-extern OpenCloseHook gOpenCloseHook;
-extern std::int32_t gOpenCount;
-extern bool gOpenSucceeded;
-extern bool gOpenedByWinPlugInOpen;
-extern char gModulePath[256];
-extern char gResourceFilePath[260];
-extern CProcessGroupInterface* gPlugInGroup;
 
 // The magic argument of WinPlugInOpen.
 constexpr int kWinPlugInOpenMagic = 73;
@@ -54,31 +47,47 @@ extern "C"
 std::int32_t PT_STDCALL SwapResourceBytes(std::uint32_t ignored1, FourCharCode type, std::uint32_t ignored2,
                                           void* data);
 
-// [host] The DLL entry's work at process attach: registers the effects'
-// factories, stores the handle and the host's hook; with the hook, hands it
-// the open and close procedures; without it, opens the module now. False
-// when that open failed.
+// [host] The DLL entry's work at process attach, once the module is
+// assembled (its group creator installed): stores the handle and the host's
+// hook; with the hook, hands it the open and close procedures; without it,
+// opens the module now. False when that open failed.
 bool ModuleProcessAttach(void* moduleHandle, OpenCloseHook hook);
 // [host] At process detach: without the hook, closes what attach opened.
 void ModuleProcessDetach();
 
-// [host, allocates] A new group, or null; DeletePlugInGroup destroys the
-// one in gPlugInGroup and drops every exception on the way.
+// [host, allocates] A new group made by the group creator, or null (also
+// without a creator); DeletePlugInGroup destroys the module's group and
+// drops every exception on the way.
 CProcessGroupInterface* CreatePlugInGroup();
 void DeletePlugInGroup();
 
-// [host] Makes CreatePlugInGroup build groups with creator (null: the
-// module's own group). For tests.
+// [host] Makes CreatePlugInGroup build groups with creator (null: none).
+// The module's assembly installs the suite's group before attach.
 using PlugInGroupCreator = CProcessGroupInterface* (*)();
 void SetPlugInGroupCreator(PlugInGroupCreator creator);
 
-// [host] The host's file record of the module file, built on first use.
-const HostFileRecord* GetModuleFileRecord();
-// [host] True when the last WinPlugInOpen carried the magic argument.
-bool IsOpenedByWinPlugInOpen();
+// [host] For tests: groups are made with creator while this lives.
+class ScopedPlugInGroupCreator
+{
+public:
+    explicit ScopedPlugInGroupCreator(PlugInGroupCreator creator);
+    ~ScopedPlugInGroupCreator();
+    ScopedPlugInGroupCreator(const ScopedPlugInGroupCreator&) = delete;
+    ScopedPlugInGroupCreator& operator=(const ScopedPlugInGroupCreator&) = delete;
+
+private:
+    PlugInGroupCreator mPrevious;
+};
+
+// [host] The open count, the module file's path and its resource file's
+// path, as the last open found them. For tests.
+std::int32_t ModuleOpenCount();
+const char* ModulePath();
+const char* ResourceFilePath();
+
 // [any thread, lock-free] Reverses the bytes of [first, pastEnd) in place.
 void ReverseByteRange(unsigned char* first, unsigned char* pastEnd);
 
 // [host] Back to the state at load: no group, count 0, flags clear, file
-// record not built. For tests.
+// record not built; the group creator stays. For tests.
 void ResetModuleState();

@@ -5,7 +5,7 @@
 
 #include "protools/CDAEError.h"
 #include "protools/CProcessGroupInterface.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ public:
 
     std::int32_t Run() const override
     {
-        return std::apply([this](A... args) { return (gPlugInGroup->*mMember)(args...); }, mArgs);
+        return std::apply([this](A... args) { return (PlugInGroup()->*mMember)(args...); }, mArgs);
     }
 
 private:
@@ -69,7 +69,7 @@ public:
     explicit SSetHostDataFunc(void* data) : mData(data) {}
     std::int32_t Run() const override
     {
-        gPlugInGroup->SetHostData(mData);
+        PlugInGroup()->SetHostData(mData);
         return kNoErr;
     }
 
@@ -93,7 +93,7 @@ public:
     }
     std::int32_t Run() const override
     {
-        *mOut = (gPlugInGroup->*mMember)(mType, mInstance, mValue);
+        *mOut = (PlugInGroup()->*mMember)(mType, mInstance, mValue);
         return kNoErr;
     }
 
@@ -363,7 +363,7 @@ std::int32_t RunGroupFuncGuarded(const SGenFuncRetLong& call)
 
 std::int32_t DispatchGroupCall(const SGenFuncRetLong& call, bool bracket)
 {
-    CProcessGroupInterface* group = gPlugInGroup;
+    CProcessGroupInterface* group = PlugInGroup();
     if (!group)
         return kErrGroupMissing;
     try

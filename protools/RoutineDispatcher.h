@@ -17,7 +17,7 @@ class CProcessGroupInterface;
 class SGenFuncRetLong
 {
 public:
-    // [host, caller locks] Runs the operation on gPlugInGroup.
+    // [host, caller locks] Runs the operation on the module's group.
     virtual std::int32_t Run() const = 0;
 
 protected:

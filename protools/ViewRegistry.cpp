@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #endif
 
 #include "protools/CCustomView.h"
@@ -157,7 +157,7 @@ ViewTokenValue ConstantValue(std::int16_t kind, std::int32_t number)
 // and 12. Every read stays inside the resource.
 bool ReadOwnVersion(std::uint16_t parts[4])
 {
-    HMODULE module = static_cast<HMODULE>(gModuleHandle);
+    HMODULE module = static_cast<HMODULE>(ModuleHandle());
     if (!module)
         return false;
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));

@@ -16,7 +16,7 @@
 #include "protools/CProcessGroup.h"
 #include "protools/ChunkDataParser.h"
 #include "protools/IPlugNoUIGroup.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
@@ -331,11 +331,13 @@ TEST_F(EffectGroupTest, TheMatchingVariantIsOneOfTheSameEffect)
 TEST_F(EffectGroupTest, InstancesTakeTheGroupsBaseName)
 {
     Start();
-    gPlugInGroup = &group;
-    std::unique_ptr<CProcess> process(NewSuiteInstance(MakeFourCharCode("mzeq")));
-    ASSERT_NE(process, nullptr);
-    EXPECT_EQ(process->GetBaseName(), "Plug-Ins/Morvantic/Zentrice Plug-in Suite/1");
-    gPlugInGroup = nullptr;
+    std::unique_ptr<CProcess> process;
+    {
+        const ScopedPlugInGroup current(&group);
+        process.reset(NewSuiteInstance(MakeFourCharCode("mzeq")));
+        ASSERT_NE(process, nullptr);
+        EXPECT_EQ(process->GetBaseName(), "Plug-Ins/Morvantic/Zentrice Plug-in Suite/1");
+    }
     EXPECT_EQ(process->GetBaseName(), "");
 }
 } // namespace

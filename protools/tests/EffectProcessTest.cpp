@@ -18,8 +18,8 @@
 #include "protools/CEffectProcess.h"
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
-#include "protools/ModuleLifetime.h"
 #include "protools/IPlugNoUIGroup.h"
+#include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
@@ -65,17 +65,16 @@ private:
 class EffectProcessTest : public testing::Test
 {
 protected:
-    EffectProcessTest()
+    ~EffectProcessTest() override { CProcessGroup::ResetModuleWideState(); }
+
+    // The suite's group, initialised on a fresh module-wide state: the
+    // module's group while the test runs.
+    static CProcessGroupInterface* Initialized(IPlugNoUIGroup& group)
     {
         CProcessGroup::ResetModuleWideState();
         RegisterModuleFactories();
         group.Initialize();
-        gPlugInGroup = &group;
-    }
-    ~EffectProcessTest() override
-    {
-        gPlugInGroup = nullptr;
-        CProcessGroup::ResetModuleWideState();
+        return &group;
     }
 
     // An initialised instance of the stereo equaliser's type.
@@ -119,6 +118,7 @@ protected:
     FakeHost host;
     SuiteInstall install;
     IPlugNoUIGroup group;
+    const ScopedPlugInGroup current{Initialized(group)};
 };
 
 TEST_F(EffectProcessTest, TheChunkListHoldsTheControlsChunkUnlessNothingIsSaved)

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "protools/CDAEError.h"
-#include "protools/RoutineDispatcher.h"
 #include "protools/IPlugNoUIGroup.h"
+#include "protools/ModuleState.h"
+#include "protools/RoutineDispatcher.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -69,13 +70,8 @@ protected:
         gInitEnd = InitEnd::kSucceeds;
         gGroupsAlive = 0;
         gGroupsMade = 0;
-        SetPlugInGroupCreator(&MakeGroup);
     }
-    void TearDown() override
-    {
-        ResetModuleState();
-        SetPlugInGroupCreator(nullptr);
-    }
+    void TearDown() override { ResetModuleState(); }
 
     // Routine 22 through the dispatcher, as the host calls it.
     static std::int32_t CountListedTypes()
@@ -87,6 +83,7 @@ protected:
     }
 
     FakeHost mHost;
+    const ScopedPlugInGroupCreator mCreator{&MakeGroup};
 };
 } // namespace
 
@@ -142,8 +139,8 @@ TEST_F(ModuleLifetime, OpenCloseCountTable)
             const int answer = row.step == kOpen ? PlugInOpenProc() : WinPlugInClose();
             const std::string where = std::string(sequence.name) + ", step " + std::to_string(index++);
             EXPECT_EQ(answer, row.answer) << where;
-            EXPECT_EQ(gOpenCount, row.count) << where;
-            EXPECT_EQ(gPlugInGroup != nullptr, row.group) << where;
+            EXPECT_EQ(ModuleOpenCount(), row.count) << where;
+            EXPECT_EQ(PlugInGroup() != nullptr, row.group) << where;
             EXPECT_EQ(gGroupsAlive, row.group ? 1 : 0) << where;
             EXPECT_EQ(mHost.registrations, row.registrations) << where;
             EXPECT_EQ(mHost.unregistrations, row.unregistrations) << where;
@@ -152,6 +149,17 @@ TEST_F(ModuleLifetime, OpenCloseCountTable)
         mHost.registrations = mHost.unregistrations = 0;
         mHost.registered.clear();
     }
+}
+
+// The lifetime knows no group of its own: the module's assembly installs
+// the suite's creator, and without one the open makes nothing.
+TEST_F(ModuleLifetime, WithoutACreatorNoGroupIsMade)
+{
+    const ScopedPlugInGroupCreator none(/*creator=*/nullptr);
+    EXPECT_EQ(NewPlugIn(0), -7003);
+    EXPECT_EQ(PlugInOpenProc(), -7003);
+    EXPECT_EQ(PlugInGroup(), nullptr);
+    EXPECT_EQ(ModuleOpenCount(), 0);
 }
 
 TEST_F(ModuleLifetime, RoutinesAnswerAnErrorWhileThereIsNoGroup)
@@ -173,9 +181,9 @@ TEST_F(ModuleLifetime, RoutinesAnswerAnErrorWhileThereIsNoGroup)
 TEST_F(ModuleLifetime, NewPlugInKeepsTheGroupThatExists)
 {
     ASSERT_EQ(PlugInOpenProc(), 0);
-    CProcessGroupInterface* group = gPlugInGroup;
+    CProcessGroupInterface* group = PlugInGroup();
     EXPECT_EQ(NewPlugIn(0), 0);
-    EXPECT_EQ(gPlugInGroup, group);
+    EXPECT_EQ(PlugInGroup(), group);
     EXPECT_EQ(gGroupsMade, 1);
     EXPECT_EQ(WinPlugInClose(), 0);
     EXPECT_EQ(gGroupsAlive, 0);
@@ -207,7 +215,7 @@ TEST_F(ModuleLifetime, OpenRegistersTheResourceFileBesideTheModule)
     ASSERT_EQ(mHost.registered.size(), 1u);
     EXPECT_EQ(mHost.registered[0], "C:\\Plug-Ins\\Zentrice Plug-in Suite.dpm.rsr");
     EXPECT_EQ(mHost.swapCallback, &SwapResourceBytes);
-    EXPECT_STREQ(gModulePath, "C:\\Plug-Ins\\Zentrice Plug-in Suite.dpm");
+    EXPECT_STREQ(ModulePath(), "C:\\Plug-Ins\\Zentrice Plug-in Suite.dpm");
     WinPlugInClose();
     EXPECT_TRUE(mHost.registered.empty());
 }
@@ -216,19 +224,19 @@ TEST_F(ModuleLifetime, LongModulePathIsCutToItsBuffer)
 {
     mHost.modulePath = "C:\\" + std::string(400, 'p');
     ASSERT_EQ(PlugInOpenProc(), 0);
-    EXPECT_EQ(std::strlen(gModulePath), 255u);
-    EXPECT_EQ(std::string(gResourceFilePath), std::string(gModulePath) + ".rsr");
+    EXPECT_EQ(std::strlen(ModulePath()), 255u);
+    EXPECT_EQ(std::string(ResourceFilePath()), std::string(ModulePath()) + ".rsr");
 }
 
 TEST_F(ModuleLifetime, WinPlugInOpenWantsItsMagicArgument)
 {
     EXPECT_EQ(WinPlugInOpen(73), 0);
     EXPECT_TRUE(IsOpenedByWinPlugInOpen());
-    EXPECT_EQ(gOpenCount, 1);
+    EXPECT_EQ(ModuleOpenCount(), 1);
     // A wrong argument opens nothing and clears the mark.
     EXPECT_EQ(WinPlugInOpen(72), -1);
     EXPECT_FALSE(IsOpenedByWinPlugInOpen());
-    EXPECT_EQ(gOpenCount, 1);
+    EXPECT_EQ(ModuleOpenCount(), 1);
     EXPECT_EQ(gGroupsMade, 1);
     // A failed open answers its code widened with its sign.
     WinPlugInClose();
@@ -252,27 +260,27 @@ TEST_F(ModuleLifetime, AttachHandsTheProceduresToTheHostOrOpensItself)
     // With the host's hook: nothing opens until the host calls.
     gHandedOpen = nullptr;
     EXPECT_TRUE(ModuleProcessAttach(reinterpret_cast<void*>(0x1000), &TakeProcs));
-    EXPECT_EQ(gModuleHandle, reinterpret_cast<void*>(0x1000));
+    EXPECT_EQ(ModuleHandle(), reinterpret_cast<void*>(0x1000));
     ASSERT_NE(gHandedOpen, nullptr);
-    EXPECT_EQ(gOpenCount, 0);
+    EXPECT_EQ(ModuleOpenCount(), 0);
     EXPECT_EQ(gHandedOpen(), 0);
-    EXPECT_NE(gPlugInGroup, nullptr);
+    EXPECT_NE(PlugInGroup(), nullptr);
     EXPECT_EQ(gHandedClose(), 0);
-    EXPECT_EQ(gPlugInGroup, nullptr);
+    EXPECT_EQ(PlugInGroup(), nullptr);
     ModuleProcessDetach();
-    EXPECT_EQ(gOpenCount, 0);
+    EXPECT_EQ(ModuleOpenCount(), 0);
 
     // Without it: opened at attach, closed at detach.
     EXPECT_TRUE(ModuleProcessAttach(nullptr, nullptr));
-    EXPECT_NE(gPlugInGroup, nullptr);
+    EXPECT_NE(PlugInGroup(), nullptr);
     ModuleProcessDetach();
-    EXPECT_EQ(gPlugInGroup, nullptr);
-    EXPECT_EQ(gOpenCount, 0);
+    EXPECT_EQ(PlugInGroup(), nullptr);
+    EXPECT_EQ(ModuleOpenCount(), 0);
 
     // A failed open at attach fails the load.
     gInitEnd = InitEnd::kThrowsOther;
     EXPECT_FALSE(ModuleProcessAttach(nullptr, nullptr));
-    EXPECT_EQ(gPlugInGroup, nullptr);
+    EXPECT_EQ(PlugInGroup(), nullptr);
     ModuleProcessDetach();
     EXPECT_EQ(mHost.unregistrations, 3);
 }
@@ -286,7 +294,11 @@ TEST_F(ModuleLifetime, ModuleFileRecordIsBuiltOnce)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->name + 1), path.size()), path);
     EXPECT_EQ(record->volume, 0);
     EXPECT_EQ(record->directory, 0);
-    std::strcpy(gModulePath, "C:\\elsewhere");
+    // Opened again from elsewhere: the record stays the first one.
+    EXPECT_EQ(WinPlugInClose(), 0);
+    mHost.modulePath = "C:\\elsewhere";
+    ASSERT_EQ(PlugInOpenProc(), 0);
+    ASSERT_STREQ(ModulePath(), "C:\\elsewhere");
     EXPECT_EQ(GetModuleFileRecord(), record);
     EXPECT_EQ(record->name[0], path.size());
 }

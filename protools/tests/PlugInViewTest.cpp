@@ -15,7 +15,7 @@
 #include "protools/CProcess.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/GroupLock.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #include "protools/ViewDescription.h"
 #include "protools/tests/FakeHost.h"
 
@@ -140,7 +140,6 @@ protected:
     {
         root.reset();
         CPlugInView::BeginDeferredUpdate(nullptr, nullptr);
-        gPlugInGroup = nullptr;
         CProcessGroup::ResetModuleWideState();
     }
 
@@ -821,7 +820,6 @@ class MouseTest : public PlugInViewTest
 protected:
     MouseTest()
     {
-        gPlugInGroup = &group;
         button = Add(root.get(), "button", {10, 10, 30, 30});
         Show();
         group.AcquireGroupLock(); // as the dispatcher holds it
@@ -829,6 +827,7 @@ protected:
     ~MouseTest() override { group.ReleaseGroupLock(); }
 
     Group group;
+    const ScopedPlugInGroup current{&group};
     TestView* button = nullptr;
 };
 
@@ -997,18 +996,16 @@ protected:
     ProcessViewTest()
     {
         CProcessGroup::ResetModuleWideState();
-        gPlugInGroup = &group;
         group.AcquireGroupLock();
     }
     ~ProcessViewTest() override
     {
         group.ReleaseGroupLock();
-        gPlugInGroup = nullptr;
-        gOpenedByWinPlugInOpen = false;
         CProcessGroup::ResetModuleWideState();
     }
     FakeHost host;
     Group group;
+    const ScopedPlugInGroup current{&group};
     ViewLog log;
     int port = 0;
 };
@@ -1050,7 +1047,7 @@ TEST_F(ProcessViewTest, AnInstanceWithoutAViewFailsItsInitialisation)
 
 TEST_F(ProcessViewTest, OpenedThroughWinPlugInOpenAnInstanceHasNoView)
 {
-    gOpenedByWinPlugInOpen = true;
+    const ScopedOpenedByWinPlugInOpen opened(/*opened=*/true);
     ViewProcess process(log, /*makesView=*/false);
     process.InitializeProcess();
     EXPECT_EQ(process.RootView(), nullptr);

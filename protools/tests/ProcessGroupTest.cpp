@@ -14,8 +14,9 @@
 #include "protools/DSIDriver.h"
 #include "protools/IProcessGroup.h"
 #include "protools/IProcessType2.h"
-#include "protools/ModuleLifetime.h"
 #include "protools/IPlugNoUIGroup.h"
+#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #include "protools/tests/FakeHost.h"
 
 namespace
@@ -447,12 +448,13 @@ TEST_F(ProcessGroupTest, AFailedDriverStartFailsTheStartWithEverythingReleased)
     EXPECT_EQ(host.librariesLoaded, host.librariesFreed);
 
     // Through the module's open: no group is left, and the next open works.
+    const ScopedPlugInGroupCreator suite(&CreateSuiteGroup);
     host.modulePath = "C:\\Plug-Ins\\Suite.dpm";
     EXPECT_EQ(PlugInOpenProc(), -1234);
-    EXPECT_EQ(gPlugInGroup, nullptr);
+    EXPECT_EQ(PlugInGroup(), nullptr);
     host.driverStartAnswer = 0;
     EXPECT_EQ(PlugInOpenProc(), 0);
-    EXPECT_NE(gPlugInGroup, nullptr);
+    EXPECT_NE(PlugInGroup(), nullptr);
 }
 
 TEST_F(ProcessGroupTest, ADriverWithoutItsOptionalFunctionsStillStarts)

@@ -98,18 +98,17 @@ protected:
     void SetUp() override
     {
         ResetModuleState();
-        SetPlugInGroupCreator(&MakeProbe);
         ASSERT_EQ(PlugInOpenProc(), 0);
         ASSERT_TRUE(mHost.locks.size() == 1);
     }
     void TearDown() override
     {
         WinPlugInClose();
-        SetPlugInGroupCreator(nullptr);
         gProbe = nullptr;
     }
 
     FakeHost mHost;
+    const ScopedPlugInGroupCreator mCreator{&MakeProbe};
 };
 } // namespace
 

@@ -34,7 +34,7 @@
 #include "protools/IPlugNoUIView.h"
 #include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
-#include "protools/ModuleLifetime.h"
+#include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewRegistry.h"
 #include "protools/tests/ChannelType.h"
@@ -558,9 +558,12 @@ TEST_F(SuiteProcessTest, TheInstanceOwnsItsCustomUI)
 TEST_F(SuiteProcessTest, TheCustomUIReachesTheModulesHandleAndResourceFile)
 {
     int moduleImage = 0;
-    gModuleHandle = &moduleImage;
-    Instance instance(kGate, 2);
-    gModuleHandle = nullptr;
+    std::unique_ptr<Instance> made;
+    {
+        const ScopedModuleHandle handle(&moduleImage);
+        made = std::make_unique<Instance>(kGate, 2);
+    }
+    Instance& instance = *made;
     ASSERT_NE(instance.process, nullptr);
     ITemplateProcess& face = *instance.process;
     EXPECT_EQ(face.GetModuleInstance(), &moduleImage);
@@ -605,7 +608,7 @@ TEST_F(SuiteProcessTest, RequestIdleYieldsTheGroupLockButNeverUnderTheInstanceLo
 {
     IPlugNoUIGroup group;
     ASSERT_EQ(group.CreateGroupLock(), 0);
-    gPlugInGroup = &group;
+    const ScopedPlugInGroup current(&group);
     ChannelType type(kCompressor, 2);
     IdleAskingProcess process(kCompressor);
     process.SetProcessType(&type);
@@ -625,7 +628,6 @@ TEST_F(SuiteProcessTest, RequestIdleYieldsTheGroupLockButNeverUnderTheInstanceLo
     EXPECT_EQ(host.waits, 2);
     group.ReleaseGroupLock();
     process.TerminateOnce();
-    gPlugInGroup = nullptr;
 }
 
 // ---- rendering
@@ -699,7 +701,7 @@ TEST_F(SuiteProcessTest, AnEqualiserMadeByItsTypeFromControlToRenderedBlock)
 {
     IPlugNoUIGroup group;
     ASSERT_EQ(group.Initialize(), 0);
-    gPlugInGroup = &group;
+    const ScopedPlugInGroup current(&group);
     AlignEqualiserNoise();
     std::int32_t id = 0;
     ASSERT_EQ(group.CreateProcess(kEqualiser, &id), 0);
@@ -759,7 +761,6 @@ TEST_F(SuiteProcessTest, AnEqualiserMadeByItsTypeFromControlToRenderedBlock)
     EXPECT_NE(outL, inL);
 
     EXPECT_EQ(group.DeleteProcess(kEqualiser, id), 0);
-    gPlugInGroup = nullptr;
 }
 
 TEST_F(SuiteProcessTest, ABypassedInstanceCopiesItsChannelsWithoutThePlugin)

@@ -1,10 +1,14 @@
-// The module's DLL entry: binds the host's libraries, finds the host's
-// open/close hook in the already loaded audio engine library and hands the
-// rest to the module's lifetime.
+// The module's DLL entry, where the module is assembled: binds the host's
+// libraries, registers the effects' factories, installs the suite's group
+// as the one the module makes, finds the host's open/close hook in the
+// already loaded audio engine library and hands the rest to the module's
+// lifetime.
 #include <windows.h>
 
 #include "protools/HostLibraries.h"
+#include "protools/IPlugNoUIGroup.h"
 #include "protools/ModuleLifetime.h"
+#include "protools/SuiteFactories.h"
 #include "protools/windows/HostImports.h"
 
 namespace
@@ -46,6 +50,18 @@ OpenCloseHook FindOpenCloseHook()
     return reinterpret_cast<OpenCloseHook>(
         reinterpret_cast<void*>(GetProcAddress(engine, "SetPlugInOpenAndCloseProcs")));
 }
+
+// What the module is made of: the host's libraries and the platform, the
+// effects' factories (the group walks them, and the host may make it
+// through NewPlugIn without opening the module first) and the suite's group
+// as the group the module makes.
+void AssembleModule()
+{
+    SetHostLibraries(&ImportedHostLibraries());
+    SetModulePlatform(&kPlatform);
+    RegisterModuleFactories();
+    SetPlugInGroupCreator(&CreateSuiteGroup);
+}
 } // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
@@ -55,8 +71,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
         switch (reason)
         {
         case DLL_PROCESS_ATTACH:
-            SetHostLibraries(&ImportedHostLibraries());
-            SetModulePlatform(&kPlatform);
+            AssembleModule();
             return ModuleProcessAttach(instance, FindOpenCloseHook()) ? TRUE : FALSE;
         case DLL_PROCESS_DETACH:
             ModuleProcessDetach();
