@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "protools/CDAEError.h"
-#include "protools/CProcessGroup.h"
+#include "protools/ModuleServices.h"
 
 // Each colour red, green, blue; per state: two light edges, the fill, three
 // dark edges.

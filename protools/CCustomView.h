@@ -106,9 +106,3 @@ public:
 private:
     unsigned char mText[kMaxViewDescriptionLength + 1] = {};
 };
-
-// [host, allocates] Creation procedures for the registry: a new
-// CCustomView ("Background") or CStaticTextView ("StaticText"), null when
-// allocation fails.
-CCustomView* CreateBackgroundView();
-CCustomView* CreateStaticTextView();

@@ -12,6 +12,7 @@
 #include "protools/CProcessGroupInterface.h"
 #include "protools/CProcessInternal.h"
 #include "protools/ModuleState.h"
+#include "protools/ModuleServices.h"
 
 using namespace ProcessInternal;
 

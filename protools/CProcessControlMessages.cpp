@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "protools/CDAEError.h"
-#include "protools/CProcessGroup.h"
 #include "protools/CProcessInternal.h"
 #include "protools/HostLibraries.h"
+#include "protools/ModuleServices.h"
 
 using namespace ProcessInternal;
 
@@ -140,10 +140,9 @@ std::int32_t CProcess::RegisterControlNames(std::int32_t parent)
         FreeBaseName();
     }
     const HostLibraryTable& host = HostLibraries();
-    if (!CProcessGroup::ControlMessageServer() || !host.FicSDSReserveName)
+    if (!ControlMessageServer() || !host.FicSDSReserveName)
         return kNoErr;
-    const std::string name =
-        GetBaseName() + kInstanceNameInfix + std::to_string(CProcessGroup::RunningInstanceNumber());
+    const std::string name = GetBaseName() + kInstanceNameInfix + std::to_string(RunningInstanceNumber());
     std::int32_t id = 0;
     const std::int32_t answer = host.FicSDSReserveName(parent, name.c_str(), &id);
     if (answer == kNoErr)
@@ -178,8 +177,7 @@ namespace
 void* NewListener(std::int32_t nameId, FourCharCode type, FourCharCode subtype, void* taskValue)
 {
     const HostLibraryTable& host = HostLibraries();
-    void* listener =
-        host.FicNewObject ? host.FicNewObject(CProcessGroup::ControlMessageServer(), kListenerObjectType) : nullptr;
+    void* listener = host.FicNewObject ? host.FicNewObject(ControlMessageServer(), kListenerObjectType) : nullptr;
     if (!listener)
         return nullptr;
     const struct
@@ -207,7 +205,7 @@ void* NewListener(std::int32_t nameId, FourCharCode type, FourCharCode subtype, 
 
 std::int32_t CProcess::CreateControlListeners()
 {
-    if (!CProcessGroup::ControlMessageServer() || mTaskValues.empty())
+    if (!ControlMessageServer() || mTaskValues.empty())
         return kNoErr;
     ListeningProcesses().push_back(this);
     for (std::int32_t control = 1; control <= ControlCount() && HasControlEntry(control); ++control)

@@ -7,6 +7,7 @@
 #include "protools/CProcessType.h"
 #include "protools/DSIDriver.h"
 #include "protools/GroupRoutines.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 
 namespace
@@ -15,7 +16,6 @@ constexpr TypeID kGroupTypeID = MakeFourCharCode("????");
 constexpr TypeID kBlankTypeID = MakeFourCharCode("    ");
 constexpr FourCharCode kGestaltControlMessages = MakeFourCharCode("hsds");
 constexpr std::int32_t kStandardObjectType = 57;
-constexpr std::int8_t kReadPermission = 1;
 // Routine 108's request for the mode text, and the text for stereo types.
 constexpr std::int32_t kModeTextRequest = 2;
 constexpr char kStereoModeText[] = "stereo mode";
@@ -25,13 +25,6 @@ constexpr std::int16_t kStereoChannels = 2;
 constexpr std::int32_t kDSPQueryMark = 0x47892354;
 // The longest product name the lock's name takes.
 constexpr std::int32_t kLockNameMaxLength = 63;
-
-// Module-wide: one group exists per module.
-void* gSDSServer = nullptr;
-void* gSDSObject = nullptr;
-std::int16_t gRunningInstanceNumber = 0;
-std::int16_t gResourceFileOpenCount = 0;
-std::int16_t gResourceFileReference = 0;
 
 // The DSP query of routines 36 and 37: a DSP instance answers its number
 // on its DSP in *inOut; another instance leaves the mark. -7126 when the
@@ -56,12 +49,6 @@ template <typename Member, typename... Args>
 std::int32_t Forward(CProcessGroup& group, TypeID type, Member member, Args... args)
 {
     return (group.GetTypeByID(type).*member)(args...);
-}
-
-void UseResourceFile(std::int16_t reference)
-{
-    if (HostLibraries().UseResourceFile)
-        HostLibraries().UseResourceFile(reference);
 }
 } // namespace
 
@@ -328,7 +315,7 @@ std::int32_t CProcessGroup::HostRoutine37(std::int32_t* out1, std::int32_t* inOu
 
 std::int32_t CProcessGroup::CreateProcess(TypeID type, std::int32_t* outInstance)
 {
-    if (!gSDSServer)
+    if (!ControlMessageServer())
         ConnectSDSServer();
     std::int32_t answer = kNoErr;
     try
@@ -352,7 +339,7 @@ std::int32_t CProcessGroup::CreateProcess(TypeID type, std::int32_t* outInstance
     }
     if (answer == kNoErr)
     {
-        ++gRunningInstanceNumber;
+        CountNewInstance();
         ++mLiveCount;
     }
     else if (mLiveCount == 0)
@@ -1064,93 +1051,29 @@ std::int32_t CProcessGroup::ConnectSDSServer()
         return kNoErr;
     if (!host.FicIsAlive || !host.FicIsAlive() || !host.FicNewServer || !host.FicNewObject)
         return kNoErr;
-    gSDSServer = host.FicNewServer();
-    if (!gSDSServer)
+    void* server = host.FicNewServer();
+    if (!server)
         return kNoErr;
     const std::int32_t standardType =
-        host.FicFindStandardType ? host.FicFindStandardType(gSDSServer, kStandardObjectType) : kStandardObjectType;
-    gSDSObject = host.FicNewObject(gSDSServer, standardType);
+        host.FicFindStandardType ? host.FicFindStandardType(server, kStandardObjectType) : kStandardObjectType;
+    SetControlMessageService(server, host.FicNewObject(server, standardType));
     return kNoErr;
 }
 
 std::int32_t CProcessGroup::DisconnectSDSServer()
 {
     const HostLibraryTable& host = HostLibraries();
-    if (gSDSObject && host.FicDelete)
-        host.FicDelete(gSDSObject);
-    gSDSObject = nullptr;
-    if (gSDSServer && host.FicDelete)
-        host.FicDelete(gSDSServer);
-    gSDSServer = nullptr;
+    void* object = ControlMessageObject();
+    void* server = ControlMessageServer();
+    SetControlMessageService(/*server=*/nullptr, /*object=*/nullptr);
+    if (object && host.FicDelete)
+        host.FicDelete(object);
+    if (server && host.FicDelete)
+        host.FicDelete(server);
     return kNoErr;
 }
 
 void CProcessGroup::ReleaseDSPResources()
 {
     DeleteTypes();
-}
-
-// ---- module-wide ----
-
-std::int16_t CProcessGroup::OpenModuleResourceFile()
-{
-    const HostLibraryTable& host = HostLibraries();
-    const std::int16_t previous = host.CurrentResourceFile ? host.CurrentResourceFile() : 0;
-    if (gResourceFileOpenCount == 0)
-    {
-        const std::int16_t reference =
-            host.OpenResourceFile ? host.OpenResourceFile(GetModuleFileRecord(), kReadPermission) : 0;
-        if (reference <= 0)
-            throw CDAEError(kErrHostAnsweredFalse);
-        gResourceFileReference = reference;
-        UseResourceFile(reference);
-    }
-    else if (previous != gResourceFileReference)
-    {
-        UseResourceFile(gResourceFileReference);
-    }
-    ++gResourceFileOpenCount;
-    return previous;
-}
-
-void CProcessGroup::CloseModuleResourceFile(std::int16_t previous)
-{
-    --gResourceFileOpenCount;
-    if (gResourceFileOpenCount <= 0)
-    {
-        gResourceFileOpenCount = 0;
-        if (gResourceFileReference > 0 && HostLibraries().CloseResourceFile)
-            HostLibraries().CloseResourceFile(gResourceFileReference);
-        gResourceFileReference = 0;
-    }
-    UseResourceFile(previous);
-}
-
-std::int16_t CProcessGroup::ModuleResourceFileOpenCount()
-{
-    return gResourceFileOpenCount;
-}
-
-std::int16_t CProcessGroup::RunningInstanceNumber()
-{
-    return gRunningInstanceNumber;
-}
-
-void* CProcessGroup::ControlMessageServer()
-{
-    return gSDSServer;
-}
-
-void* CProcessGroup::ControlMessageObject()
-{
-    return gSDSObject;
-}
-
-void CProcessGroup::ResetModuleWideState()
-{
-    gSDSServer = nullptr;
-    gSDSObject = nullptr;
-    gRunningInstanceNumber = 0;
-    gResourceFileOpenCount = 0;
-    gResourceFileReference = 0;
 }

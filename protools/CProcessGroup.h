@@ -268,23 +268,6 @@ public:
     // [host] Instances created by this group and not yet deleted.
     std::int32_t LiveInstanceCount() const { return mLiveCount; }
 
-    // ---- module-wide
-    // [host] The module's resource file, opened by count and made current;
-    // answers the file that was current before, to hand back at close.
-    // Throws kErrHostAnsweredFalse when the host cannot open the file.
-    static std::int16_t OpenModuleResourceFile();
-    // [host] Count - 1, the file closed at 0; previous made current.
-    static void CloseModuleResourceFile(std::int16_t previous);
-    // [host] Opens of the module's resource file not yet closed.
-    static std::int16_t ModuleResourceFileOpenCount();
-    // [host] Raised by every successful CreateProcess, never lowered.
-    static std::int16_t RunningInstanceNumber();
-    // [host] The host's control-message server and object, 0 when absent.
-    static void* ControlMessageServer();
-    static void* ControlMessageObject();
-    // [host] Back to the state at load. For tests.
-    static void ResetModuleWideState();
-
 private:
     // Calls operation on every type; the first non-zero answer.
     template <typename Operation>
@@ -300,18 +283,4 @@ private:
     // and whether the group holds that open.
     std::int16_t mSavedResourceFile = 0;
     bool mHoldsResourceFile = false;
-};
-
-// Keeps the module's resource file open and current for a scope; the file
-// current before is current again at its end. [host]
-class ModuleResourceFileScope
-{
-public:
-    ModuleResourceFileScope() : mPrevious(CProcessGroup::OpenModuleResourceFile()) {}
-    ~ModuleResourceFileScope() { CProcessGroup::CloseModuleResourceFile(mPrevious); }
-    ModuleResourceFileScope(const ModuleResourceFileScope&) = delete;
-    ModuleResourceFileScope& operator=(const ModuleResourceFileScope&) = delete;
-
-private:
-    std::int16_t mPrevious;
 };

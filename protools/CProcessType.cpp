@@ -10,9 +10,10 @@
 #include "protools/GroupRoutines.h"
 #include "protools/CDAEError.h"
 #include "protools/CProcess.h"
-#include "protools/CProcessGroup.h"
+#include "protools/CProcessGroupInterface.h"
 #include "protools/CUnknown.h"
 #include "protools/ModuleState.h"
+#include "protools/ModuleServices.h"
 
 const FourCharCode CProcessType::kPreloadedResourceTypes[kResourceCacheSize] = {
     MakeFourCharCode("PgTL"), MakeFourCharCode("MkTL"), MakeFourCharCode("PcTL"), MakeFourCharCode("FrTL"),
@@ -918,7 +919,7 @@ ResourceBlock CProcessType::LoadResource(FourCharCode resourceType)
 {
     unsigned char name[256] = {};
     GetResourceName(name);
-    const std::int16_t previous = CProcessGroup::OpenModuleResourceFile();
+    const std::int16_t previous = OpenModuleResourceFile();
     HostHandle resource = nullptr;
     try
     {
@@ -926,10 +927,10 @@ ResourceBlock CProcessType::LoadResource(FourCharCode resourceType)
     }
     catch (...)
     {
-        CProcessGroup::CloseModuleResourceFile(previous);
+        CloseModuleResourceFile(previous);
         throw;
     }
-    CProcessGroup::CloseModuleResourceFile(previous);
+    CloseModuleResourceFile(previous);
     if (!resource)
         return {nullptr, 0};
 

@@ -12,7 +12,6 @@
 #include "protools/CDAEError.h"
 #include "protools/CEffectGroup.h"
 #include "protools/CPluginControl.h"
-#include "protools/CProcessGroup.h"
 #include "protools/ChunkDataParser.h"
 #include "protools/GroupRoutines.h"
 #include "protools/HostLibraries.h"
@@ -23,6 +22,7 @@
 #include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewDescription.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -184,12 +184,12 @@ void IPlugNoUIProcess::RequestIdle()
 
 std::int16_t IPlugNoUIProcess::OpenModuleResourceFile()
 {
-    return CProcessGroup::OpenModuleResourceFile();
+    return ::OpenModuleResourceFile();
 }
 
 void IPlugNoUIProcess::CloseModuleResourceFile(std::int16_t previous)
 {
-    CProcessGroup::CloseModuleResourceFile(previous);
+    ::CloseModuleResourceFile(previous);
 }
 
 void IPlugNoUIProcess::Idle()

@@ -9,9 +9,9 @@
 #include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CPlugInView.h"
-#include "protools/CProcessGroup.h"
 #include "protools/GroupRoutines.h"
 #include "protools/HostLibraries.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {

@@ -11,8 +11,6 @@
 #include "protools/ModuleState.h"
 #endif
 
-#include "protools/CCustomView.h"
-
 namespace
 {
 struct ViewNameEntry

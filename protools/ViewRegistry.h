@@ -102,6 +102,12 @@ struct ViewToken
 static_assert(sizeof(ViewToken) == 12, "a token is three words in the host");
 #endif
 
+// [host, allocates] The registry's built-in creators, defined with the
+// custom views (CCustomView.cpp): a new CCustomView ("Background") or
+// CStaticTextView ("StaticText"), null when allocation fails.
+CCustomView* CreateBackgroundView();
+CCustomView* CreateStaticTextView();
+
 // [host, allocates] The entry for name becomes a view creator. An existing
 // entry is replaced. The second form takes the name length-prefixed.
 void RegisterViewCreator(const char* name, ViewCreatorProc creator);

@@ -17,6 +17,7 @@
 #include "protools/HostLibraries.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -290,7 +291,7 @@ class DSPGroupTest : public testing::Test
 protected:
     DSPGroupTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         gManagerLog = &manager;
         gDriverCalls.clear();
         gDriverFunctions.clear();
@@ -307,7 +308,7 @@ protected:
         SetHostLibraries(nullptr);
         DSPGroup({}).SetHostCallback(/*callback=*/nullptr);
         ResetModuleState();
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         gManagerLog = nullptr;
     }
 

@@ -20,6 +20,7 @@
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -52,10 +53,10 @@ class EffectGroupTest : public testing::Test
 protected:
     EffectGroupTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         RegisterModuleFactories();
     }
-    ~EffectGroupTest() override { CProcessGroup::ResetModuleWideState(); }
+    ~EffectGroupTest() override { ResetModuleWideState(); }
 
     // The group as the module starts it, its types listed as the host
     // lists them.

@@ -23,6 +23,7 @@
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -65,13 +66,13 @@ private:
 class EffectProcessTest : public testing::Test
 {
 protected:
-    ~EffectProcessTest() override { CProcessGroup::ResetModuleWideState(); }
+    ~EffectProcessTest() override { ResetModuleWideState(); }
 
     // The suite's group, initialised on a fresh module-wide state: the
     // module's group while the test runs.
     static CProcessGroupInterface* Initialized(IPlugNoUIGroup& group)
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         RegisterModuleFactories();
         group.Initialize();
         return &group;

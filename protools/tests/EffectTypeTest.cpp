@@ -22,6 +22,7 @@
 #include "protools/HostObjectService.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -146,7 +147,7 @@ class EffectTypeTest : public testing::Test
 protected:
     EffectTypeTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         ForgetHostObjectService();
         gLiveInstances = 0;
         gAdaptorAnswer = kNoErr;
@@ -157,7 +158,7 @@ protected:
     ~EffectTypeTest() override
     {
         ResetModuleState();
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     CEffectTypeRTAS& Type(FourCharCode id) { return dynamic_cast<CEffectTypeRTAS&>(group.GetTypeByID(id)); }

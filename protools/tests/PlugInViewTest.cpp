@@ -18,6 +18,7 @@
 #include "protools/ModuleState.h"
 #include "protools/ViewDescription.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -133,14 +134,14 @@ class PlugInViewTest : public testing::Test
 protected:
     PlugInViewTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         root = std::make_unique<TestView>(log, "root", Rect{0, 0, 100, 200});
     }
     ~PlugInViewTest() override
     {
         root.reset();
         CPlugInView::BeginDeferredUpdate(nullptr, nullptr);
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     TestView* Add(CPlugInView* parent, const char* name, const Rect& bounds, bool focusable = false)
@@ -581,7 +582,7 @@ TEST_F(DeferredTest, TheQueueHoldsEachViewOnceAndAtMost128)
 TEST(CustomViewColours, BevelledViewsFillInTheColourOfTheirState)
 {
     FakeHost host;
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     // The fill (third colour) of each state's row.
     const RGBColor fills[7] = {{0xAAAA, 0xAAAA, 0xAAAA}, {0xEEEE, 0xEEEE, 0xEEEE}, {0xFFFF, 0x9999, 0x9999},
                                {0x9999, 0xCCCC, 0x9999}, {0xDDDD, 0xDDDD, 0xDDDD}, {0x9999, 0xCCCC, 0xFFFF},
@@ -628,7 +629,7 @@ public:
 TEST(CustomViewColours, ALinkedControlsValueChoosesTheState)
 {
     FakeHost host;
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     LinkedParent parent;
     auto* view = new CCustomView();
     parent.AddSubview(view, false);
@@ -644,7 +645,7 @@ TEST(CustomViewColours, ALinkedControlsValueChoosesTheState)
 TEST(CustomViewColours, DrawingAnOutOfRangeStateStaysInTheTable)
 {
     FakeHost host;
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     int port = 0;
     CCustomView view;
     view.SetBounds({0, 0, 20, 40});
@@ -663,7 +664,7 @@ TEST(CustomViewColours, DrawingAnOutOfRangeStateStaysInTheTable)
 TEST(CustomViewDescription, TheFirstArgumentGroupGivesTheIDAndTheLook)
 {
     FakeHost host;
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     struct Case
     {
         const char* text;
@@ -703,7 +704,7 @@ TEST(CustomViewDescription, TheFirstArgumentGroupGivesTheIDAndTheLook)
 TEST(CustomViewDescription, ADescriptionThatBuildsNothingShowsAsText)
 {
     FakeHost host;
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     CNoResourceView root;
     SetViewSize(&root, 200, 100);
     CPlugInView* built = AddViewFromDescription(&root, "!Background[('abcd' plate 3)]", 10, 20, 30, 40, true);
@@ -724,10 +725,10 @@ class PatternTest : public testing::Test
 protected:
     PatternTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         host.patternResources = {kPlainPatternID, kStatePatternID};
     }
-    ~PatternTest() override { CProcessGroup::ResetModuleWideState(); }
+    ~PatternTest() override { ResetModuleWideState(); }
     FakeHost host;
 };
 
@@ -995,13 +996,13 @@ class ProcessViewTest : public testing::Test
 protected:
     ProcessViewTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         group.AcquireGroupLock();
     }
     ~ProcessViewTest() override
     {
         group.ReleaseGroupLock();
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
     FakeHost host;
     Group group;

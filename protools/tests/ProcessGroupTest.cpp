@@ -18,6 +18,7 @@
 #include "protools/ModuleLifetime.h"
 #include "protools/ModuleState.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -173,11 +174,11 @@ std::vector<std::string> Order(const CProcessGroup& group)
 class ProcessGroupTest : public testing::Test
 {
 protected:
-    ProcessGroupTest() { CProcessGroup::ResetModuleWideState(); }
+    ProcessGroupTest() { ResetModuleWideState(); }
     ~ProcessGroupTest() override
     {
         ResetModuleState();
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     FakeHost host;
@@ -257,7 +258,7 @@ TEST_F(ProcessGroupTest, ResourceFileAndServerLiveFromTheFirstInstanceToTheLast)
     EXPECT_EQ(host.liveServers, 1);
     EXPECT_EQ(host.liveObjects, 1);
     EXPECT_EQ(group.LiveInstanceCount(), 3);
-    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 3);
+    EXPECT_EQ(RunningInstanceNumber(), 3);
 
     EXPECT_EQ(group.DeleteProcess(a, 7), -7126);
     EXPECT_EQ(group.LiveInstanceCount(), 3);
@@ -269,14 +270,14 @@ TEST_F(ProcessGroupTest, ResourceFileAndServerLiveFromTheFirstInstanceToTheLast)
     EXPECT_EQ(host.resourceFileCloses, 1);
     EXPECT_EQ(host.liveServers, 0);
     EXPECT_EQ(host.liveObjects, 0);
-    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    EXPECT_EQ(ModuleResourceFileOpenCount(), 0);
     EXPECT_EQ(host.currentResourceFile, 1) << "the host's own file is current again";
 
     // Creating again connects and opens again; the running number only rises.
     ASSERT_EQ(group.CreateProcess(b, &third), 0);
     EXPECT_EQ(host.resourceFileOpens, 2);
     EXPECT_EQ(host.liveServers, 1);
-    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 4);
+    EXPECT_EQ(RunningInstanceNumber(), 4);
 }
 
 TEST_F(ProcessGroupTest, ACreationThatFailsGivesBackWhatItTook)
@@ -298,7 +299,7 @@ TEST_F(ProcessGroupTest, ACreationThatFailsGivesBackWhatItTook)
     EXPECT_EQ(group.LiveInstanceCount(), 0);
     EXPECT_EQ(host.liveServers, 0);
 
-    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    EXPECT_EQ(ModuleResourceFileOpenCount(), 0);
     host.resourceFileReference = 7;
     host.resourceFileOpens = 0;
     group.Type("effA").makesProcesses = false;
@@ -306,7 +307,7 @@ TEST_F(ProcessGroupTest, ACreationThatFailsGivesBackWhatItTook)
     EXPECT_EQ(group.LiveInstanceCount(), 0);
     EXPECT_EQ(host.liveServers, 0);
     EXPECT_EQ(host.resourceFileOpens, host.resourceFileCloses);
-    EXPECT_EQ(CProcessGroup::RunningInstanceNumber(), 0);
+    EXPECT_EQ(RunningInstanceNumber(), 0);
 }
 
 TEST_F(ProcessGroupTest, InstanceIDsAreTheSmallestFreeAndComparedAtFullWidth)

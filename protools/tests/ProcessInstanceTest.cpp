@@ -21,6 +21,7 @@
 #include "protools/CProcessGroup.h"
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -184,7 +185,7 @@ public:
 class ProcessInstanceTest : public testing::Test
 {
 protected:
-    ProcessInstanceTest() { CProcessGroup::ResetModuleWideState(); }
+    ProcessInstanceTest() { ResetModuleWideState(); }
     ~ProcessInstanceTest() override
     {
         group.DisconnectSDSServer();
@@ -193,7 +194,7 @@ protected:
         for (Listener* other : service.others)
             delete other;
         gService = nullptr;
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     // The host offers its control-message service from here on.
@@ -225,7 +226,7 @@ protected:
         gService = &service;
         SetHostLibraries(&service.table);
         group.ConnectSDSServer();
-        ASSERT_NE(CProcessGroup::ControlMessageObject(), nullptr);
+        ASSERT_NE(ControlMessageObject(), nullptr);
     }
 
     // A received message of type / subtype with size bytes.
@@ -403,7 +404,7 @@ TEST_F(ProcessInstanceTest, NamesAndListenersAreMadeForEveryControlAndFreedAtThe
         ASSERT_EQ(service.reserved.size(), 4u);
         EXPECT_EQ(service.reserved[0].first, 0);
         EXPECT_EQ(service.reserved[0].second,
-                  "Plug-Ins/Undefined BaseName/Inst" + std::to_string(CProcessGroup::RunningInstanceNumber()));
+                  "Plug-Ins/Undefined BaseName/Inst" + std::to_string(RunningInstanceNumber()));
         const std::int32_t instanceId = process.InstanceNameId();
         EXPECT_EQ(instanceId, 1000);
         EXPECT_EQ(service.reserved[1], std::make_pair(instanceId, std::string("Master Bypass")));
@@ -420,7 +421,7 @@ TEST_F(ProcessInstanceTest, NamesAndListenersAreMadeForEveryControlAndFreedAtThe
             EXPECT_EQ(settings[kGoal], 0);
             EXPECT_EQ(settings[kCritical], 0);
             EXPECT_EQ(settings[kLatest], 1);
-            EXPECT_EQ(settings[kTask], reinterpret_cast<std::intptr_t>(CProcessGroup::ControlMessageObject()));
+            EXPECT_EQ(settings[kTask], reinterpret_cast<std::intptr_t>(ControlMessageObject()));
             EXPECT_EQ(settings[kProtocol], static_cast<std::intptr_t>(MakeFourCharCode("Ctrl")));
             EXPECT_EQ(settings[kManufacturer], static_cast<std::intptr_t>(MakeFourCharCode("DGDN")));
             EXPECT_NE(settings[kTaskValue], 0);

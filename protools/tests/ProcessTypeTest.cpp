@@ -9,6 +9,7 @@
 #include "protools/CProcessGroup.h"
 #include "protools/ModuleLifetime.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -59,7 +60,7 @@ class ProcessTypeTest : public testing::Test
 protected:
     ProcessTypeTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         // Every type the cache may ask for, under the type's name.
         for (FourCharCode type : CProcessType::kPreloadedResourceTypes)
             host.resources[{type, "mzer"}] = "data";
@@ -69,7 +70,7 @@ protected:
     ~ProcessTypeTest() override
     {
         ResetModuleState();
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     FakeHost host;

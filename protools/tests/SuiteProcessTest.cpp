@@ -40,6 +40,7 @@
 #include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -80,10 +81,10 @@ class SuiteProcessTest : public testing::Test
 protected:
     SuiteProcessTest()
     {
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         RegisterModuleFactories();
     }
-    ~SuiteProcessTest() override { CProcessGroup::ResetModuleWideState(); }
+    ~SuiteProcessTest() override { ResetModuleWideState(); }
 
     FakeHost host;
     SuiteInstall install;

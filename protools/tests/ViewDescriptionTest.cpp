@@ -15,6 +15,7 @@
 #include "protools/CProcessGroup.h"
 #include "protools/ViewRegistry.h"
 #include "protools/tests/FakeHost.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
@@ -129,7 +130,7 @@ protected:
     {
         ResetViewRegistry();
         RegisterViewCreator("NoUIView", &MakeNothing);
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
         mTable = HostLibraries();
         mTable.GetIndexedString = &FakeIndexedString;
         SetHostLibraries(&mTable);
@@ -140,7 +141,7 @@ protected:
     {
         ResetViewRegistry();
         SetModuleVersionReader(nullptr);
-        CProcessGroup::ResetModuleWideState();
+        ResetModuleWideState();
     }
 
     // The tokens of text as Render shows them, or "fails <code>".
@@ -371,13 +372,13 @@ TEST_F(ViewDescriptionTest, GetStringReadsTheModulesStringList)
     ASSERT_EQ(gFilesAtRead.size(), 1u);
     EXPECT_EQ(gFilesAtRead[0], mHost.resourceFileReference);
     EXPECT_EQ(mHost.currentResourceFile, 1);
-    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    EXPECT_EQ(ModuleResourceFileOpenCount(), 0);
 
     gStringLists[{-3, 32767}] = std::string(253, 'g');
     EXPECT_EQ(Read("getString(-3,32767)"), "s:\"" + std::string(253, 'g') + '"');
     gStringLists[{7, 7}] = std::string(254, 'g');
     EXPECT_EQ(Read("getString(7 7)"), "fails -7400");
-    EXPECT_EQ(CProcessGroup::ModuleResourceFileOpenCount(), 0);
+    EXPECT_EQ(ModuleResourceFileOpenCount(), 0);
 }
 
 TEST_F(ViewDescriptionTest, FunctionKeywordsNeedTheirArguments)

@@ -14,12 +14,13 @@
 #include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
+#include "protools/ModuleServices.h"
 
 namespace
 {
 TEST(SuiteRenderAudioPath, RenderedBlocksAllocateNothing)
 {
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
     FakeHost host;
     SuiteInstall install;
     RegisterModuleFactories();
@@ -57,6 +58,6 @@ TEST(SuiteRenderAudioPath, RenderedBlocksAllocateNothing)
         }
         process->TerminateOnce();
     }
-    CProcessGroup::ResetModuleWideState();
+    ResetModuleWideState();
 }
 } // namespace
