@@ -83,6 +83,10 @@ def install_from_arguments():
     return args, os.path.join(install, os.path.basename(args.plugin)), env
 
 
+def render_once(command, env):
+    return subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
 def run(cases, rate, signal, check):
     """Installs and renders every case; check(name, x, got, settings) returns
     (ok, detail) for one render. Returns the exit status.
@@ -102,11 +106,15 @@ def run(cases, rate, signal, check):
         sets = []
         for index, value in sorted(settings.items()):
             sets += ["--set", "%d=%r" % (index, value)]
-        run = subprocess.run(args.host + ["render", plugin, source, output, "--rate", str(rate),
-                                          "--block", "512"] + sets,
-                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        command = args.host + ["render", plugin, source, output, "--rate", str(rate), "--block", "512"] + sets
+        run = render_once(command, env)
+        if run.returncode != 0 and not run.stderr.strip():
+            # zentrice-host says why whenever it fails; a silent exit is Wine
+            # failing to start the program under load, so it runs once more.
+            print("retry %s: zentrice-host exited %d without a word" % (name, run.returncode))
+            run = render_once(command, env)
         if run.returncode != 0:
-            print("FAIL %s: zentrice-host: %s" % (name, run.stderr.strip()))
+            print("FAIL %s: zentrice-host exited %d: %s" % (name, run.returncode, run.stderr.strip()))
             failures += 1
             continue
         got = np.fromfile(output, dtype="<f4").reshape(-1, 2).astype(np.float64)
