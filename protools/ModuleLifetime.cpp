@@ -204,14 +204,9 @@ void SetPlugInGroupCreator(PlugInGroupCreator creator)
     gGroupCreator = creator;
 }
 
-ScopedPlugInGroupCreator::ScopedPlugInGroupCreator(PlugInGroupCreator creator)
-    : mPrevious(std::exchange(gGroupCreator, creator))
+PlugInGroupCreator ExchangePlugInGroupCreator(PlugInGroupCreator creator)
 {
-}
-
-ScopedPlugInGroupCreator::~ScopedPlugInGroupCreator()
-{
-    gGroupCreator = mPrevious;
+    return std::exchange(gGroupCreator, creator);
 }
 
 std::int32_t ModuleOpenCount()
@@ -290,30 +285,17 @@ bool IsOpenedByWinPlugInOpen()
     return gOpenedByWinPlugInOpen;
 }
 
-ScopedModuleHandle::ScopedModuleHandle(void* handle) : mPrevious(std::exchange(gModuleHandle, handle))
+void* ExchangeModuleHandle(void* handle)
 {
+    return std::exchange(gModuleHandle, handle);
 }
 
-ScopedModuleHandle::~ScopedModuleHandle()
+CProcessGroupInterface* ExchangePlugInGroup(CProcessGroupInterface* group)
 {
-    gModuleHandle = mPrevious;
+    return std::exchange(gPlugInGroup, group);
 }
 
-ScopedPlugInGroup::ScopedPlugInGroup(CProcessGroupInterface* group) : mPrevious(std::exchange(gPlugInGroup, group))
+bool ExchangeOpenedByWinPlugInOpen(bool opened)
 {
-}
-
-ScopedPlugInGroup::~ScopedPlugInGroup()
-{
-    gPlugInGroup = mPrevious;
-}
-
-ScopedOpenedByWinPlugInOpen::ScopedOpenedByWinPlugInOpen(bool opened)
-    : mPrevious(std::exchange(gOpenedByWinPlugInOpen, opened))
-{
-}
-
-ScopedOpenedByWinPlugInOpen::~ScopedOpenedByWinPlugInOpen()
-{
-    gOpenedByWinPlugInOpen = mPrevious;
+    return std::exchange(gOpenedByWinPlugInOpen, opened);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "protools/HostLibraries.h"
+#include "protools/ModuleState.h"
 
 class CProcessGroupInterface;
 
@@ -66,18 +67,9 @@ void DeletePlugInGroup();
 using PlugInGroupCreator = CProcessGroupInterface* (*)();
 void SetPlugInGroupCreator(PlugInGroupCreator creator);
 
-// [host] For tests: groups are made with creator while this lives.
-class ScopedPlugInGroupCreator
-{
-public:
-    explicit ScopedPlugInGroupCreator(PlugInGroupCreator creator);
-    ~ScopedPlugInGroupCreator();
-    ScopedPlugInGroupCreator(const ScopedPlugInGroupCreator&) = delete;
-    ScopedPlugInGroupCreator& operator=(const ScopedPlugInGroupCreator&) = delete;
-
-private:
-    PlugInGroupCreator mPrevious;
-};
+// [host] For tests: groups are made with the creator while one lives.
+PlugInGroupCreator ExchangePlugInGroupCreator(PlugInGroupCreator creator);
+using ScopedPlugInGroupCreator = ScopedModuleValue<PlugInGroupCreator, &ExchangePlugInGroupCreator>;
 
 // [host] The open count, the module file's path and its resource file's
 // path, as the last open found them. For tests.

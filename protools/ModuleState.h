@@ -1,9 +1,9 @@
 // Module-wide state, read wherever the module's classes need it: the
 // module's handle, its one plug-in group, whether the host opened it through
 // WinPlugInOpen, and the host's file record of the module file. The
-// module's lifetime (ModuleLifetime.cpp) keeps this state and alone changes
-// it; tests put values of their own in place through the scoped setters,
-// which give the previous value back when they end.
+// module's lifetime (ModuleLifetime.cpp) keeps this state and changes it;
+// only tests write it besides, through the scoped setters, which give the
+// previous value back when they end.
 #pragma once
 
 class CProcessGroupInterface;
@@ -20,43 +20,31 @@ bool IsOpenedByWinPlugInOpen();
 // [host] The host's file record of the module file, built on first use.
 const HostFileRecord* GetModuleFileRecord();
 
-// [host] For tests: ModuleHandle() answers handle while this lives.
-class ScopedModuleHandle
+// [host] For tests: a module-wide value stands at value while this lives,
+// and the one before comes back at its end. Exchange stores its argument
+// and answers what stood before.
+template <typename T, T (*Exchange)(T)>
+class ScopedModuleValue
 {
 public:
-    explicit ScopedModuleHandle(void* handle);
-    ~ScopedModuleHandle();
-    ScopedModuleHandle(const ScopedModuleHandle&) = delete;
-    ScopedModuleHandle& operator=(const ScopedModuleHandle&) = delete;
+    explicit ScopedModuleValue(T value) : mPrevious(Exchange(value)) {}
+    ~ScopedModuleValue() { Exchange(mPrevious); }
+    ScopedModuleValue(const ScopedModuleValue&) = delete;
+    ScopedModuleValue& operator=(const ScopedModuleValue&) = delete;
 
 private:
-    void* mPrevious;
+    T mPrevious;
 };
 
-// [host] For tests: PlugInGroup() answers group while this lives; the
-// group stays the caller's.
-class ScopedPlugInGroup
-{
-public:
-    explicit ScopedPlugInGroup(CProcessGroupInterface* group);
-    ~ScopedPlugInGroup();
-    ScopedPlugInGroup(const ScopedPlugInGroup&) = delete;
-    ScopedPlugInGroup& operator=(const ScopedPlugInGroup&) = delete;
+// [host] The writers behind the scoped setters below. For tests.
+void* ExchangeModuleHandle(void* handle);
+CProcessGroupInterface* ExchangePlugInGroup(CProcessGroupInterface* group);
+bool ExchangeOpenedByWinPlugInOpen(bool opened);
 
-private:
-    CProcessGroupInterface* mPrevious;
-};
-
-// [host] For tests: IsOpenedByWinPlugInOpen() answers opened while this
-// lives.
-class ScopedOpenedByWinPlugInOpen
-{
-public:
-    explicit ScopedOpenedByWinPlugInOpen(bool opened);
-    ~ScopedOpenedByWinPlugInOpen();
-    ScopedOpenedByWinPlugInOpen(const ScopedOpenedByWinPlugInOpen&) = delete;
-    ScopedOpenedByWinPlugInOpen& operator=(const ScopedOpenedByWinPlugInOpen&) = delete;
-
-private:
-    bool mPrevious;
-};
+// ModuleHandle() answers the handle while one lives.
+using ScopedModuleHandle = ScopedModuleValue<void*, &ExchangeModuleHandle>;
+// PlugInGroup() answers the group while one lives; the group stays the
+// caller's.
+using ScopedPlugInGroup = ScopedModuleValue<CProcessGroupInterface*, &ExchangePlugInGroup>;
+// IsOpenedByWinPlugInOpen() answers the flag while one lives.
+using ScopedOpenedByWinPlugInOpen = ScopedModuleValue<bool, &ExchangeOpenedByWinPlugInOpen>;
