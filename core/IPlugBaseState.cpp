@@ -7,7 +7,6 @@
 #include <new>
 
 #include "core/StateChunk.h"
-#include "core/EditorLink.h"
 
 namespace
 {

@@ -56,6 +56,10 @@ struct CurvePoint
     double y;
 };
 
+// Room for a readout: a display text or number and a unit label, each of
+// at most 32 characters, with a space between and the terminator.
+constexpr int kReadoutTextSize = 80;
+
 class IPlugParam
 {
 public:
@@ -97,7 +101,8 @@ public:
     void FormatValueShort(double v, bool normalised, char* out, int outSize) const;
 
     // Display text of the plain value v followed by its unit label, as a
-    // value readout shows it ("-20.0 dB", "2.0:1", "Off").
+    // value readout shows it ("-20.0 dB", "2.0:1", "Off"); kReadoutTextSize
+    // bytes hold it whole.
     void FormatValueWithUnit(double v, char* out, int outSize) const;
 
     // Plain value that a typed text stands for, read the way the display

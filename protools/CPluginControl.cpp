@@ -107,10 +107,6 @@ bool IsBlank(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-// Room for a parameter's readout: a display text or number, a space and a
-// unit label of at most 32 characters each.
-constexpr int kParamTextSize = 80;
-
 // The parameter's default as a plain value on its linear control: the
 // value at the position the parameter's law gives its default.
 double LinearDefault(const IPlugParam& param)
@@ -387,7 +383,7 @@ CPluginControl_Param::CPluginControl_Param(FourCharCode id, const IPlugParam& pa
     AddKeysOf(param.Label(), &mTextKeys);
     for (int i = 0; i < param.DisplayTextCount(); ++i)
         AddKeysOf(param.DisplayTextAt(i)->text, &mTextKeys);
-    char text[kParamTextSize];
+    char text[kReadoutTextSize];
     for (const double end : {param.Min(), param.Max()})
     {
         param.FormatValueWithUnit(end, text, sizeof text);
@@ -421,7 +417,7 @@ void CPluginControl_Param::GetValueString(char* out, std::int32_t length, std::i
     if (!out || length < 0)
         return;
     const double plain = mParam.FromNormalized(ControlValueToNormalized(value));
-    char text[kParamTextSize];
+    char text[kReadoutTextSize];
     mParam.FormatValueWithUnit(plain, text, sizeof text);
     if (!Fits(text, length))
         mParam.FormatValue(plain, /*normalised=*/false, text, sizeof text);

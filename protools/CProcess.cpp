@@ -11,8 +11,8 @@
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/CProcessInternal.h"
-#include "protools/ModuleState.h"
 #include "protools/ModuleServices.h"
+#include "protools/ModuleState.h"
 
 using namespace ProcessInternal;
 

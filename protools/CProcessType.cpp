@@ -12,8 +12,8 @@
 #include "protools/CProcess.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/CUnknown.h"
-#include "protools/ModuleState.h"
 #include "protools/ModuleServices.h"
+#include "protools/ModuleState.h"
 
 const FourCharCode CProcessType::kPreloadedResourceTypes[kResourceCacheSize] = {
     MakeFourCharCode("PgTL"), MakeFourCharCode("MkTL"), MakeFourCharCode("PcTL"), MakeFourCharCode("FrTL"),

@@ -9,6 +9,7 @@
 #include "core/StateChunk.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/CDAEError.h"
 #include "protools/CEffectGroup.h"
 #include "protools/CPluginControl.h"
@@ -17,12 +18,11 @@
 #include "protools/HostLibraries.h"
 #include "protools/IPlugCustomUI.h"
 #include "protools/IPlugNoUIView.h"
-#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewDescription.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

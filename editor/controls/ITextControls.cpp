@@ -6,9 +6,6 @@
 
 namespace
 {
-// Room for a parameter's display text of a value, terminator included.
-// A display text (at most 32 characters), a space and a label (at most 32).
-constexpr int kCaptionTextSize = 80;
 // Where a file selector's image is read from.
 constexpr int kSelectorSourceX = 1;
 constexpr int kSelectorSourceY = 0;
@@ -70,16 +67,16 @@ bool ICaptionControl::Paint(IEditorCanvas* canvas)
     if (index >= 0)
     {
         const IPlugParam* param = Plug()->ParamAt(index);
-        char shown[kCaptionTextSize];
+        char shown[kReadoutTextSize];
         if (mShowUnits)
-            param->FormatValueWithUnit(param->Value(), shown, kCaptionTextSize);
+            param->FormatValueWithUnit(param->Value(), shown, kReadoutTextSize);
         else
-            param->FormatValue(param->Value(), /*normalised=*/false, shown, kCaptionTextSize);
+            param->FormatValue(param->Value(), /*normalised=*/false, shown, kReadoutTextSize);
         SetText(shown);
         const IBounds& bounds = DrawBounds();
         if (bounds.right - bounds.left < canvas->TextWidth(&Style(), Text()))
         {
-            param->FormatValueShort(param->Value(), /*normalised=*/false, shown, kCaptionTextSize);
+            param->FormatValueShort(param->Value(), /*normalised=*/false, shown, kReadoutTextSize);
             SetText(shown);
         }
     }

@@ -16,8 +16,8 @@
 #include "protools/DSPManager.h"
 #include "protools/HostLibraries.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/tests/FakeHost.h"
 #include "protools/ModuleServices.h"
+#include "protools/tests/FakeHost.h"
 
 namespace
 {

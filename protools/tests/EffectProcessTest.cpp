@@ -19,11 +19,11 @@
 #include "protools/CPluginControl.h"
 #include "protools/CProcessGroup.h"
 #include "protools/IPlugNoUIGroup.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

@@ -21,8 +21,8 @@
 #include "protools/GroupRoutines.h"
 #include "protools/HostObjectService.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/tests/FakeHost.h"
 #include "protools/ModuleServices.h"
+#include "protools/tests/FakeHost.h"
 
 namespace
 {

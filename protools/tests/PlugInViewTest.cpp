@@ -15,10 +15,10 @@
 #include "protools/CProcess.h"
 #include "protools/CProcessGroupInterface.h"
 #include "protools/GroupLock.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 #include "protools/ViewDescription.h"
 #include "protools/tests/FakeHost.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

@@ -16,9 +16,9 @@
 #include "protools/IProcessType2.h"
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/ModuleLifetime.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 #include "protools/tests/FakeHost.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "protools/CProcess.h"
 #include "protools/CProcessGroup.h"
 #include "protools/ModuleLifetime.h"
-#include "protools/tests/FakeHost.h"
 #include "protools/ModuleServices.h"
+#include "protools/tests/FakeHost.h"
 
 namespace
 {

@@ -22,6 +22,7 @@
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
 #include "effects/equaliser/tests/EqNoiseAlignment.h"
+#include "rtas/IPlugRTAS.h"
 #include "protools/CCustomView.h"
 #include "protools/CDAEError.h"
 #include "protools/CDSPProcessType.h"
@@ -32,15 +33,14 @@
 #include "protools/IPlugNoUIGroup.h"
 #include "protools/IPlugNoUIProcess.h"
 #include "protools/IPlugNoUIView.h"
-#include "rtas/IPlugRTAS.h"
 #include "protools/ITemplateCustomUI.h"
+#include "protools/ModuleServices.h"
 #include "protools/ModuleState.h"
 #include "protools/SuiteFactories.h"
 #include "protools/ViewRegistry.h"
 #include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

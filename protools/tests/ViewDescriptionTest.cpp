@@ -1,3 +1,4 @@
+#include "protools/ModuleServices.h"
 #include "protools/ViewDescription.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include "protools/CProcessGroup.h"
 #include "protools/ViewRegistry.h"
 #include "protools/tests/FakeHost.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {

@@ -10,11 +10,11 @@
 #include "effects/tests/AllocationCounter.h"
 #include "protools/CProcessGroup.h"
 #include "protools/IPlugNoUIProcess.h"
+#include "protools/ModuleServices.h"
 #include "protools/SuiteFactories.h"
 #include "protools/tests/ChannelType.h"
 #include "protools/tests/FakeHost.h"
 #include "protools/tests/SuiteInstall.h"
-#include "protools/ModuleServices.h"
 
 namespace
 {
