@@ -9,52 +9,40 @@ else()
 endif()
 set(ZENTRICE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 
-set(wine_env "export WINEPREFIX='${ZENTRICE_WINEPREFIX}'
+# Writes wine-run (runs one Windows program in PREFIX), wine-start (starts
+# PREFIX's persistent wineserver and boots its session, making the prefix
+# when missing) and wine-stop into DIR.
+function(zentrice_wine_scripts dir prefix)
+    set(wine_env "export WINEPREFIX='${prefix}'
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES='mscoree,mshtml='
 export WINESERVER=/usr/lib/wine/wineserver64
 unset DISPLAY WAYLAND_DISPLAY")
-
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-run" @ONLY CONTENT
+    file(CONFIGURE OUTPUT "${dir}/wine-run" @ONLY CONTENT
 "#!/bin/sh
 # Runs one Windows program in the build tree's Wine prefix.
 ${wine_env}
 exec ${wine_loader} \"$@\"
 ")
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-start" @ONLY CONTENT
+    file(CONFIGURE OUTPUT "${dir}/wine-start" @ONLY CONTENT
 "#!/bin/sh
-# Starts the persistent wineserver, then boots the session (creating the
+# Starts the persistent wineserver, then boots the session (making the
 # prefix when missing).
 ${wine_env}
-set -e
 mkdir -p \"$WINEPREFIX\"
 $WINESERVER -p </dev/null >/dev/null 2>&1 || true
-# Boot the session here, with its output going nowhere: otherwise the first
-# test program starts the system services, and they inherit (and hold open)
-# that program's output pipe, so CTest would wait for them.
-# wineboot may report a failure under load although the prefix is complete:
-# what counts is the Windows folder it leaves (the registry files are only
-# written when the persistent server saves them); one retry when it is missing.
-windows_dir=\"$WINEPREFIX/drive_c/windows/system32\"
-boot() {
-    if [ -d \"$windows_dir\" ]; then
-        ${wine_loader} wineboot.exe </dev/null >/dev/null 2>&1 || true
-    else
-        ${wine_loader} wineboot.exe -i </dev/null >/dev/null 2>&1 || true
-    fi
-}
-boot
-[ -d \"$windows_dir\" ] || { sleep 2; boot; }
-[ -d \"$windows_dir\" ]
+exec sh '${PROJECT_SOURCE_DIR}/tools/wine-boot.sh' ${wine_loader}
 ")
-file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/wine-stop" @ONLY CONTENT
+    file(CONFIGURE OUTPUT "${dir}/wine-stop" @ONLY CONTENT
 "#!/bin/sh
 ${wine_env}
 $WINESERVER -k >/dev/null 2>&1 || true
 ")
-file(CHMOD "${CMAKE_BINARY_DIR}/wine-run" "${CMAKE_BINARY_DIR}/wine-start" "${CMAKE_BINARY_DIR}/wine-stop"
-    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    file(CHMOD "${dir}/wine-run" "${dir}/wine-start" "${dir}/wine-stop"
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endfunction()
 
+zentrice_wine_scripts("${CMAKE_BINARY_DIR}" "${ZENTRICE_WINEPREFIX}")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run")
 
 add_test(NAME wine.start COMMAND "${CMAKE_BINARY_DIR}/wine-start")

@@ -12,21 +12,18 @@ export WINEDLLOVERRIDES='mscoree,mshtml='
 export WINESERVER=/usr/lib/wine/wineserver64
 unset WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
-# Inside: no server left from an earlier display; the session booted with
-# its output going nowhere (its services outlive this script otherwise
-# holding our output open); the program; then every process of the prefix
-# ended, so nothing outlives the X server.
+# Inside: no server left from an earlier display; the session booted on this
+# display with its output going nowhere; the program; then every process of
+# the prefix ended, so nothing outlives the X server.
+boot="$(cd "$(dirname "$0")/../../.." && pwd)/tools/wine-boot.sh"
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh -c '
-loader=$1
-shift
+boot=$1
+loader=$2
+shift 2
 "$WINESERVER" -k >/dev/null 2>&1 || true
-if [ -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-    "$loader" wineboot.exe </dev/null >/dev/null 2>&1 || true
-else
-    "$loader" wineboot.exe -i </dev/null >/dev/null 2>&1 || true
-fi
+sh "$boot" "$loader" || true
 status=0
 "$loader" "$@" || status=$?
 "$WINESERVER" -k >/dev/null 2>&1 || true
 exit $status
-' xvfb-wine "$loader" "$@"
+' xvfb-wine "$boot" "$loader" "$@"

@@ -95,21 +95,22 @@ def layout_size(layout):
     return int(root.get("w")), int(root.get("h"))
 
 
-def wine_runner(work, prefix, loader):
+def wine_runner(work, prefix, loader, boot):
     """A runner for tools/install.sh in the test's own prefix: boots the
-    prefix when new, runs the program and waits for the server to end (so
-    the registry is saved before the display session starts)."""
+    session (making the prefix when new), runs the program and waits for the
+    server to end (so the registry is saved before the display session
+    starts)."""
     path = os.path.join(work, "wine-prefix-run")
     with open(path, "w") as f:
         f.write("""#!/bin/sh
 export WINEPREFIX='%s' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' WINESERVER=/usr/lib/wine/wineserver64
 unset DISPLAY WAYLAND_DISPLAY
-[ -d "$WINEPREFIX/drive_c/windows/system32" ] || '%s' wineboot.exe -i </dev/null >/dev/null 2>&1 || true
+sh '%s' '%s' || true
 status=0
 '%s' "$@" || status=$?
 "$WINESERVER" -w
 exit $status
-""" % (prefix, loader, loader))
+""" % (prefix, boot, loader, loader))
     os.chmod(path, 0o755)
     return path
 
@@ -135,7 +136,7 @@ def main():
     command = ["sh", os.path.join(root, "tools", "install.sh")]
     if args.wine:
         prefix = os.path.join(args.work, "wineprefix")
-        command += ["--wine", wine_runner(args.work, prefix, args.wine)]
+        command += ["--wine", wine_runner(args.work, prefix, args.wine, os.path.join(root, "tools", "wine-boot.sh"))]
         host = ["sh", args.xvfb, prefix, args.wine] + args.host
     else:
         env["ZENTRICE_REGISTRY"] = os.path.join(install, "zentrice-registry.txt")

@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""The first Windows render in a Wine prefix just made, as the demo does it:
+the build's wine-start makes the prefix and boots its session, the plug-in
+is installed through wine-run, and once the boot's desktop has gone, the
+render (which then opens the session's desktop itself) runs with its output
+captured. It must finish within a few seconds: a session booted twice has
+two service managers, and each program opening a desktop in it waits out a
+service start's timeout (10 s), then the desktop holds its output open as
+long again.
+
+usage: first_run_test.py --scripts DIR --plugin DLL -- HOST.exe
+(DIR holds wine-start, wine-run and wine-stop of a prefix of the test's own.)
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+
+# Generous for a loaded machine; a service start's timeout alone is 10 s.
+RENDER_BOUND_SECONDS = 8.0
+DESKTOP_WAIT_SECONDS = 30.0
+
+
+def prefix_of(scripts):
+    with open(os.path.join(scripts, "wine-run")) as f:
+        for line in f:
+            if line.startswith("export WINEPREFIX="):
+                return line.split("=", 1)[1].strip().strip("'")
+    sys.exit("FAIL: wine-run names no prefix")
+
+
+def session_processes(prefix, image):
+    """The processes of the prefix's session running IMAGE (a Windows name)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                program = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if ("WINEPREFIX=" + prefix).encode() in environ and program.lower().endswith("\\" + image):
+            found.append(int(pid))
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scripts", required=True)
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("host")
+    args = parser.parse_args()
+
+    scripts = os.path.abspath(args.scripts)
+    prefix = prefix_of(scripts)
+    wine_run = os.path.join(scripts, "wine-run")
+    work = os.path.join(scripts, "work")
+    subprocess.run([os.path.join(scripts, "wine-stop")])
+    shutil.rmtree(prefix, ignore_errors=True)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    failures = 0
+    try:
+        start = time.monotonic()
+        subprocess.run([os.path.join(scripts, "wine-start")], check=True, stdin=subprocess.DEVNULL, timeout=300)
+        print("the prefix was made and booted in %.1f s" % (time.monotonic() - start))
+
+        managers = session_processes(prefix, "services.exe")
+        ok = len(managers) == 1
+        print("%s the session has %d service manager(s), expected 1" % ("ok" if ok else "FAIL", len(managers)))
+        failures += 0 if ok else 1
+
+        install = os.path.join(work, "install")
+        subprocess.run(["sh", os.path.join(ROOT, "tools", "install.sh"), "--wine", wine_run, args.plugin, install],
+                       check=True, stdout=subprocess.DEVNULL, timeout=300)
+        deadline = time.monotonic() + DESKTOP_WAIT_SECONDS
+        while session_processes(prefix, "explorer.exe") and time.monotonic() < deadline:
+            time.sleep(0.2)
+
+        rate = 48000
+        signal = np.random.default_rng(1).uniform(-0.5, 0.5, (rate // 2, 2)).astype("<f4")
+        raw_in = os.path.join(work, "in.f32")
+        raw_out = os.path.join(work, "out.f32")
+        signal.tofile(raw_in)
+        plugin = os.path.join(install, os.path.basename(args.plugin))
+        start = time.monotonic()
+        run = subprocess.run([wine_run, args.host, "render", plugin, raw_in, raw_out, "--rate", str(rate)],
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+        seconds = time.monotonic() - start
+        rendered = os.path.exists(raw_out) and os.path.getsize(raw_out) == signal.nbytes
+        ok = run.returncode == 0 and rendered
+        print("%s the first render exits %d and writes %s" % ("ok" if ok else "FAIL", run.returncode,
+                                                              "every frame" if rendered else "not every frame"))
+        if run.returncode != 0:
+            print(run.stderr.strip())
+        failures += 0 if ok else 1
+        ok = seconds < RENDER_BOUND_SECONDS
+        print("%s the first render took %.1f s, bound %.0f s" % ("ok" if ok else "FAIL", seconds,
+                                                                 RENDER_BOUND_SECONDS))
+        failures += 0 if ok else 1
+    finally:
+        subprocess.run([os.path.join(scripts, "wine-stop")])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
