@@ -31,7 +31,7 @@ exec ${wine_loader} \"$@\"
 ${wine_env}
 mkdir -p \"$WINEPREFIX\"
 $WINESERVER -p </dev/null >/dev/null 2>&1 || true
-exec sh '${PROJECT_SOURCE_DIR}/tools/wine-boot.sh' ${wine_loader}
+exec sh '${PROJECT_SOURCE_DIR}/tools/wine-boot.sh' --desktop ${wine_loader}
 ")
     file(CONFIGURE OUTPUT "${dir}/wine-stop" @ONLY CONTENT
 "#!/bin/sh

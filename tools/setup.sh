@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages="cmake ninja-build g++ make dpkg-dev
 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-wine wine64 wine32:i386 xvfb xauth xdotool
+wine wine64 wine32:i386 xvfb xauth xdotool procps
 libtinyxml-dev libpng-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
 libsndfile1-dev python3 python3-numpy python3-scipy clang-format-14"
 

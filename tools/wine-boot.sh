@@ -1,19 +1,49 @@
 #!/bin/sh
-# Boots the session of the Wine prefix WINEPREFIX (making the prefix when it
-# is missing) with its output going nowhere: otherwise the first program run
-# in the session starts the system services, and they inherit (and hold
-# open) that program's output.
-#   wine-boot.sh LOADER
-# The loader boots the session itself, and makes or updates the prefix,
-# before it runs a session's first program; that program is therefore a
-# plain wineboot. "wineboot -i" would boot the session a second time: a
-# second service manager beside the first, with which every service start
-# (each desktop the session opens starts RpcSs) waits out its timeout.
+# Boots the session of the Wine prefix WINEPREFIX, making the prefix when it
+# is missing, with the boot's output going nowhere (the services that a
+# session's first program starts would inherit and hold open its output).
+#   wine-boot.sh [--desktop] LOADER
+# --desktop then opens the session's desktop for the rest of the session:
+# for a persistent server's session, which wineserver -k ends.
+#
+# The loader boots the session, making or updating the prefix, before it
+# runs the session's first program, so that program is a plain wineboot.
+# "wineboot -i" would boot it a second time: a second service manager
+# beside the first, with which every service start waits out its timeout
+# (10 s); each desktop the session opens starts one (RpcSs).
 set -u
+desktop=false
+if [ "${1:-}" = "--desktop" ]; then
+    desktop=true
+    shift
+fi
 loader=$1
 windows_dir="$WINEPREFIX/drive_c/windows/system32"
 boot() {
     "$loader" wineboot.exe </dev/null >/dev/null 2>&1 || true
+}
+# A desktop that a program opens inherits that program's output and holds
+# it open until the desktop closes, a second after the program's end; the
+# one opened here has no output and stays open. It opens once the boot's
+# own desktop has closed: beside an open desktop, another one ends at once.
+desktops() {
+    for pid in $(pgrep -f 'explorer\.exe /desktop'); do
+        grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+    done
+}
+open_desktop() {
+    for attempt in 1 2 3; do
+        waited=0
+        while [ -n "$(desktops)" ] && [ $waited -lt 150 ]; do
+            sleep 0.2
+            waited=$((waited + 1))
+        done
+        "$loader" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
+        sleep 1
+        kill -0 $! 2>/dev/null && return
+    done
+    # No desktop stayed: the programs open it, as they would without this.
+    return 0
 }
 # wineboot may report a failure under load although the prefix is complete:
 # what counts is the Windows folder it leaves (the registry files are only
@@ -21,4 +51,7 @@ boot() {
 mkdir -p "$WINEPREFIX"
 boot
 [ -d "$windows_dir" ] || { sleep 2; boot; }
-[ -d "$windows_dir" ]
+[ -d "$windows_dir" ] || exit 1
+if $desktop; then
+    open_desktop
+fi

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The first Windows render in a Wine prefix just made, as the demo does it:
 the build's wine-start makes the prefix and boots its session, the plug-in
-is installed through wine-run, and once the boot's desktop has gone, the
-render (which then opens the session's desktop itself) runs with its output
-captured. It must finish within a few seconds: a session booted twice has
-two service managers, and each program opening a desktop in it waits out a
-service start's timeout (10 s), then the desktop holds its output open as
-long again.
+is installed through wine-run, and the render runs with its output
+captured. It must finish within a few seconds. A session booted twice has
+two service managers, and each program opening the desktop waits out a
+service start's timeout (10 s); and a desktop that the render opens itself
+holds the render's output open until it closes. So the session must have
+one service manager and a desktop of its own that outlives the render.
 
 usage: first_run_test.py --scripts DIR --plugin DLL -- HOST.exe
 (DIR holds wine-start, wine-run and wine-stop of a prefix of the test's own.)
@@ -25,7 +25,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 
 # Generous for a loaded machine; a service start's timeout alone is 10 s.
 RENDER_BOUND_SECONDS = 8.0
-DESKTOP_WAIT_SECONDS = 30.0
+# Longer than a desktop that programs opened stays open once they are gone.
+IDLE_SECONDS = 4.0
 
 
 def prefix_of(scripts):
@@ -77,13 +78,15 @@ def main():
         ok = len(managers) == 1
         print("%s the session has %d service manager(s), expected 1" % ("ok" if ok else "FAIL", len(managers)))
         failures += 0 if ok else 1
-
         install = os.path.join(work, "install")
         subprocess.run(["sh", os.path.join(ROOT, "tools", "install.sh"), "--wine", wine_run, args.plugin, install],
                        check=True, stdout=subprocess.DEVNULL, timeout=300)
-        deadline = time.monotonic() + DESKTOP_WAIT_SECONDS
-        while session_processes(prefix, "explorer.exe") and time.monotonic() < deadline:
-            time.sleep(0.2)
+        time.sleep(IDLE_SECONDS)
+        desktops = session_processes(prefix, "explorer.exe")
+        ok = len(desktops) == 1
+        print("%s the session has %d desktop process(es) a while after the boot, expected 1"
+              % ("ok" if ok else "FAIL", len(desktops)))
+        failures += 0 if ok else 1
 
         rate = 48000
         signal = np.random.default_rng(1).uniform(-0.5, 0.5, (rate // 2, 2)).astype("<f4")
@@ -105,6 +108,10 @@ def main():
         ok = seconds < RENDER_BOUND_SECONDS
         print("%s the first render took %.1f s, bound %.0f s" % ("ok" if ok else "FAIL", seconds,
                                                                  RENDER_BOUND_SECONDS))
+        failures += 0 if ok else 1
+        after = session_processes(prefix, "explorer.exe")
+        ok = desktops and after == desktops
+        print("%s the desktop the session opened is still open after the render" % ("ok" if ok else "FAIL"))
         failures += 0 if ok else 1
     finally:
         subprocess.run([os.path.join(scripts, "wine-stop")])
