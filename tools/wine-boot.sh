@@ -25,25 +25,22 @@ boot() {
 # A desktop that a program opens inherits that program's output and holds
 # it open until the desktop closes, a second after the program's end; the
 # one opened here has no output and stays open. It opens once the boot's
-# own desktop has closed: beside an open desktop, another one ends at once.
+# own desktop has closed (beside an open desktop, another one ends at once);
+# a desktop still open after 5 s is kept open already, e.g. by an earlier
+# start of the same session, and is left as it is.
 desktops() {
     for pid in $(pgrep -f 'explorer\.exe /desktop'); do
         grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
     done
 }
 open_desktop() {
-    for attempt in 1 2 3; do
-        waited=0
-        while [ -n "$(desktops)" ] && [ $waited -lt 150 ]; do
-            sleep 0.2
-            waited=$((waited + 1))
-        done
-        "$loader" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
-        sleep 1
-        kill -0 $! 2>/dev/null && return
+    waited=0
+    while [ -n "$(desktops)" ]; do
+        [ $waited -lt 25 ] || return 0
+        sleep 0.2
+        waited=$((waited + 1))
     done
-    # No desktop stayed: the programs open it, as they would without this.
-    return 0
+    "$loader" explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 }
 # wineboot may report a failure under load although the prefix is complete:
 # what counts is the Windows folder it leaves (the registry files are only
