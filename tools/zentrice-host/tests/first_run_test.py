@@ -8,8 +8,8 @@ service start's timeout (10 s); and a desktop that the render opens itself
 holds the render's output open until it closes. So the session must have
 one service manager and a desktop of its own that outlives the render.
 
-usage: first_run_test.py --scripts DIR --plugin DLL -- HOST.exe
-(DIR holds wine-start, wine-run and wine-stop of a prefix of the test's own.)
+usage: first_run_test.py --scripts DIR --prefix PREFIX --plugin DLL HOST.exe
+(DIR holds wine-start, wine-run and wine-stop of PREFIX, the test's own.)
 """
 
 import argparse
@@ -27,14 +27,6 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 RENDER_BOUND_SECONDS = 8.0
 # Longer than a desktop that programs opened stays open once they are gone.
 IDLE_SECONDS = 4.0
-
-
-def prefix_of(scripts):
-    with open(os.path.join(scripts, "wine-run")) as f:
-        for line in f:
-            if line.startswith("export WINEPREFIX="):
-                return line.split("=", 1)[1].strip().strip("'")
-    sys.exit("FAIL: wine-run names no prefix")
 
 
 def session_processes(prefix, image):
@@ -56,12 +48,13 @@ def session_processes(prefix, image):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--scripts", required=True)
+    parser.add_argument("--prefix", required=True)
     parser.add_argument("--plugin", required=True)
     parser.add_argument("host")
     args = parser.parse_args()
 
     scripts = os.path.abspath(args.scripts)
-    prefix = prefix_of(scripts)
+    prefix = os.path.abspath(args.prefix)
     wine_run = os.path.join(scripts, "wine-run")
     work = os.path.join(scripts, "work")
     subprocess.run([os.path.join(scripts, "wine-stop")])
@@ -78,6 +71,7 @@ def main():
         ok = len(managers) == 1
         print("%s the session has %d service manager(s), expected 1" % ("ok" if ok else "FAIL", len(managers)))
         failures += 0 if ok else 1
+
         install = os.path.join(work, "install")
         subprocess.run(["sh", os.path.join(ROOT, "tools", "install.sh"), "--wine", wine_run, args.plugin, install],
                        check=True, stdout=subprocess.DEVNULL, timeout=300)
