@@ -62,17 +62,25 @@ std::string FittingName(const Control& control, std::int32_t length)
     return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(length) + 1));
 }
 
-std::int32_t ParseCode(const CPluginControl& control, const char* text)
+// A typed text read by the control: its control value, or the parser's
+// error code (0 when the text reads).
+struct Parsed
 {
+    std::int32_t value = 0;
+    std::int32_t code = 0;
+};
+Parsed Parse(const CPluginControl& control, const char* text)
+{
+    Parsed parsed;
     try
     {
-        control.ControlValueFromString(text);
+        parsed.value = control.ControlValueFromString(text);
     }
     catch (const CDAEError& error)
     {
-        return error.Code();
+        parsed.code = error.Code();
     }
-    return 0;
+    return parsed;
 }
 } // namespace
 
@@ -383,8 +391,9 @@ TEST(ContinuousControl, TypedValues)
     };
     for (const Case& c : accepted)
     {
-        ASSERT_EQ(ParseCode(*c.control, c.text), 0) << c.text;
-        EXPECT_EQ(c.control->ControlValueFromString(c.text), c.value) << c.text;
+        const Parsed parsed = Parse(*c.control, c.text);
+        ASSERT_EQ(parsed.code, 0) << c.text;
+        EXPECT_EQ(parsed.value, c.value) << c.text;
     }
 
     const Case refused[] = {
@@ -393,13 +402,13 @@ TEST(ContinuousControl, TypedValues)
         {&frequency, "inf", 0}, {&hertz, "12Hzk", 0},   {&hertz, "12 Hz Hz", 0},
     };
     for (const Case& c : refused)
-        EXPECT_EQ(ParseCode(*c.control, c.text), -7401) << c.text;
-    EXPECT_EQ(ParseCode(frequency, nullptr), -7401);
+        EXPECT_EQ(Parse(*c.control, c.text).code, -7401) << c.text;
+    EXPECT_EQ(Parse(frequency, nullptr).code, -7401);
 
     const CPluginControl_Linear plain(kFirstParameterID, "F", 0.0, 20000.0, 1.0, 0.0, true, kNoPrefixRange,
                                       kNoPrefixRange);
     EXPECT_EQ(plain.ControlValueFromString("12000"), twelveThousand);
-    EXPECT_EQ(ParseCode(plain, "12k"), -7401);
+    EXPECT_EQ(Parse(plain, "12k").code, -7401);
 }
 
 TEST(Controls, ValidKeys)
@@ -523,19 +532,6 @@ void SetUpShape(IPlugParam* param)
     param->AddDisplayText(0.0, "Shelf", /*showUnits=*/true);
     param->AddDisplayText(1.0, "Hi-pass", /*showUnits=*/true);
 }
-
-// The control value of a typed text, or the parser's error code.
-std::int64_t Typed(const CPluginControl& control, const char* text)
-{
-    try
-    {
-        return control.ControlValueFromString(text);
-    }
-    catch (const CDAEError& error)
-    {
-        return error.Code();
-    }
-}
 } // namespace
 
 // At a control value the text is the parameter's display, with its unit,
@@ -597,7 +593,7 @@ TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
     {
         const IPlugParam* param;
         const char* typed;
-        std::int64_t value; // or the parser's error code
+        std::int32_t value; // or the parser's error code
     };
     // floor(x * (2^32 - 1) + 0.5) - 2^31 of the positions, one more where
     // that value's plain value lies below the typed one: 100 Hz (the
@@ -614,7 +610,8 @@ TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
     for (const Case& c : cases)
     {
         const CPluginControl_Param control(kFirstParameterID, *c.param);
-        EXPECT_EQ(Typed(control, c.typed), c.value) << c.param->Name() << " \"" << c.typed << "\"";
+        const Parsed parsed = Parse(control, c.typed);
+        EXPECT_EQ(parsed.code ? parsed.code : parsed.value, c.value) << c.param->Name() << " \"" << c.typed << "\"";
     }
     const CPluginControl_Param control(kFirstParameterID, frequency);
     EXPECT_EQ(ValueText(control, 31, control.ControlValueFromString("100 Hz")), "100 Hz");
