@@ -27,8 +27,8 @@ constexpr std::int32_t kDSPQueryMark = 0x47892354;
 constexpr std::int32_t kLockNameMaxLength = 63;
 
 // The DSP query of routines 36 and 37: a DSP instance answers its number
-// on its DSP in *inOut; another instance leaves the mark. -7126 when the
-// type has no such instance.
+// on its DSP in *inOut; another instance leaves the mark. kErrNoSuchProcess
+// when the type has no such instance.
 std::int32_t AnswerDSPQuery(const CProcessType& type, InstanceID instance, std::int32_t* inOut)
 {
     const CProcess* process = type.FindProcess(instance);

@@ -338,9 +338,11 @@ std::int32_t CProcessType::GetInstanceWordB(InstanceID instance, std::int32_t* o
 
 // ---- forwarded: events, views and resource look-ups ----
 
+// The view routines answer 0 whenever the instance exists, whatever the
+// instance's own operation answers.
 std::int32_t CProcessType::HandleNullEvent(InstanceID instance, EventRecord* event)
 {
-    return ForwardToProcess(instance, &CProcess::HandleNullEvent, event);
+    return ForwardToProcess(instance, [event](CProcess& process) { process.HandleNullEvent(event); });
 }
 
 std::int32_t CProcessType::GetViewRect(InstanceID instance, Rect* out)
@@ -355,7 +357,7 @@ std::int32_t CProcessType::SetViewPort(InstanceID instance, OpaqueGrafPtr* port)
 
 std::int32_t CProcessType::SetViewOrigin(InstanceID instance, Point origin)
 {
-    return ForwardToProcess(instance, &CProcess::SetViewOrigin, origin);
+    return ForwardToProcess(instance, [origin](CProcess& process) { process.SetViewOrigin(origin); });
 }
 
 std::int32_t CProcessType::GetNumControls(InstanceID instance, std::int16_t* out)
@@ -919,18 +921,11 @@ ResourceBlock CProcessType::LoadResource(FourCharCode resourceType)
 {
     unsigned char name[256] = {};
     GetResourceName(name);
-    const std::int16_t previous = OpenModuleResourceFile();
     HostHandle resource = nullptr;
-    try
     {
+        ModuleResourceFileScope file;
         resource = FindNamedResource(resourceType, name);
     }
-    catch (...)
-    {
-        CloseModuleResourceFile(previous);
-        throw;
-    }
-    CloseModuleResourceFile(previous);
     if (!resource)
         return {nullptr, 0};
 

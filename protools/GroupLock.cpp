@@ -83,8 +83,8 @@ std::int32_t GroupLock::TryAcquire()
 
 std::int32_t GroupLock::Release()
 {
-    // A release without its acquire (an unbalanced host) must not unlock
-    // a level some other caller holds.
+    // A release without its acquire (an unbalanced host): nothing is held,
+    // so nothing is unlocked and the nesting stays at 0.
     if (mNesting <= 0)
         return 0;
     --mNesting;

@@ -33,8 +33,9 @@ public:
     std::int32_t Acquire();
     // [host] 1 and one level more when the manager's try-lock takes it, else 0.
     std::int32_t TryAcquire();
-    // [host] Unlocks and answers the new nesting; at nesting 0 does nothing
-    // and answers 0.
+    // [host] Unlocks and answers the new nesting; at nesting 0 (a release
+    // without its acquire) does nothing and answers 0, so the nesting never
+    // goes below 0 and an unheld lock is never unlocked.
     std::int32_t Release();
 
     // [host] Levels acquired and not yet released.

@@ -199,11 +199,6 @@ void DeletePlugInGroup()
     ForgetHostObjectService();
 }
 
-void SetPlugInGroupCreator(PlugInGroupCreator creator)
-{
-    gGroupCreator = creator;
-}
-
 PlugInGroupCreator ExchangePlugInGroupCreator(PlugInGroupCreator creator)
 {
     return std::exchange(gGroupCreator, creator);

@@ -62,12 +62,10 @@ void ModuleProcessDetach();
 CProcessGroupInterface* CreatePlugInGroup();
 void DeletePlugInGroup();
 
-// [host] Makes CreatePlugInGroup build groups with creator (null: none).
-// The module's assembly installs the suite's group before attach.
+// [host] Makes CreatePlugInGroup build groups with creator (null: none)
+// and answers the one before. The module's assembly installs the suite's
+// group before attach; tests install theirs while a scope lives.
 using PlugInGroupCreator = CProcessGroupInterface* (*)();
-void SetPlugInGroupCreator(PlugInGroupCreator creator);
-
-// [host] For tests: groups are made with the creator while one lives.
 PlugInGroupCreator ExchangePlugInGroupCreator(PlugInGroupCreator creator);
 using ScopedPlugInGroupCreator = ScopedModuleValue<PlugInGroupCreator, &ExchangePlugInGroupCreator>;
 

@@ -485,6 +485,28 @@ TEST_F(ProcessGroupTest, WithEveryOptionalFunctionAndNoCardsTheAccessorFlagIsSet
 
 namespace
 {
+// The view routines answer 0 whenever the instance exists, even where the
+// instance's own operation answers otherwise: opened through WinPlugInOpen,
+// an instance's SetViewOrigin answers 1.
+TEST_F(ProcessGroupTest, ViewRoutinesAnswerZeroWheneverTheInstanceExists)
+{
+    TestGroup group(ThreeTypes(), log);
+    group.Initialize();
+    const TypeID a = TestGroup::MakeId("effA");
+    std::int32_t id = 0;
+    ASSERT_EQ(group.CreateProcess(a, &id), 0);
+    const ScopedOpenedByWinPlugInOpen opened(/*opened=*/true);
+    EventRecord event = {};
+    Rect rect = {};
+    const Point origin = {1, 1};
+    EXPECT_EQ(group.SetViewOrigin(a, id, origin), 0);
+    EXPECT_EQ(group.HandleNullEvent(a, id, &event), 0);
+    EXPECT_EQ(group.GetViewRect(a, id, &rect), 0);
+    EXPECT_EQ(group.SetViewPort(a, id, nullptr), 0);
+    EXPECT_EQ(group.SetViewOrigin(a, id + 1, origin), kErrNoSuchProcess);
+    EXPECT_EQ(group.HandleNullEvent(a, id + 1, &event), kErrNoSuchProcess);
+}
+
 // Routines that name an instance reach it through the group and its type.
 TEST_F(ProcessGroupTest, InstanceRoutinesReachTheNamedInstanceOnly)
 {

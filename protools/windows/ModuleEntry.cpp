@@ -60,7 +60,7 @@ void AssembleModule()
     SetHostLibraries(&ImportedHostLibraries());
     SetModulePlatform(&kPlatform);
     RegisterModuleFactories();
-    SetPlugInGroupCreator(&CreateSuiteGroup);
+    ExchangePlugInGroupCreator(&CreateSuiteGroup);
 }
 } // namespace
 
