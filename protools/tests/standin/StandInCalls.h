@@ -1,12 +1,14 @@
 // Calls into the Pro Tools module as the host makes them, for the stand-in
 // host programs: argument words pushed on the stack and checked for how
 // many the callee removed, the module's routines fetched by selector,
-// checks counted and reported, and the set-up the programs share (the
-// stand-in libraries, the module and the suite's install folder).
+// checks counted and reported, the host's control values, and the set-up
+// the programs share (the stand-in libraries, the module and the suite's
+// install folder).
 #pragma once
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +117,16 @@ public:
 private:
     void* mGetRoutine;
 };
+
+// Host control values and the normalised value the module makes of them.
+inline std::int32_t HostValue(double normalised)
+{
+    return static_cast<std::int32_t>(std::floor(normalised * 4294967295.0 + 0.5) - 2147483648.0);
+}
+inline double Normalised(std::int32_t value)
+{
+    return (static_cast<double>(value) + 2147483648.0) / 4294967295.0;
+}
 
 // ---- set-up
 

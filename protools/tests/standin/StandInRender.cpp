@@ -36,18 +36,19 @@
 #include <vector>
 
 #include "core/IPlugFactory.h"
-#include "editor/IEditorCanvas.h"
 #include "effects/Factories.h"
 #include "effects/equaliser/BiquadStage.h"
 #include "effects/equaliser/Equaliser.h"
-#include "platform/Lock.h"
 #include "platform/VstInterface.h"
 #include "protools/tests/standin/StandInCalls.h"
+#include "protools/tests/standin/StandInReference.h"
 #include "vst/IPlugVST.h"
 
 using StandIn::Check;
 using StandIn::Code;
 using StandIn::Export;
+using StandIn::HostValue;
+using StandIn::Normalised;
 using StandIn::Word;
 
 namespace
@@ -450,16 +451,6 @@ std::vector<float> TestSignal(int frames, int channel)
     return signal;
 }
 
-// Host control values and the normalised value the module makes of them.
-std::int32_t HostValue(double normalised)
-{
-    return static_cast<std::int32_t>(std::floor(normalised * 4294967295.0 + 0.5) - 2147483648.0);
-}
-double Normalised(std::int32_t value)
-{
-    return (static_cast<double>(value) + 2147483648.0) / 4294967295.0;
-}
-
 constexpr std::int32_t kBypassOn = INT32_MAX;
 constexpr std::int32_t kBypassOff = INT32_MIN;
 
@@ -493,62 +484,27 @@ std::uint32_t TypeId(const Effect& effect, int channels)
 
 // ---- the VST 2 build of an effect, in this process
 
-std::intptr_t ZENTRICE_HOST_CALL QuietHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 0;
-}
-
-class Reference
+class Reference : public StandIn::VstReference
 {
 public:
     // Made through the effect's factory on the VST 2 adapter and opened
     // through its record; a mono reference gets mono speaker arrangements.
     Reference(const Effect& effect, int channels, int blockSize, int rate = kSampleRate)
+        : StandIn::VstReference(effect.factory)
     {
-        IPlugBase* plug = effect.factory()->CreatePlugin(&QuietHost);
-        mPlug = dynamic_cast<IPlugVST*>(plug);
-        if (!mPlug)
-        {
-            delete plug;
+        if (!Made())
             return;
-        }
-        mEffect = mPlug->Record();
         // The rate before the open announces the values, as the module's
         // instance hears them: the equaliser's first design lands at once
         // at that rate instead of gliding over from the default rate's.
-        Dispatch(VstOpcode::SetSampleRate, 0, nullptr, static_cast<float>(rate));
-        Dispatch(VstOpcode::SetBlockSize, blockSize);
+        Dispatch(VstOpcode::SetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+        Dispatch(VstOpcode::SetBlockSize, 0, blockSize);
         Dispatch(VstOpcode::Open);
         VstSpeakerArrangement in = {}, out = {};
         in.type = out.type = channels == 1 ? VstSpeakerArrangementType::Mono : VstSpeakerArrangementType::Stereo;
         in.numChannels = out.numChannels = channels;
-        Dispatch(VstOpcode::SetSpeakerArrangement, reinterpret_cast<std::intptr_t>(&in), &out);
-        Dispatch(VstOpcode::MainsChanged, 1);
-    }
-    ~Reference()
-    {
-        if (mEffect)
-            Dispatch(VstOpcode::Close);
-    }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-
-    bool Made() const { return mEffect != nullptr; }
-
-    // The parameter's normalised value as the module gives it, in double
-    // precision: the VST 2 adapter's parameter road (the record's
-    // setParameter takes a float, which cannot hold every host value's
-    // normalised value).
-    void SetParameter(int index, double normalised)
-    {
-        LockGuard lock(mPlug->InstanceLock());
-        IPlugParam* param = mPlug->ParamAt(index);
-        if (!param)
-            return;
-        param->SetFromNormalized(normalised);
-        mPlug->OnParameterChanged(index);
-        if (EditorLink* editor = mPlug->Editor())
-            editor->UpdateControlsFromPlug(index, param->NormalizedValue(), /*normalised=*/true);
+        Dispatch(VstOpcode::SetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t>(&in), &out);
+        Dispatch(VstOpcode::MainsChanged, 0, 1);
     }
 
     // One block through the record's processReplacing; a mono reference's
@@ -562,19 +518,11 @@ public:
         }
         float* inputs[2] = {in[0], channels == 2 ? in[1] : mSilence.data()};
         float* outputs[2] = {out[0], channels == 2 ? out[1] : mScratch.data()};
-        mEffect->processReplacing(mEffect, inputs, outputs, frames);
+        AEffect* effect = Record();
+        effect->processReplacing(effect, inputs, outputs, frames);
     }
-
-    IPlugVST* Plug() const { return mPlug; }
 
 private:
-    std::intptr_t Dispatch(std::int32_t opcode, std::intptr_t value = 0, void* ptr = nullptr, float option = 0.0f)
-    {
-        return mEffect->dispatcher(mEffect, opcode, 0, value, ptr, option);
-    }
-
-    IPlugVST* mPlug = nullptr;
-    AEffect* mEffect = nullptr;
     std::vector<float> mSilence, mScratch;
 };
 

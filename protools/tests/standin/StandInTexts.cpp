@@ -22,14 +22,17 @@
 
 #include "core/IPlugFactory.h"
 #include "effects/Factories.h"
-#include "platform/Lock.h"
+#include "effects/compressor/CompressorMapping.h"
 #include "platform/VstInterface.h"
 #include "protools/tests/standin/StandInCalls.h"
+#include "protools/tests/standin/StandInReference.h"
 #include "vst/IPlugVST.h"
 
 using StandIn::Check;
 using StandIn::Code;
 using StandIn::Export;
+using StandIn::HostValue;
+using StandIn::Normalised;
 using StandIn::Word;
 
 namespace
@@ -48,7 +51,7 @@ struct Effect
 };
 
 const Effect kEffects[] = {
-    {"compressor", "mzcp", &Zentrice::CompressorFactory, 4},
+    {"compressor", "mzcp", &Zentrice::CompressorFactory, Zentrice::kCompressorRatio},
     {"equaliser", "mzeq", &Zentrice::EqualiserFactory, -1},
     {"gate", "mzgt", &Zentrice::GateFactory, -1},
     {"reverb", "mzvr", &Zentrice::ReverbFactory, -1},
@@ -63,91 +66,47 @@ constexpr std::uint32_t kTextLength = 31;
 constexpr int kGuard = 16;
 constexpr unsigned char kGuardByte = 0xA5;
 
-// Host control values and the normalised value the module makes of them.
-std::int32_t HostValue(double normalised)
-{
-    return static_cast<std::int32_t>(std::floor(normalised * 4294967295.0 + 0.5) - 2147483648.0);
-}
-double Normalised(std::int32_t value)
-{
-    return (static_cast<double>(value) + 2147483648.0) / 4294967295.0;
-}
-
-std::intptr_t ZENTRICE_HOST_CALL QuietHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 0;
-}
-
 // The VST 2 build of an effect, opened through its record.
-class Reference
+class Reference : public StandIn::VstReference
 {
 public:
-    explicit Reference(const Effect& effect)
+    explicit Reference(const Effect& effect) : StandIn::VstReference(effect.factory)
     {
-        IPlugBase* plug = effect.factory()->CreatePlugin(&QuietHost);
-        mPlug = dynamic_cast<IPlugVST*>(plug);
-        if (!mPlug)
-        {
-            delete plug;
-            return;
-        }
-        mEffect = mPlug->Record();
-        Dispatch(VstOpcode::Open, 0);
+        if (Made())
+            Dispatch(VstOpcode::Open);
     }
-    ~Reference()
-    {
-        if (mEffect)
-            Dispatch(VstOpcode::Close, 0);
-    }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-
-    bool Made() const { return mEffect != nullptr; }
 
     // The text a VST 2 host shows for parameter index at normalised value
     // x: its display, then its label after a space when it has one. x is
     // given in double precision, as the module gives it.
     std::string Shown(int index, double x)
     {
-        {
-            LockGuard lock(mPlug->InstanceLock());
-            if (IPlugParam* param = mPlug->ParamAt(index))
-                param->SetFromNormalized(x);
-        }
+        SetParameter(index, x);
         char display[VstTextSize::ParamText + 1] = {};
         char label[VstTextSize::ParamText + 1] = {};
-        Dispatch(VstOpcode::GetParamDisplay, index, display);
-        Dispatch(VstOpcode::GetParamLabel, index, label);
+        Dispatch(VstOpcode::GetParamDisplay, index, 0, display);
+        Dispatch(VstOpcode::GetParamLabel, index, 0, label);
         return label[0] ? std::string(display) + " " + label : std::string(display);
     }
 
     // Parameter index's plain value at normalised value x, and its step.
     double Plain(int index, double x) const
     {
-        const IPlugParam* param = mPlug->ParamAt(index);
+        const IPlugParam* param = Plug()->ParamAt(index);
         return param ? param->FromNormalized(x) : 0.0;
     }
     double Step(int index) const
     {
-        const IPlugParam* param = mPlug->ParamAt(index);
+        const IPlugParam* param = Plug()->ParamAt(index);
         return param ? param->Step() : 0.0;
     }
     // Whether v lies in parameter index's range (a law's end can land a
     // hair outside, where a display that cuts its decimals shows one less).
     bool InRange(int index, double v) const
     {
-        const IPlugParam* param = mPlug->ParamAt(index);
+        const IPlugParam* param = Plug()->ParamAt(index);
         return param && v >= param->Min() && v <= param->Max();
     }
-
-private:
-    std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, void* ptr = nullptr)
-    {
-        return mEffect->dispatcher(mEffect, opcode, index, 0, ptr, 0.0f);
-    }
-
-    IPlugVST* mPlug = nullptr;
-    AEffect* mEffect = nullptr;
 };
 
 // One instance of an effect's stereo type, driven through the routines.
