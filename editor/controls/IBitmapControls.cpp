@@ -1,7 +1,6 @@
 #include "editor/controls/IBitmapControls.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "editor/IEditorCanvas.h"

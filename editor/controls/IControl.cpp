@@ -348,9 +348,7 @@ bool IControl::TakeTypedText(const char* text)
         return false;
     TextBuffer typed;
     typed.Set(text ? text : "");
-    mBindings.SetBindingData(0, &typed);
-    MarkDirty(/*push=*/false);
-    mChangedSincePaint = true;
+    TakePlugData(&typed, /*binding=*/0);
 
     const int index = mBindings.EffectiveParamIndex(0);
     const IPlugParam* param = index >= 0 ? mPlug->ParamAt(index) : nullptr;

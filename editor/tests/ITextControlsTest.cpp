@@ -126,9 +126,7 @@ TEST(ITextEntryControlTest, ShowsTheTypedText)
     ITextEntryControl* entry = new ITextEntryControl(&plug, {0, 0, 100, 20}, ITextStyle(), 1, "start");
     plug.canvas->AddControl(entry);
     EXPECT_TRUE(entry->Paint(plug.canvas));
-    TextBuffer typed;
-    typed.Set("typed");
-    entry->TakeUserData(&typed, 0);
+    EXPECT_FALSE(entry->TakeTypedText("typed"));
     EXPECT_TRUE(entry->Paint(plug.canvas));
     // The binding had no data at first: nothing to draw.
     EXPECT_EQ(Texts({"typed"}), DrawnTexts(plug.Log()));
