@@ -45,7 +45,6 @@ open_desktop() {
 # wineboot may report a failure under load although the prefix is complete:
 # what counts is the Windows folder it leaves (the registry files are only
 # written when the server saves them); one retry when it is missing.
-mkdir -p "$WINEPREFIX"
 boot
 [ -d "$windows_dir" ] || { sleep 2; boot; }
 [ -d "$windows_dir" ] || exit 1

@@ -424,7 +424,10 @@ void NewPlugInOnItsOwn(bool hook, const char* modulePath, const StandIns& standI
     void* close = nullptr;
     standIns.handedProcs(&open, &close);
     if (!Check(newPlugIn && module.getRoutine && (!hook || (open && close)), "the module's entries for NewPlugIn"))
+    {
+        FreeLibrary(module.library);
         return;
+    }
     const int locksBefore = standIns.LiveLocks();
     const std::uint32_t ignored = 0;
     int stackWords = -1;
@@ -494,11 +497,14 @@ void CheckDamagedResourceFiles(HMODULE extension, const StandIns& standIns)
     const auto openFile =
         Export<std::int16_t(__attribute__((stdcall))*)(const void*, std::int32_t)>(extension, MAKEINTRESOURCEA(961));
     const auto closeFile = Export<void(__attribute__((stdcall))*)(std::int32_t)>(extension, MAKEINTRESOURCEA(229));
+    constexpr char kFileName[] = "zentrice-standin-damaged.rsr";
     char path[MAX_PATH];
-    if (!Check(registerFile && unregisterFile && openFile && closeFile && GetTempPathA(sizeof path, path) != 0,
+    const DWORD folder = GetTempPathA(sizeof path, path);
+    if (!Check(registerFile && unregisterFile && openFile && closeFile && folder != 0 &&
+                   folder + sizeof kFileName <= sizeof path,
                "the stand-in's resource-file calls and a temporary folder"))
         return;
-    std::strcat(path, "zentrice-standin-damaged.rsr");
+    std::memcpy(path + folder, kFileName, sizeof kFileName);
     const struct
     {
         std::uint32_t dataOffset;
