@@ -1057,7 +1057,7 @@ TEST(IPlugParamTyped, ReadoutWithUnitReadsBack)
 {
     IPlugParam gain;
     ASSERT_TRUE(gain.SetupDouble("Output", 0.0, -24.0, 24.0, 0.1, true, false, "dB", "Output"));
-    char shown[80];
+    char shown[kReadoutTextSize];
     for (double v : {-24.0, -3.3, 0.0, 0.1, 17.7})
     {
         gain.FormatValueWithUnit(v, shown, sizeof shown);

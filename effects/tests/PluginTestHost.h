@@ -430,7 +430,7 @@ void ExpectTypedReadoutTextsSetTheirValues()
         for (double v : values)
         {
             char bare[64];
-            char withUnit[64];
+            char withUnit[kReadoutTextSize];
             param->FormatValue(v, /*normalised=*/false, bare, sizeof bare);
             param->FormatValueWithUnit(v, withUnit, sizeof withUnit);
             for (const char* typed : {bare, withUnit})
