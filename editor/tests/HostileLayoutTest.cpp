@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/IPlugXML.h"
 #include "draw/Bitmap.h"
 #include "editor/HeadlessCanvas.h"
+#include "editor/tests/LayoutFile.h"
 #include "editor/tests/RecordingCanvas.h"
 
 namespace
@@ -64,18 +63,10 @@ public:
     std::string Build(const std::string& controls)
     {
         mPath = ::testing::TempDir() + "zentrice_hostile_layout.xml";
-        std::ofstream(mPath, std::ios::binary)
-            << "<layout w=\"400\" h=\"300\"><resource fn=\"bg.png\"/><controls>" + controls + "</controls></layout>";
-        const IPlugXML xml(mPath.c_str());
-        try
-        {
-            xml.BuildControls(&plug, &canvas, /*factory=*/nullptr);
-        }
-        catch (const std::runtime_error& error)
-        {
-            return error.what();
-        }
-        return "";
+        return BuildLayoutControls(mPath,
+                                   "<layout w=\"400\" h=\"300\"><resource fn=\"bg.png\"/><controls>" + controls +
+                                       "</controls></layout>",
+                                   &plug, &canvas);
     }
 
     // Every control's first binding at value, then the whole editor

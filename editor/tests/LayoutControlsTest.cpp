@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "editor/controls/IKnobControls.h"
 #include "editor/controls/ITextControls.h"
 #include "editor/controls/SuiteControls.h"
+#include "editor/tests/LayoutFile.h"
 #include "editor/tests/RecordingCanvas.h"
 
 namespace
@@ -98,18 +98,8 @@ protected:
     {
         const std::string path = ::testing::TempDir() + "zentrice_controls_" + std::to_string(mPaths.size()) + "_" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml";
-        std::ofstream(path, std::ios::binary) << text;
         mPaths.push_back(path);
-        const IPlugXML xml(path.c_str());
-        try
-        {
-            xml.BuildControls(&plug, &canvas, factory);
-        }
-        catch (const std::runtime_error& error)
-        {
-            return error.what();
-        }
-        return "";
+        return BuildLayoutControls(path, text, &plug, &canvas, factory);
     }
 
     // The only control built, which must be of type T.
