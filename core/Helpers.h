@@ -43,6 +43,10 @@ void CopyText(char* destination, const char* source, int destinationSize);
 // the int range, NaN gives 0.
 int TruncateToInt(double v);
 
+// x, or 0 when it lies between -10^-decimals and 0 (or is -0), so that a
+// display of x with that many decimals (0 to 17) shows no negative zero.
+double WithoutNegativeZero(double x, int decimals);
+
 // Copies source with A-Z lowered, writing at most destinationSize bytes
 // including the terminator (truncates; nothing when destinationSize <= 0).
 void LowerCaseCopy(char* destination, const char* source, int destinationSize);

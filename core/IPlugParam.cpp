@@ -258,9 +258,32 @@ double IPlugParam::LinearToNormalized(double v) const
     return (v - mMin) / (mMax - mMin);
 }
 
-double IPlugParam::FromNormalized(double x) const
+bool IPlugParam::FollowsCurve() const
 {
-    x = Clamp01(x);
+    const bool lawByKind = mLaw == kLawNone || mLaw == kLawCustom || mLaw == kLawStandard;
+    return lawByKind && mCustomCurve && (mKind == kParamDouble || mKind == kParamUnset);
+}
+
+double IPlugParam::InRange(double v) const
+{
+    if (!(v >= mMin))
+        return mMin;
+    return v > mMax ? mMax : v;
+}
+
+double IPlugParam::ValueAtPosition(double x, double v) const
+{
+    // A law's rounding lands a hair off its ends (the log law gives
+    // 19.999999999999996 for 20): the ends of the travel are the range's own.
+    if (x <= 0.0)
+        return mMin;
+    if (x >= 1.0)
+        return mMax;
+    return InRange(v);
+}
+
+double IPlugParam::ValueByLaw(double x) const
+{
     const LawConstants& c = mLawConstants;
     switch (mLaw)
     {
@@ -279,11 +302,9 @@ double IPlugParam::FromNormalized(double x) const
     case kLawPower10:
         return std::log10(c.lo + (c.hi - c.lo) * x);
     case kLawDiscrete:
-    {
-        // The power-of-two size reaches past the range: hold it at max.
-        const double v = TruncateToInt(c.size * x + mMin);
-        return v > mMax ? mMax : v;
-    }
+        // The power-of-two size reaches past the range: FromNormalized
+        // holds it at max.
+        return TruncateToInt(c.size * x + mMin);
     case kLawSquare:
         return mMin + c.range * x * x;
     case kLawDb:
@@ -301,8 +322,16 @@ double IPlugParam::FromNormalized(double x) const
     case kParamEnum:
         return TruncateToInt(std::floor(LinearFromNormalized(x) + 0.5));
     default:
-        return mCustomCurve ? CurveValueAt(x) : std::min(LinearFromNormalized(x), mMax);
+        return mCustomCurve ? CurveValueAt(x) : LinearFromNormalized(x);
     }
+}
+
+double IPlugParam::FromNormalized(double x) const
+{
+    x = Clamp01(x);
+    const double v = ValueByLaw(x);
+    // A custom curve keeps its own ends.
+    return FollowsCurve() ? InRange(v) : ValueAtPosition(x, v);
 }
 
 void IPlugParam::SetFromNormalized(double x)
@@ -379,7 +408,10 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
     const std::size_t size = static_cast<std::size_t>(outSize);
 
     if (normalised)
-        v = mMin + (mMax - mMin) * std::pow(Clamp01(v), mShape);
+    {
+        const double x = Clamp01(v);
+        v = ValueAtPosition(x, mMin + (mMax - mMin) * std::pow(x, mShape));
+    }
     if (mKind != kParamDouble)
         v = TruncateToInt(v);
 
@@ -405,6 +437,8 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
         return;
     }
 
+    // A value a hair below zero reads as zero does, never as "-0.0".
+    v = WithoutNegativeZero(v, mDecimals);
     if (v == 0.0)
     {
         CopyText(out, "0", static_cast<int>(size));
@@ -502,13 +536,17 @@ bool IPlugParam::ValueOfNumber(const TrimmedText& typed, double* value) const
     {
         number *= 1000.0;
         rest = TrimmedText(rest.begin + 1, rest.end);
+        if (!std::isfinite(number))
+            return false;
     }
     if (!rest.Empty() && !rest.Equals(TrimmedText(mLabel)) && !rest.Equals(TrimmedText(DisplayFormatSuffix())))
         return false;
 
-    // A display format shows 1 / (1 - v): invert it.
+    // A display format shows 1 / (1 - v), which runs from 0 up as v rises
+    // to 1: invert it. Nothing at or below 0 is ever shown; it lies below
+    // the whole range ("-2:1" is the bottom of a ratio, not its top).
     if (mDisplayFormat)
-        number = number == 0.0 ? -HUGE_VAL : 1.0 - 1.0 / number;
+        number = number <= 0.0 ? -HUGE_VAL : 1.0 - 1.0 / number;
     *value = number;
     return true;
 }

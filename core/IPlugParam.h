@@ -87,7 +87,9 @@ public:
     bool SetLaw(ParamLaw law);
 
     // Host-thread paths: no allocation. Positions outside 0..1 are clamped,
-    // NaN reads as 0; positions returned are always within 0..1.
+    // NaN reads as 0; positions returned are always within 0..1. Values
+    // from positions stay within min..max, positions 0 and 1 giving min and
+    // max exactly (a custom curve gives its own ends, held to the range).
     void SetFromNormalized(double x);
     // Plain value at position x: what SetFromNormalized would store.
     double FromNormalized(double x) const;
@@ -206,6 +208,15 @@ private:
     const char* DisplayFormatSuffix() const;
 
     static bool PrepareLaw(ParamLaw law, double min, double max, LawConstants* out);
+    // The value by the law at position x (0..1), before it is held to the range.
+    double ValueByLaw(double x) const;
+    // Whether positions map to values through the custom curve.
+    bool FollowsCurve() const;
+    // v held to min..max; NaN reads as min.
+    double InRange(double v) const;
+    // The value v of position x held to the range, with the range's own
+    // ends at positions 0 and 1.
+    double ValueAtPosition(double x, double v) const;
     double LinearFromNormalized(double x) const;
     double LinearToNormalized(double v) const;
     void Format(double v, bool normalised, bool useShortTexts, char* out, int outSize) const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Helpers.h"
 #include "core/IPlugParam.h"
 #include "protools/CDAEError.h"
 #include "protools/GroupRoutines.h"
@@ -318,9 +319,7 @@ void CPluginControl_Continuous::GetValueString(char* out, std::int32_t length, s
             prefix = PrefixAt(entry).text;
         }
     }
-    // No negative zero.
-    if (x < 0.0 && x > -std::pow(10.0, -decimals))
-        x = 0.0;
+    x = WithoutNegativeZero(x, decimals);
 
     std::string number = FixedText(x / multiplier, decimals);
     while (length < Length(number) + Length(prefix) && --decimals >= 0)

@@ -21,6 +21,12 @@ POSITIONS = [0.0, 0.25, 0.5, 0.8, 1.0]
 
 
 def value(law, lo, hi, x):
+    # The ends of the travel are the range's own ends, whatever rounding
+    # the formulas below would give there.
+    if x == 0.0:
+        return lo
+    if x == 1.0:
+        return hi
     if law == "kLawLinear":
         return lo + (hi - lo) * x
     if law == "kLawLog":

@@ -204,21 +204,21 @@ TEST(IPlugParamLaws, ContinuousLawsFromNormalizedAndBack)
         {kLawLinear, -12, 12, 0.5, 0},
         {kLawLinear, -12, 12, 0.8, 7.2000000000000028},
         {kLawLinear, -12, 12, 1, 12},
-        {kLawLog, 20, 20000, 0, 19.999999999999996},
+        {kLawLog, 20, 20000, 0, 20},
         {kLawLog, 20, 20000, 0.25, 112.46826503806975},
         {kLawLog, 20, 20000, 0.5, 632.45553203367547},
         {kLawLog, 20, 20000, 0.8, 5023.7728630191577},
-        {kLawLog, 20, 20000, 1, 19999.999999999982},
+        {kLawLog, 20, 20000, 1, 20000},
         {kLawLog2, 1, 256, 0, 1},
         {kLawLog2, 1, 256, 0.25, 4},
         {kLawLog2, 1, 256, 0.5, 16},
         {kLawLog2, 1, 256, 0.8, 84.448506289465257},
         {kLawLog2, 1, 256, 1, 256},
-        {kLawLog10, 20, 20000, 0, 20.000000000000004},
+        {kLawLog10, 20, 20000, 0, 20},
         {kLawLog10, 20, 20000, 0.25, 112.46826503806983},
         {kLawLog10, 20, 20000, 0.5, 632.45553203367592},
         {kLawLog10, 20, 20000, 0.8, 5023.772863019165},
-        {kLawLog10, 20, 20000, 1, 20000.000000000004},
+        {kLawLog10, 20, 20000, 1, 20000},
         {kLawExp, 0, 5, 0, 0},
         {kLawExp, 0, 5, 0.25, 3.6337178922397362},
         {kLawExp, 0, 5, 0.5, 4.3135681679291729},
@@ -256,6 +256,10 @@ TEST(IPlugParamLaws, ContinuousLawsFromNormalizedAndBack)
         IPlugParam p;
         SetupWithLaw(p, r.law, r.min, r.max);
         ExpectRelNear(r.value, ValueAt(p, r.x));
+        if (r.x == 0.0 || r.x == 1.0)
+        {
+            EXPECT_EQ(r.value, p.Value()); // the range's own ends, exactly
+        }
         EXPECT_NEAR(r.x, p.NormalizedValue(), 1e-9);
         EXPECT_NEAR(r.x, p.ToNormalized(r.value), 1e-9);
     }
@@ -364,6 +368,48 @@ TEST(IPlugParamLaws, ToNormalizedClampsToRangeFirst)
     EXPECT_EQ(0.0, p.ToNormalized(1.0));
     EXPECT_EQ(0.0, p.ToNormalized(-5.0));
     EXPECT_EQ(1.0, p.ToNormalized(1e9));
+}
+
+// Rounding in a law lands a hair off the range (a log law's
+// 19.999999999999996 for 20, 999.9999999999994 for 1000): positions 0 and 1
+// give the range's ends exactly, and no position gives a value outside it,
+// on the suite's own ranges and under every law that takes them.
+TEST(IPlugParamLaws, ValuesFromPositionsStayInsideTheRange)
+{
+    const struct
+    {
+        double min, max;
+    } ranges[] = {{20, 1000}, {40, 8000}, {200, 20000}, {1000, 21000}, {0.667, 4}, {0.02, 0.99},
+                  {0.1, 100}, {0.01, 2},  {0.01, 100},  {0.1, 2000},   {1, 1000},  {-80, 0},
+                  {-60, 0},   {-24, 24},  {-18, 18},    {0, 1},        {-3, 0.1}};
+    const double nearEnds[] = {1e-300, 1e-17, 1e-16, 1e-9, 0.5, 1 - 1e-9, std::nextafter(1.0, 0.0)};
+    for (const auto& r : ranges)
+    {
+        for (ParamLaw law : kAllLaws)
+        {
+            IPlugParam p;
+            ASSERT_TRUE(p.SetupDouble("P", r.min, r.min, r.max, 0.0, true, false, "", ""));
+            if (!p.SetLaw(law))
+                continue; // a log law below 0
+            SCOPED_TRACE(testing::Message() << "law " << law << " on " << r.min << ".." << r.max);
+            EXPECT_EQ(r.min, p.FromNormalized(0.0));
+            EXPECT_EQ(r.max, p.FromNormalized(1.0));
+            for (double x : nearEnds)
+            {
+                const double v = p.FromNormalized(x);
+                EXPECT_TRUE(v >= r.min && v <= r.max) << v << " at " << x;
+            }
+        }
+    }
+    // A custom curve keeps its own ends, held to the range.
+    IPlugParam curve;
+    ASSERT_TRUE(curve.SetupDouble("C", 2.0, 0.0, 10.0, 0.0, true, false, "", ""));
+    curve.SetCustomCurve(true);
+    curve.AddCurvePoint({0.0, 2.0});
+    curve.AddCurvePoint({1.0, 12.0});
+    EXPECT_EQ(2.0, curve.FromNormalized(0.0));
+    EXPECT_EQ(10.0, curve.FromNormalized(1.0));
+    EXPECT_EQ(7.0, curve.FromNormalized(0.5));
 }
 
 // ------------------------------------------------- outside and odd inputs
@@ -621,6 +667,28 @@ TEST(IPlugParamFormat, SignsAndDecimals)
     EXPECT_EQ("+0", Format(w, 0.4)); // not 0 itself, so the sign rule applies
 }
 
+// A value less than one shown digit below zero reads as zero does, never
+// "-0.0"; one digit below zero keeps its sign.
+TEST(IPlugParamFormat, NoNegativeZero)
+{
+    const struct
+    {
+        double min, max, step, v;
+        const char* shown;
+    } cases[] = {
+        {-18, 18, 0.1, -1e-15, "0"}, {-18, 18, 0.1, -0.04, "0"},   {-18, 18, 0.1, -0.0999, "0"},
+        {-18, 18, 0.1, -0.0, "0"},   {-18, 18, 0.1, -0.1, "-0.1"}, {-18, 18, 0.1, -0.16, "-0.2"},
+        {-80, 0, 0.1, -1e-300, "0"}, {-1, 1, 0.01, -0.004, "0"},   {-1, 1, 0.01, -0.01, "-0.01"},
+        {-10, 10, 1.0, -0.4, "0"},   {-10, 10, 1.0, -1.0, "-1"},   {-18, 18, 0.1, 0.04, "+0.0"},
+    };
+    for (const auto& c : cases)
+    {
+        IPlugParam p;
+        ASSERT_TRUE(p.SetupDouble("P", 0.0, c.min, c.max, c.step, false, false, "dB", ""));
+        EXPECT_EQ(c.shown, Format(p, c.v)) << c.v << " on " << c.min << ".." << c.max;
+    }
+}
+
 TEST(IPlugParamFormat, NormalisedInputIsMappedLinearlyAndClamped)
 {
     IPlugParam d;
@@ -675,7 +743,7 @@ TEST(IPlugParamFormat, ShortTextsAndNoDisplayFormat)
     IPlugParam p;
     p.SetupDouble("Ratio", 0.0, 0.0, 0.99, 0.01, false, false, "", "");
     p.SetDisplayFormat("%2.1f:1");
-    p.AddDisplayText(0.9899999999999999, "OO:1", false);
+    p.AddDisplayText(0.99, "OO:1", false);
     p.AddShortDisplayText(0, "1:1");
 
     // 1 / (1 - v)
@@ -683,12 +751,12 @@ TEST(IPlugParamFormat, ShortTextsAndNoDisplayFormat)
     EXPECT_EQ("4.0:1", Format(p, 0.75));
     EXPECT_EQ("1.0:1", Format(p, 0.0));
     EXPECT_EQ("10.0:1", Format(p, 0.9));
-    EXPECT_EQ("OO:1", Format(p, 0.9899999999999999));
-    EXPECT_EQ("100.0:1", Format(p, 0.99));
+    EXPECT_EQ("OO:1", Format(p, 0.99));
+    EXPECT_EQ("100.0:1", Format(p, 0.9899999999999999)); // exactly the text's value only
 
     EXPECT_EQ("0.50", FormatShort(p, 0.5));
     EXPECT_EQ("1:1", FormatShort(p, 0.0));
-    EXPECT_EQ("0.99", FormatShort(p, 0.9899999999999999)); // long texts don't count
+    EXPECT_EQ("0.99", FormatShort(p, 0.99)); // long texts don't count
 
     p.AddShortDisplayText(0, "one");
     EXPECT_EQ("one", FormatShort(p, 0.0));
@@ -1044,13 +1112,37 @@ TEST(IPlugParamTyped, DisplayFormatIsInvertedWithItsSuffix)
     ASSERT_TRUE(ratio.SetupDouble("Ratio", 0.02, 0.02, 0.99, 0.01, true, false, "", "Ratio"));
     ratio.SetDisplayFormat("%2.1f:1");
     ratio.AddDisplayText(0.98, "OO:1", /*showUnits=*/false);
+    // Below 1:1, zero and negative numbers included, is the bottom of the
+    // range; 100:1 and above its top.
     ExpectTyped(ratio, {{"2", true, 0.5},
                         {"4.0:1", true, 0.75},
                         {"10 :1", true, 0.9},
                         {"oo:1", true, 0.98},
                         {"0.5:1", true, 0.02},
                         {"0", true, 0.02},
-                        {"1000", true, 0.99}});
+                        {"-0", true, 0.02},
+                        {"-2:1", true, 0.02},
+                        {"-1", true, 0.02},
+                        {"-0.5", true, 0.02},
+                        {"-1e-5", true, 0.02},
+                        {"-1e300:1", true, 0.02},
+                        {"100:1", true, 0.99},
+                        {"1000", true, 0.99},
+                        {"1e300", true, 0.99}});
+}
+
+// A number that stops being finite once its "k" multiplies it is no value.
+TEST(IPlugParamTyped, ThousandsThatOverflowAreRefused)
+{
+    IPlugParam freq;
+    ASSERT_TRUE(freq.SetupDouble("HiFreq", 6881.0, 1000.0, 21000.0, 1.0, true, false, "Hz", "HiFreq"));
+    ASSERT_TRUE(freq.SetLaw(kLawLog));
+    ExpectTyped(freq, {{"1e308k", false, 0.0},
+                       {"-1e308k", false, 0.0},
+                       {"1.7e305 kHz", true, 21000.0},
+                       {"1e309", false, 0.0},
+                       {"0.001k", true, 1000.0},
+                       {"21k", true, 21000.0}});
 }
 
 TEST(IPlugParamTyped, ReadoutWithUnitReadsBack)

@@ -31,7 +31,8 @@ Compressor::Compressor(HostCallback hostCallback, IPlugResources* resources)
                 IPlugParam* ratio = ParamAt(kCompressorRatio);
                 ratio->SetLaw(kLawLog);
                 ratio->SetDisplayFormat(kRatioFormat);
-                ratio->AddDisplayText(kRatioInfinity, kRatioInfinityText, /*showUnits=*/false);
+                // The top of the range is the brick wall.
+                ratio->AddDisplayText(ratio->Max(), kRatioInfinityText, /*showUnits=*/false);
             }
             for (int index : {kCompressorAttack, kCompressorRelease})
             {

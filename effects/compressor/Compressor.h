@@ -20,9 +20,6 @@ namespace Zentrice
 class Compressor : public EffectPlugin
 {
 public:
-    // The top of the ratio's range as the log law reaches it (the double one
-    // step below 0.99): shown as "OO:1".
-    static constexpr double kRatioInfinity = 0.9899999999999999;
     // Lowest threshold the engine is given: its detector is monotonic only
     // well above the thresholds where its gain exponent wraps.
     static constexpr double kLowestThresholdDb = -90.0;

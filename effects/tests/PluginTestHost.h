@@ -331,6 +331,15 @@ std::vector<Control*> BoundControls(IEditorCanvas* editor)
     return found;
 }
 
+// The value readout of parameter index in the editor, or null.
+inline ICaptionControl* ReadoutOf(IEditorCanvas* editor, int index)
+{
+    for (ICaptionControl* readout : BoundControls<ICaptionControl>(editor))
+        if (readout->Bindings().EffectiveParamIndex(0) == index)
+            return readout;
+    return nullptr;
+}
+
 // The mouse wheel over every knob of the editor, from a few values its
 // parameter has from the host: a notch up never lowers the value, a notch
 // down never raises it, and a notch moves the knob's own position (its
@@ -405,8 +414,8 @@ inline ::testing::AssertionResult SameWithinOneDisplayStep(const std::string& ex
 // Typing into every value readout of the editor (through the readout's
 // commit path, as the value prompt hands it the text): the readout's own
 // text of a value, with its unit and without, gives that value back within
-// one step of the display; a text that is no value leaves the parameter as
-// it was.
+// one step of the display (exactly at the range's ends); a text that is no
+// value leaves the parameter as it was.
 template <class Desc>
 void ExpectTypedReadoutTextsSetTheirValues()
 {
@@ -441,7 +450,15 @@ void ExpectTypedReadoutTextsSetTheirValues()
                 EXPECT_TRUE(readout->TakeTypedText(typed));
                 char shown[64];
                 param->FormatValue(param->Value(), /*normalised=*/false, shown, sizeof shown);
-                EXPECT_TRUE(SameWithinOneDisplayStep(bare, shown));
+                // The ends of the range read back exactly.
+                if (v == param->Min() || v == param->Max())
+                {
+                    EXPECT_STREQ(bare, shown);
+                }
+                else
+                {
+                    EXPECT_TRUE(SameWithinOneDisplayStep(bare, shown));
+                }
             }
         }
         for (const char* typed : {"", "loud", "12 parsecs", "inf", "nan", "0x10", "--3"})
@@ -453,6 +470,96 @@ void ExpectTypedReadoutTextsSetTheirValues()
             EXPECT_EQ(param->Value(), before);
         }
     }
+}
+
+// What a VST 2 host shows for parameter index: its display, then its label
+// after a space when it has one.
+template <class Desc>
+std::string HostText(HostedPlugin<Desc>& hosted, int index)
+{
+    char display[VstTextSize::ParamText + 1] = {};
+    char label[VstTextSize::ParamText + 1] = {};
+    hosted.Dispatch(VstOpcode::GetParamDisplay, index, 0, 0.0f, display);
+    hosted.Dispatch(VstOpcode::GetParamLabel, index, 0, 0.0f, label);
+    return label[0] ? std::string(display) + " " + label : std::string(display);
+}
+
+// Every parameter at the ends of its travel (normalised 0 and 1) shows what
+// the ends of its range show, min and max, to the host and in the editor's
+// readout; typing that text into the readout shows it again.
+template <class Desc>
+void ExpectRangeEndsShowTheirEnds()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+    ASSERT_NE(editor, nullptr);
+    for (int index = 0; index < hosted.Plug().NParams(); ++index)
+    {
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        ICaptionControl* readout = ReadoutOf(editor, index);
+        const struct
+        {
+            float position;
+            double end;
+        } ends[] = {{0.0f, param->Min()}, {1.0f, param->Max()}};
+        for (const auto& e : ends)
+        {
+            SCOPED_TRACE(std::string(param->Name()) + (e.position == 0.0f ? " at 0" : " at 1"));
+            char display[kReadoutTextSize];
+            char withUnit[kReadoutTextSize];
+            param->FormatValue(e.end, /*normalised=*/false, display, sizeof display);
+            param->FormatValueWithUnit(e.end, withUnit, sizeof withUnit);
+            const std::string label = param->UnitLabelFor(e.end);
+            hosted.Set(index, e.position);
+            EXPECT_EQ(param->Value(), e.end);
+            EXPECT_EQ(HostText(hosted, index),
+                      label.empty() ? std::string(display) : std::string(display) + " " + label);
+            if (!readout)
+                continue;
+            const std::string shown = readout->ShowUnits() ? withUnit : display;
+            readout->Paint(editor);
+            EXPECT_EQ(readout->Text(), shown);
+            hosted.Set(index, 1.0f - e.position);
+            EXPECT_TRUE(readout->TakeTypedText(shown.c_str()));
+            readout->Paint(editor);
+            EXPECT_EQ(readout->Text(), shown) << "typed back";
+        }
+    }
+}
+
+// Every signed parameter a hair below zero shows the host what zero shows
+// ("0 dB", never "-0.0 dB"): less than one shown digit below it, and at the
+// position just below zero's.
+template <class Desc>
+void ExpectNoNegativeZero()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    int signedParams = 0;
+    for (int index = 0; index < hosted.Plug().NParams(); ++index)
+    {
+        IPlugParam* param = hosted.Plug().ParamAt(index);
+        if (!(param->Min() < 0.0 && param->Max() >= 0.0 && param->Kind() == kParamDouble))
+            continue;
+        ++signedParams;
+        SCOPED_TRACE(param->Name());
+        param->SetValue(0.0);
+        const std::string zero = HostText(hosted, index);
+        const double digit = std::pow(10.0, -param->Decimals());
+        for (double v : {-1e-12, -0.4 * digit, -0.99 * digit})
+        {
+            param->SetValue(v);
+            EXPECT_EQ(HostText(hosted, index), zero) << v;
+        }
+        const float belowZero = std::nextafter(static_cast<float>(param->ToNormalized(0.0)), 0.0f);
+        hosted.Set(index, belowZero);
+        EXPECT_LT(param->Value(), 0.0);
+        EXPECT_EQ(HostText(hosted, index), zero) << "at " << belowZero;
+    }
+    EXPECT_GT(signedParams, 0);
 }
 
 // The host's entries give the same samples and meter values: 32-bit replace

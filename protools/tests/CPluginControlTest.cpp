@@ -522,7 +522,13 @@ void SetUpRatio(IPlugParam* param)
     param->SetupDouble("Ratio", 0.02, 0.02, 0.99, 0.01, /*automate=*/true, /*meta=*/false, "", "Ratio");
     param->SetLaw(kLawLog);
     param->SetDisplayFormat("%2.1f:1");
-    param->AddDisplayText(0.9899999999999999, "OO:1", /*showUnits=*/false);
+    param->AddDisplayText(0.99, "OO:1", /*showUnits=*/false);
+}
+
+// A signed gain: linear over -18..18 dB, one decimal.
+void SetUpGain(IPlugParam* param)
+{
+    param->SetupDouble("Input", 0.0, -18.0, 18.0, 0.1, /*automate=*/true, /*meta=*/false, "dB", "Input");
 }
 
 // A switch between two shapes.
@@ -539,10 +545,11 @@ void SetUpShape(IPlugParam* param)
 // sqrt(20 * 1000) = 141.42 Hz, not the linear 510.
 TEST(ParamControl, ShowsTheParametersDisplayAtThePosition)
 {
-    IPlugParam frequency, ratio, shape, power;
+    IPlugParam frequency, ratio, shape, power, gain;
     SetUpFrequency(&frequency);
     SetUpRatio(&ratio);
     SetUpShape(&shape);
+    SetUpGain(&gain);
     power.SetupBool("Power", true, /*automate=*/true, /*meta=*/false, "", "Power");
     struct Case
     {
@@ -550,10 +557,17 @@ TEST(ParamControl, ShowsTheParametersDisplayAtThePosition)
         std::int32_t value;
         const char* text;
     };
-    // Values from 20 * 50^t and 1 / (1 - 0.02 * 49.5^t), t = (value + 2^31) / (2^32 - 1).
+    // Values from 20 * 50^t, 1 / (1 - 0.02 * 49.5^t) and -18 + 36 t,
+    // t = (value + 2^31) / (2^32 - 1); the ends are the range's own, and
+    // one value below the middle (-4.2e-9 dB) reads as zero does.
     const Case cases[] = {
-        {&frequency, 0, "141 Hz"}, {&frequency, -1073741824, "53 Hz"}, {&ratio, 0, "1.2:1"},  {&ratio, kMax, "OO:1"},
-        {&shape, kMin, "Shelf"},   {&shape, kMax, "Hi-pass"},          {&power, kMin, "Off"}, {&power, kMax, "On"},
+        {&frequency, 0, "141 Hz"},   {&frequency, -1073741824, "53 Hz"},
+        {&frequency, kMin, "20 Hz"}, {&frequency, kMax, "1000 Hz"},
+        {&ratio, 0, "1.2:1"},        {&ratio, kMin, "1.0:1"},
+        {&ratio, kMax, "OO:1"},      {&shape, kMin, "Shelf"},
+        {&shape, kMax, "Hi-pass"},   {&power, kMin, "Off"},
+        {&power, kMax, "On"},        {&gain, -1, "0 dB"},
+        {&gain, kMin, "-18.0 dB"},   {&gain, kMax, "+18.0 dB"},
     };
     for (const Case& c : cases)
     {
@@ -604,6 +618,8 @@ TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
         {&frequency, "5000", kMax},        {&frequency, "5", kMin},
         {&frequency, "loud", kErrUnknown}, {&frequency, "", kErrUnknown},
         {&ratio, "4:1", 1841889701},       {&ratio, "oo:1", kMax},
+        {&ratio, "100:1", kMax},           {&ratio, "-2:1", kMin},
+        {&ratio, "-1e-5", kMin},           {&ratio, "0", kMin},
         {&shape, "hi-pass", kMax},         {&shape, "Shelf", kMin},
         {&shape, "Notch", kErrUnknown},
     };

@@ -35,6 +35,11 @@ def plain_value(param, n):
         return float(math.floor(hi * n + 0.5))
     if kind == "bool":
         return 1.0 if n >= 0.5 else 0.0
+    # The ends of the travel are the range's own ends.
+    if n <= 0.0:
+        return lo
+    if n >= 1.0:
+        return hi
     if law == "log":
         a, b = math.log(lo), math.log(hi)
         return math.exp(a + (b - a) * n)

@@ -29,8 +29,10 @@ TEST(CompressorMapping, ValuesAsTheEngineTakesThem)
     EXPECT_EQ(CompressorGainFromDb(-2000.0), 0.0f);       // no lower limit: underflows to 0
     EXPECT_EQ(CompressorThresholdFromDb(-40.0), -0.625f); // -40 / 64
     EXPECT_EQ(CompressorRatioFactor(0.75), 0.375f);       // 4:1
-    // 100:1 (the value one step below 0.99) goes through float 0.99.
-    EXPECT_EQ(CompressorRatioFactor(0.9899999999999999), static_cast<float>(static_cast<double>(0.99f) * 0.5));
+    // The top of the range, 0.99, and the value one step below it both go
+    // through float 0.99.
+    for (double top : {0.99, 0.9899999999999999})
+        EXPECT_EQ(CompressorRatioFactor(top), static_cast<float>(static_cast<double>(0.99f) * 0.5)) << top;
 
     // The model's values for 4:1 at -40 dBFS, 10 ms and 0.1 s at 48 kHz.
     const double gains[2] = {0.0, 0.0};

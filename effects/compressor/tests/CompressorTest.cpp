@@ -69,8 +69,7 @@ TEST_F(CompressorTest, CreatedFromTheInstalledLayoutWithItsIdentity)
 }
 
 // The ratio r is shown as 1/(1 - r) with "%2.1f:1"; the top of its log law
-// (0.02 .. 0.99) lands on 0.9899999999999999 exactly and reads "OO:1", while
-// 0.99 itself is only a number.
+// (0.02 .. 0.99) is the range's own end, 0.99, and reads "OO:1".
 TEST_F(CompressorTest, RatioDisplay)
 {
     HostedCompressor comp;
@@ -78,7 +77,7 @@ TEST_F(CompressorTest, RatioDisplay)
     IPlugParam* ratio = comp.Plug().ParamAt(Zentrice::kCompressorRatio);
 
     comp.Set(Zentrice::kCompressorRatio, 1.0f);
-    EXPECT_EQ(ratio->Value(), 0.9899999999999999);
+    EXPECT_EQ(ratio->Value(), 0.99);
     EXPECT_EQ(Display(comp, Zentrice::kCompressorRatio), "OO:1");
     EXPECT_STREQ(ratio->UnitLabel(), "");
 
@@ -89,7 +88,8 @@ TEST_F(CompressorTest, RatioDisplay)
     } cases[] = {
         {0.75, "4.0:1"},                                     // 1 / 0.25
         {0.02, "1.0:1"},                                     // 1 / 0.98 = 1.0204
-        {0.5, "2.0:1"},  {0.9, "10.0:1"}, {0.99, "100.0:1"}, // not the display text's value
+        {0.5, "2.0:1"},  {0.9, "10.0:1"}, {0.985, "66.7:1"}, // 1 / 0.015 = 66.67
+        {0.99, "OO:1"},
     };
     for (const auto& c : cases)
     {
@@ -99,7 +99,7 @@ TEST_F(CompressorTest, RatioDisplay)
     }
     // The bottom of the law is the layout's minimum.
     comp.Set(Zentrice::kCompressorRatio, 0.0f);
-    EXPECT_NEAR(ratio->Value(), 0.02, 1e-15);
+    EXPECT_EQ(ratio->Value(), 0.02);
     EXPECT_EQ(Display(comp, Zentrice::kCompressorRatio), "1.0:1");
 }
 
@@ -126,7 +126,7 @@ TEST_F(CompressorTest, ParametersMapOntoTheEngine)
 
     // Ratio on the log law over 0.02..0.99, R = r/2: the middle is
     // sqrt(0.02 * 0.99) = 0.14071247, R = 0.070356235; the ends give
-    // R = 0.01 and 0.9899999999999999/2 = 0.495.
+    // R = 0.01 and 0.99/2 = 0.495.
     const struct
     {
         float n;
@@ -348,10 +348,48 @@ TEST(CompressorInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<CompressorTesting::Effect>();
 }
 
+// Every parameter at either end of its travel shows its range's end.
+TEST(CompressorInstallTest, RangeEndsShowTheirEnds)
+{
+    EffectTesting::ExpectRangeEndsShowTheirEnds<CompressorTesting::Effect>();
+}
+
+// A signed parameter a hair below zero shows zero.
+TEST(CompressorInstallTest, NoNegativeZero)
+{
+    EffectTesting::ExpectNoNegativeZero<CompressorTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(CompressorInstallTest, TypedReadoutTextsSetTheirValues)
 {
     EffectTesting::ExpectTypedReadoutTextsSetTheirValues<CompressorTesting::Effect>();
+}
+
+// Typed into the ratio's readout, anything below 1:1 (zero and negative
+// numbers included) is the bottom of the range, 1.0:1, not the brick wall;
+// 100:1 and above are the top.
+TEST(CompressorInstallTest, TypedRatiosBelowOneToOneAreTheBottom)
+{
+    TestInstall install;
+    HostedCompressor comp;
+    ASSERT_TRUE(comp.Created());
+    IEditorCanvas* editor = CanvasOf(&comp.Plug());
+    ASSERT_NE(editor, nullptr);
+    ICaptionControl* readout = EffectTesting::ReadoutOf(editor, Zentrice::kCompressorRatio);
+    ASSERT_NE(readout, nullptr);
+    const struct
+    {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"-2:1", "1.0:1"},  {"-1", "1.0:1"},  {"-0.5", "1.0:1"}, {"-1e-5", "1.0:1"}, {"0", "1.0:1"},
+                 {"0.5:1", "1.0:1"}, {"4:1", "4.0:1"}, {"100:1", "OO:1"}, {"250", "OO:1"}};
+    for (const auto& c : cases)
+    {
+        comp.Set(Zentrice::kCompressorRatio, 0.5f);
+        EXPECT_TRUE(readout->TakeTypedText(c.typed)) << c.typed;
+        EXPECT_EQ(Display(comp, Zentrice::kCompressorRatio), c.shown) << c.typed;
+    }
 }
 
 // A broken installation gives no instance, nothing is thrown, and the user

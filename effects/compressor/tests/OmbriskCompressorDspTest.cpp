@@ -715,7 +715,7 @@ TEST(OmbriskCompressorDsp, EveryParameterAtItsRangeEndsKeepsTheOutputFinite)
     const double inGain[] = {-2000.0, -60.0, 24.0};
     const double outGain[] = {-2000.0, 24.0};
     const double threshold[] = {-96.0, 0.0};
-    const double ratio[] = {0.0, 0.9899999999999999};
+    const double ratio[] = {0.0, 0.99};
     const double attackMs[] = {0.0, 0.1, 1000.0};
     const double releaseS[] = {0.0, 0.01, 10.0};
     const double rates[] = {22050.0, 192000.0};

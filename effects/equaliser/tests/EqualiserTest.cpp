@@ -364,6 +364,18 @@ TEST(EqualiserInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<EqualiserTesting::Effect>();
 }
 
+// Every parameter at either end of its travel shows its range's end.
+TEST(EqualiserInstallTest, RangeEndsShowTheirEnds)
+{
+    EffectTesting::ExpectRangeEndsShowTheirEnds<EqualiserTesting::Effect>();
+}
+
+// A signed parameter a hair below zero shows zero.
+TEST(EqualiserInstallTest, NoNegativeZero)
+{
+    EffectTesting::ExpectNoNegativeZero<EqualiserTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(EqualiserInstallTest, TypedReadoutTextsSetTheirValues)
 {

@@ -471,6 +471,18 @@ TEST(GateInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<GateTesting::Effect>();
 }
 
+// Every parameter at either end of its travel shows its range's end.
+TEST(GateInstallTest, RangeEndsShowTheirEnds)
+{
+    EffectTesting::ExpectRangeEndsShowTheirEnds<GateTesting::Effect>();
+}
+
+// A signed parameter a hair below zero shows zero.
+TEST(GateInstallTest, NoNegativeZero)
+{
+    EffectTesting::ExpectNoNegativeZero<GateTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(GateInstallTest, TypedReadoutTextsSetTheirValues)
 {

@@ -284,6 +284,12 @@ TEST(ReverbInstallTest, WheelMovesEveryKnobByItsStep)
     EffectTesting::ExpectWheelMovesEveryKnobByItsStep<ReverbTesting::Effect>();
 }
 
+// Every parameter at either end of its travel shows its range's end.
+TEST(ReverbInstallTest, RangeEndsShowTheirEnds)
+{
+    EffectTesting::ExpectRangeEndsShowTheirEnds<ReverbTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
 {

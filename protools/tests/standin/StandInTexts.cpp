@@ -100,12 +100,15 @@ public:
         const IPlugParam* param = Plug()->ParamAt(index);
         return param ? param->Step() : 0.0;
     }
-    // Whether v lies in parameter index's range (a law's end can land a
-    // hair outside, where a display that cuts its decimals shows one less).
-    bool InRange(int index, double v) const
+    // The text of parameter index's range end (min, or max when top),
+    // with its unit.
+    std::string EndText(int index, bool top) const
     {
         const IPlugParam* param = Plug()->ParamAt(index);
-        return param && v >= param->Min() && v <= param->Max();
+        char text[kReadoutTextSize] = {};
+        if (param)
+            param->FormatValueWithUnit(top ? param->Max() : param->Min(), text, sizeof text);
+        return text;
     }
 };
 
@@ -161,7 +164,7 @@ void CheckTypedBack(Controls& controls, const Reference& reference, const Effect
     // A hair of slack for the roundings of the plain values.
     const double step = reference.Step(param) * (1.0 + 1e-9);
     const bool withinStep = param == effect.coarseDisplay ? again == shown : std::fabs(typedValue - shownValue) <= step;
-    const bool asTyped = again == shown || !reference.InRange(param, shownValue);
+    const bool asTyped = again == shown;
     if (!Check(read && withinStep && asTyped, "the text typed back gives its position", param, value))
         std::printf("  %s parameter %d at %g: \"%s\" read back as %g (\"%s\")\n", effect.name, param, shownValue,
                     shown.c_str(), typedValue, again.c_str());
@@ -193,6 +196,10 @@ void CheckEffect(const StandIn::Routines& routines, const Effect& effect)
             if (!Check(shown == expected, "the module shows the VST 2 build's text", param, value))
                 std::printf("  %s parameter %d at %.4f: module \"%s\", VST 2 \"%s\"\n", effect.name, param, position,
                             shown.c_str(), expected.c_str());
+            if ((position == 0.0 || position == 1.0) && !Check(shown == reference.EndText(param, position == 1.0),
+                                                               "a range end shows the range's end", param, value))
+                std::printf("  %s parameter %d at %g: \"%s\", its range's end \"%s\"\n", effect.name, param, position,
+                            shown.c_str(), reference.EndText(param, position == 1.0).c_str());
             CheckTypedBack(controls, reference, effect, param, value, shown);
         }
     }
