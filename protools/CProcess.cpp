@@ -893,11 +893,12 @@ std::int32_t CProcess::Routine89(std::int32_t control, std::int32_t* out)
 
 std::int32_t CProcess::Routine90(std::int32_t control, std::int32_t value, char* out, std::int32_t length)
 {
-    if (!out)
-        return kNoErr;
-    out[0] = 0;
     if (length > kRoutine90LengthLimit)
         length -= kRoutine90LengthOffset;
+    // The text holds length + 1 bytes: none at all below 0.
+    if (!out || length < 0)
+        return kNoErr;
+    out[0] = 0;
     if (IsValidControlIndex(control))
         GetControl(control).GetValueString(out, length, value);
     return kNoErr;

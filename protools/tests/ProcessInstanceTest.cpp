@@ -368,6 +368,33 @@ TEST_F(ProcessInstanceTest, ValueTextsAreLengthPrefixedAndBounded)
     EXPECT_EQ(view, MakeFourCharCode("NONE"));
 }
 
+// Routine 90's text holds length + 1 bytes (lengths above 99 lowered by
+// 100 first): nothing is written past them, and nothing at all when the
+// host's length leaves no byte.
+TEST_F(ProcessInstanceTest, Routine90WritesWithinTheHostsLength)
+{
+    ControlledProcess process;
+    process.InitializeProcess();
+    const struct
+    {
+        std::int32_t length;
+        int room; // bytes the host's text holds
+    } cases[] = {{31, 32}, {3, 4}, {0, 1}, {131, 32}, {100, 1}, {-1, 0}, {99, 100}, {INT32_MIN, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        char text[128];
+        std::memset(text, 0x5A, sizeof text);
+        EXPECT_EQ(process.Routine90(2, INT32_MAX, text, c.length), 0);
+        for (int i = c.room; i < static_cast<int>(sizeof text); ++i)
+            ASSERT_EQ(text[i], 0x5A) << "written at " << i;
+        if (c.room > 0)
+        {
+            EXPECT_NE(std::memchr(text, 0, static_cast<std::size_t>(c.room)), nullptr) << "unterminated";
+        }
+    }
+}
+
 TEST_F(ProcessInstanceTest, WithoutTheServiceValuesAreAppliedAndShownDirectly)
 {
     ControlledProcess process;
