@@ -78,14 +78,16 @@ sh tools/install.sh --wine "$wine_run" \
     "$out/install-win64"
 
 echo "=== rendering"
-/usr/bin/python3 - "$out" "$native_host" "$wine_run" "$windows_host" \
+/usr/bin/python3 - "$root/tools" "$out" "$native_host" "$wine_run" "$windows_host" \
     "$build/win32/wine-run" "$build/win32/protools/road" "$@" <<'PY'
-import os, subprocess, sys, warnings
+import os, sys, warnings
 import numpy as np
 from scipy.io import wavfile
 
-out, native_host, wine_run, windows_host, wine_run32, road = sys.argv[1:7]
-user_files = sys.argv[7:]
+tools, out, native_host, wine_run, windows_host, wine_run32, road = sys.argv[1:8]
+user_files = sys.argv[8:]
+sys.path.insert(0, tools)
+from render_step import failure_text, run_step
 warnings.simplefilter("ignore")  # WAV chunks scipy does not know are skipped
 
 # Per plug-in: its installed library names (native, Windows) and settings as
@@ -148,18 +150,20 @@ for f in user_files:
     r, data = wavfile.read(f)
     sources.append((os.path.splitext(os.path.basename(f))[0], f, r, as_float(data)))
 
-def run(command, cwd=None):
-    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
+def run(step, command, cwd=None):
+    # A step that exits without a word runs once more; a failure names the
+    # step and its exit status.
+    result = run_step(step, command, cwd=cwd)
     if result.returncode != 0:
-        sys.exit("render failed: " + (result.stderr.strip() or result.stdout.strip()))
+        sys.exit("render failed: " + failure_text(step, result))
     return result.stdout
 
-def render_protools(effect, raw, raw_out, rate, values):
+def render_protools(step, effect, raw, raw_out, rate, values):
     # The stereo type of the effect in the Pro Tools module, through the
     # stand-in render host (its stand-in host libraries and install folder
     # lie in the road folder), which also renders the 32-bit VST 2 build of
     # the effect in its own process and reports the largest difference.
-    report = run([wine_run32, os.path.join(road, "StandInRender.exe"), "render",
+    report = run(step, [wine_run32, os.path.join(road, "StandInRender.exe"), "render",
                   "../module/Zentrice Plug-in Suite.dpm", "hook", "render-install", effect, str(rate), raw, raw_out]
                  + values, cwd=road)
     in_process = float("nan")
@@ -181,9 +185,11 @@ for name, path, rate, x in sources:
             sets = [a for v in values for a in ("--set", v)]
             stem = "%s-%s-%s" % (name, effect, setting)
             native_out = os.path.join(out, "native", stem + ".wav")
-            run([native_host, "render", native_plugin, path, native_out] + sets)
+            step = "%s %s %s" % (name, effect, setting)
+            run(step + " (native)", [native_host, "render", native_plugin, path, native_out] + sets)
             raw_out = os.path.join(out, "win64", stem + ".f32")
-            run([wine_run, windows_host, "render", windows_plugin, raw, raw_out, "--rate", str(rate)] + sets)
+            run(step + " (win64, Wine)",
+                [wine_run, windows_host, "render", windows_plugin, raw, raw_out, "--rate", str(rate)] + sets)
             y = np.fromfile(raw_out, dtype="<f4").reshape(-1, 2)
             os.remove(raw_out)
             wavfile.write(raw_out[:-4] + ".wav", rate, y)
@@ -201,7 +207,8 @@ for name, path, rate, x in sources:
                 # rate, so its first design glides over from the default
                 # rate's; the module's instance has the rate first.)
                 protools_out = os.path.join(out, "protools", stem + ".f32")
-                p, in_process = render_protools(effect, raw, protools_out, rate, values)
+                p, in_process = render_protools(step + " (Pro Tools module, Wine)", effect, raw, protools_out, rate,
+                                                values)
                 wavfile.write(protools_out[:-4] + ".wav", rate, p)
                 same = p.shape == y.shape
                 overall = float(np.max(np.abs(p - y))) if same else float("nan")
@@ -224,10 +231,16 @@ for effect in equaliser compressor gate reverb; do
     gate) native=ZentriceGate64.so windows="Zentrice Gate 64.dll" ;;
     reverb) native=ZentriceReverb64.so windows="Zentrice Reverb 64.dll" ;;
     esac
-    "$native_host" editor "$out/install-native/$native" --png "$out/editors/$effect-headless.png" >/dev/null
+    status=0
+    "$native_host" editor "$out/install-native/$native" --png "$out/editors/$effect-headless.png" >/dev/null ||
+        status=$?
+    [ $status = 0 ] ||
+        { echo "demo.sh: the $effect editor (native) did not paint: exit status $status" >&2; exit 1; }
     sh editor/win32/tests/xvfb-wine.sh "$build/win64/wineprefix" /usr/lib/wine/wine64 \
         "$windows_host" editor "$out/install-win64/$windows" --png "$out/editors/$effect.png" >/dev/null ||
-        { echo "demo.sh: the $effect editor did not open under Wine" >&2; exit 1; }
+        status=$?
+    [ $status = 0 ] ||
+        { echo "demo.sh: the $effect editor did not open under Wine: exit status $status" >&2; exit 1; }
     echo "$effect: editors/$effect.png (Windows, under Wine), editors/$effect-headless.png (native)"
 done
 

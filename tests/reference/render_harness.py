@@ -10,11 +10,14 @@ import argparse
 import math
 import os
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import numpy as np
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from render_step import failure_text, run_step  # noqa: E402
 
 
 def layout_parameters(layout):
@@ -88,10 +91,6 @@ def install_from_arguments():
     return args, os.path.join(install, os.path.basename(args.plugin)), env
 
 
-def render_once(command, env):
-    return subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
 def run(cases, rate, signal, check):
     """Installs and renders every case; check(name, x, got, settings) returns
     (ok, detail) for one render. Returns the exit status.
@@ -112,14 +111,9 @@ def run(cases, rate, signal, check):
         for index, value in sorted(settings.items()):
             sets += ["--set", "%d=%r" % (index, value)]
         command = args.host + ["render", plugin, source, output, "--rate", str(rate), "--block", "512"] + sets
-        run = render_once(command, env)
-        if run.returncode != 0 and not run.stderr.strip():
-            # zentrice-host says why whenever it fails; a silent exit is Wine
-            # failing to start the program under load, so it runs once more.
-            print("retry %s: zentrice-host exited %d without a word" % (name, run.returncode))
-            run = render_once(command, env)
+        run = run_step(name, command, env=env)
         if run.returncode != 0:
-            print("FAIL %s: zentrice-host exited %d: %s" % (name, run.returncode, run.stderr.strip()))
+            print("FAIL " + failure_text(name, run))
             failures += 1
             continue
         got = np.fromfile(output, dtype="<f4").reshape(-1, 2).astype(np.float64)
