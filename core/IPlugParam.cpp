@@ -12,10 +12,11 @@
 namespace
 {
 
-// Positions from outside: NaN reads as 0, the rest is held to 0..1.
+// Positions from outside: NaN reads as 0, the rest is held to 0..1 (-0
+// too becomes 0, which a host would show as "-0").
 double Clamp01(double x)
 {
-    if (!(x >= 0.0))
+    if (!(x > 0.0))
         return 0.0;
     return x > 1.0 ? 1.0 : x;
 }

@@ -476,6 +476,7 @@ TEST(IPlugParamRobustness, ToNormalizedOfNaNIsPositionOfMinAndAlwaysInUnitRange)
         {
             const double x = p.ToNormalized(v);
             EXPECT_TRUE(x >= 0.0 && x <= 1.0) << v << " gives " << x;
+            EXPECT_FALSE(std::signbit(x)) << v << " gives -0, which a host shows as \"-0\"";
         }
     }
     IPlugParam p;
