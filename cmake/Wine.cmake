@@ -3,11 +3,22 @@
 # starts it (creating the prefix the first time) and another stops it.
 
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(wine_loader /usr/lib/wine/wine64)
+    set(wine_system_loader /usr/lib/wine/wine64)
 else()
-    set(wine_loader /usr/lib/wine/wine)
+    set(wine_system_loader /usr/lib/wine/wine)
 endif()
 set(ZENTRICE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+
+# The loader every Windows program of the build starts through: Wine's own,
+# with the address space laid out without randomisation
+# (tools/wine-loader.sh says why).
+set(wine_loader "${CMAKE_BINARY_DIR}/wine-loader")
+file(CONFIGURE OUTPUT "${wine_loader}" @ONLY CONTENT
+"#!/bin/sh
+exec sh '${PROJECT_SOURCE_DIR}/tools/wine-loader.sh' ${wine_system_loader} \"$@\"
+")
+file(CHMOD "${wine_loader}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
 
 # Writes wine-run (runs one Windows program in PREFIX), wine-start (starts
 # PREFIX's persistent wineserver and boots its session, making the prefix

@@ -236,7 +236,7 @@ for effect in equaliser compressor gate reverb; do
         status=$?
     [ $status = 0 ] ||
         { echo "demo.sh: the $effect editor (native) did not paint: exit status $status" >&2; exit 1; }
-    sh editor/win32/tests/xvfb-wine.sh "$build/win64/wineprefix" /usr/lib/wine/wine64 \
+    sh editor/win32/tests/xvfb-wine.sh "$build/win64/wineprefix" "$build/win64/wine-loader" \
         "$windows_host" editor "$out/install-win64/$windows" --png "$out/editors/$effect.png" >/dev/null ||
         status=$?
     [ $status = 0 ] ||

@@ -1,8 +1,9 @@
 """One step of a render run as the demo and the render checks run it.
 
-zentrice-host and the stand-in render host say why whenever they fail. Under
-load, Wine now and then fails to start a program and it exits without a
-word; such a step runs once more, and says so.
+zentrice-host and the stand-in render host say why whenever they fail. Wine
+now and then ends a program at its start with status 1 and no word (where
+the loader's heap lands: tools/wine-loader.sh); such a step runs once more,
+and says so.
 """
 import subprocess
 
