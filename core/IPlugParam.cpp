@@ -323,16 +323,17 @@ double IPlugParam::ValueByLaw(double x) const
     case kParamEnum:
         return TruncateToInt(std::floor(LinearFromNormalized(x) + 0.5));
     default:
-        return mCustomCurve ? CurveValueAt(x) : LinearFromNormalized(x);
+        return LinearFromNormalized(x);
     }
 }
 
 double IPlugParam::FromNormalized(double x) const
 {
     x = Clamp01(x);
-    const double v = ValueByLaw(x);
     // A custom curve keeps its own ends.
-    return FollowsCurve() ? InRange(v) : ValueAtPosition(x, v);
+    if (FollowsCurve())
+        return InRange(CurveValueAt(x));
+    return ValueAtPosition(x, ValueByLaw(x));
 }
 
 void IPlugParam::SetFromNormalized(double x)
@@ -342,12 +343,7 @@ void IPlugParam::SetFromNormalized(double x)
 
 double IPlugParam::ToNormalized(double v) const
 {
-    if (std::isnan(v))
-        v = mMin;
-    if (v < mMin)
-        v = mMin;
-    if (v > mMax)
-        v = mMax;
+    v = InRange(v);
 
     const LawConstants& c = mLawConstants;
     double x;
@@ -501,7 +497,7 @@ bool IPlugParam::ValueFromDisplay(const char* text, double* v) const
         value = std::floor(value + 0.5);
     else if (mKind == kParamBool)
         value = value >= 0.5 ? 1.0 : 0.0;
-    *v = std::min(std::max(value, mMin), mMax);
+    *v = InRange(value);
     return true;
 }
 

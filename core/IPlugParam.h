@@ -208,7 +208,8 @@ private:
     const char* DisplayFormatSuffix() const;
 
     static bool PrepareLaw(ParamLaw law, double min, double max, LawConstants* out);
-    // The value by the law at position x (0..1), before it is held to the range.
+    // The value by the law, or by kind without the custom curve, at
+    // position x (0..1), before it is held to the range.
     double ValueByLaw(double x) const;
     // Whether positions map to values through the custom curve.
     bool FollowsCurve() const;

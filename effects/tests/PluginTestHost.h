@@ -511,11 +511,9 @@ void ExpectRangeEndsShowTheirEnds()
             char withUnit[kReadoutTextSize];
             param->FormatValue(e.end, /*normalised=*/false, display, sizeof display);
             param->FormatValueWithUnit(e.end, withUnit, sizeof withUnit);
-            const std::string label = param->UnitLabelFor(e.end);
             hosted.Set(index, e.position);
             EXPECT_EQ(param->Value(), e.end);
-            EXPECT_EQ(HostText(hosted, index),
-                      label.empty() ? std::string(display) : std::string(display) + " " + label);
+            EXPECT_EQ(HostText(hosted, index), withUnit);
             if (!readout)
                 continue;
             const std::string shown = readout->ShowUnits() ? withUnit : display;
