@@ -237,7 +237,8 @@ bool CProcess::IsValidControlIndex(std::int32_t control) const
 std::int32_t CProcess::GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
                                            std::int32_t length)
 {
-    if (!out)
+    // The text holds length + 1 bytes: none at all below 0.
+    if (!out || length < 0)
         return kNoErr;
     out[0] = 0;
     if (!IsValidControlIndex(control))

@@ -139,7 +139,8 @@ public:
     // [host] Control queries the host's control routines answer (the
     // bracketed default for a control outside the list).
     // The display text of value as a length-prefixed text of at most
-    // length (and 255) characters [empty].
+    // length (and 255) characters [empty]; nothing at all for a negative
+    // length.
     virtual std::int32_t GetControlValueText(std::int32_t control, std::int32_t value, std::uint8_t* out,
                                              std::int32_t length);
     // The control value of a typed text; a text that does not parse is

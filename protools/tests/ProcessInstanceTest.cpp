@@ -338,11 +338,6 @@ TEST_F(ProcessInstanceTest, ValueTextsAreLengthPrefixedAndBounded)
     process.GetControlValueText(2, INT32_MAX, text, 100000);
     EXPECT_LE(text[0], 255);
     EXPECT_EQ(text[299], 0xAB);
-    for (std::int32_t length : {-1, INT32_MIN})
-    {
-        process.GetControlValueText(2, INT32_MAX, text, length);
-        EXPECT_EQ(text[0], 0) << length;
-    }
     process.GetControlValueText(9, INT32_MAX, text, 31);
     EXPECT_EQ(text[0], 0);
 
@@ -368,29 +363,45 @@ TEST_F(ProcessInstanceTest, ValueTextsAreLengthPrefixedAndBounded)
     EXPECT_EQ(view, MakeFourCharCode("NONE"));
 }
 
-// Routine 90's text holds length + 1 bytes (lengths above 99 lowered by
-// 100 first): nothing is written past them, and nothing at all when the
-// host's length leaves no byte.
-TEST_F(ProcessInstanceTest, Routine90WritesWithinTheHostsLength)
+// The host's text holds length + 1 bytes: routine 90 (lengths above 99
+// lowered by 100 first) writes a terminated text into them, routine 42 a
+// length-prefixed one. Neither writes past them, nor anything at all when
+// the host's length leaves no byte, for a control in the list or not.
+TEST_F(ProcessInstanceTest, ValueTextsStayWithinTheHostsLength)
 {
     ControlledProcess process;
     process.InitializeProcess();
     const struct
     {
         std::int32_t length;
-        int room; // bytes the host's text holds
-    } cases[] = {{31, 32}, {3, 4}, {0, 1}, {131, 32}, {100, 1}, {-1, 0}, {99, 100}, {INT32_MIN, 0}};
-    for (const auto& c : cases)
+        int room90; // bytes the host's text holds, routine 90
+        int room42; // and routine 42
+    } cases[] = {{31, 32, 32},   {3, 4, 4},  {0, 1, 1},  {131, 32, 132}, {100, 1, 101},
+                 {99, 100, 100}, {-1, 0, 0}, {-2, 0, 0}, {-100, 0, 0},   {INT32_MIN, 0, 0}};
+    for (const std::int32_t control : {2, 9})
     {
-        SCOPED_TRACE(c.length);
-        char text[128];
-        std::memset(text, 0x5A, sizeof text);
-        EXPECT_EQ(process.Routine90(2, INT32_MAX, text, c.length), 0);
-        for (int i = c.room; i < static_cast<int>(sizeof text); ++i)
-            ASSERT_EQ(text[i], 0x5A) << "written at " << i;
-        if (c.room > 0)
+        for (const auto& c : cases)
         {
-            EXPECT_NE(std::memchr(text, 0, static_cast<std::size_t>(c.room)), nullptr) << "unterminated";
+            SCOPED_TRACE("control " + std::to_string(control) + ", length " + std::to_string(c.length));
+            char text[300];
+            std::memset(text, 0x5A, sizeof text);
+            EXPECT_EQ(process.Routine90(control, INT32_MAX, text, c.length), 0);
+            for (int i = c.room90; i < static_cast<int>(sizeof text); ++i)
+                ASSERT_EQ(text[i], 0x5A) << "routine 90 wrote at " << i;
+            if (c.room90 > 0)
+            {
+                EXPECT_NE(std::memchr(text, 0, static_cast<std::size_t>(c.room90)), nullptr) << "unterminated";
+            }
+
+            std::uint8_t pascal[300];
+            std::memset(pascal, 0x5A, sizeof pascal);
+            EXPECT_EQ(process.GetControlValueText(control, INT32_MAX, pascal, c.length), 0);
+            for (int i = c.room42; i < static_cast<int>(sizeof pascal); ++i)
+                ASSERT_EQ(pascal[i], 0x5A) << "routine 42 wrote at " << i;
+            if (c.room42 > 0)
+            {
+                EXPECT_LT(pascal[0], c.room42) << "length byte";
+            }
         }
     }
 }
