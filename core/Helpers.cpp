@@ -80,15 +80,16 @@ int TruncateToInt(double v)
     return static_cast<int>(v);
 }
 
-double WithoutNegativeZero(double x, int decimals)
+bool ShowsOnlyZeros(const char* number)
 {
-    // The last shown digit's weight, 10^-decimals, as the compiler rounds
-    // it: a C library's pow may land an ulp off.
-    static const double kDigitWeight[] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
-                                          1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17};
-    const int last = static_cast<int>(sizeof kDigitWeight / sizeof kDigitWeight[0]) - 1;
-    const double weight = kDigitWeight[decimals < 0 ? 0 : (decimals > last ? last : decimals)];
-    return x <= 0.0 && x > -weight ? 0.0 : x;
+    bool digits = false;
+    for (const char* c = number ? number : ""; *c; ++c)
+    {
+        if (*c >= '1' && *c <= '9')
+            return false;
+        digits = digits || *c == '0';
+    }
+    return digits;
 }
 
 void LowerCaseCopy(char* destination, const char* source, int destinationSize)

@@ -43,9 +43,9 @@ void CopyText(char* destination, const char* source, int destinationSize);
 // the int range, NaN gives 0.
 int TruncateToInt(double v);
 
-// x, or 0 when it lies between -10^-decimals and 0 (or is -0), so that a
-// display of x with that many decimals (0 to 17) shows no negative zero.
-double WithoutNegativeZero(double x, int decimals);
+// Whether a printed number ("-0.0", "+0", "0.00") holds digits and every
+// one of them is 0: it shows zero, whatever sign it was printed with.
+bool ShowsOnlyZeros(const char* number);
 
 // Copies source with A-Z lowered, writing at most destinationSize bytes
 // including the terminator (truncates; nothing when destinationSize <= 0).

@@ -216,6 +216,9 @@ public:
     bool ControllerMapping() const { return mControllerMapping; }
     IPlugResources* Resources() const { return mResources; }
     EditorLink* Editor() const { return mEditor; }
+    // The positions at which the host sets parameters: a typed value goes
+    // to the one that reads back as typed. [any thread, lock-free]
+    const PositionGrid& HostGrid() const { return *mHostGrid; }
     // Set by host requests. [host, audio][caller locks]
     int HostKindValue() const { return mHostKind; }
     int HostVersion() const { return mHostVersion; }
@@ -276,6 +279,10 @@ public:
     void ProcessHostFloat(float** in, float** out, int frames, bool accumulate);
 
 protected:
+    // An adapter whose host sets parameters on a grid of its own names it
+    // here, before the editor exists; the grid outlives the instance. [host]
+    void SetHostGrid(const PositionGrid& grid) { mHostGrid = &grid; }
+
     // Preset slot creation and release (IPlugBaseState.cpp), called by the
     // constructor and the destructor. [host][allocates]
     void CreatePresetSlots(int n);
@@ -325,6 +332,7 @@ private:
     std::int32_t mLatency = 0;
     PointerListOf<IPlugParam> mParams;
     EditorLink* mEditor = nullptr;
+    const PositionGrid* mHostGrid = &FinePositions();
     PointerListOf<PresetSlot> mPresets;
     std::int32_t mCurrentPreset = 0;
     // Pointer arrays handed to ProcessBlock (one double* per channel) and

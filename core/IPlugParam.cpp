@@ -434,22 +434,20 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
         return;
     }
 
-    // A value a hair below zero reads as zero does, never as "-0.0".
-    v = WithoutNegativeZero(v, mDecimals);
-    if (v == 0.0)
+    // The printed digits decide what shows zero: a value that prints only
+    // zeros ("-0.0", "+0") shows zero's own text, on either side of it.
+    char number[kReadoutTextSize];
+    if (mDecimals == 0)
     {
-        CopyText(out, "0", static_cast<int>(size));
-    }
-    else if (mDecimals == 0)
-    {
-        std::snprintf(out, size, mMin < 0.0 ? "%+d" : "%d", TruncateToInt(v));
+        std::snprintf(number, sizeof number, mMin < 0.0 ? "%+d" : "%d", TruncateToInt(v));
     }
     else
     {
         char format[16];
         std::snprintf(format, sizeof format, mMin < 0.0 ? "%%+.%df" : "%%.%df", mDecimals);
-        std::snprintf(out, size, format, v);
+        std::snprintf(number, sizeof number, format, v);
     }
+    CopyText(out, ShowsOnlyZeros(number) ? "0" : number, static_cast<int>(size));
 }
 
 void IPlugParam::FormatValue(double v, bool normalised, char* out, int outSize) const
@@ -499,6 +497,32 @@ bool IPlugParam::ValueFromDisplay(const char* text, double* v) const
         value = value >= 0.5 ? 1.0 : 0.0;
     *v = InRange(value);
     return true;
+}
+
+double IPlugParam::TypedPosition(double v, const PositionGrid& grid) const
+{
+    // Enough for the roundings of every law: each step moves the value by
+    // about one of its last digits.
+    constexpr int kMostSteps = 64;
+    const double nearest = grid.Nearest(ToNormalized(v));
+    char typed[kReadoutTextSize];
+    char shown[kReadoutTextSize];
+    FormatValue(v, /*normalised=*/false, typed, sizeof typed);
+    double x = nearest;
+    for (int step = 0; step < kMostSteps; ++step)
+    {
+        const double at = FromNormalized(x);
+        if (at == v)
+            return x;
+        FormatValue(at, /*normalised=*/false, shown, sizeof shown);
+        if (std::strcmp(shown, typed) == 0)
+            return x;
+        const double next = grid.Next(x, at < v ? PositionGrid::kUp : PositionGrid::kDown);
+        if (next == x)
+            break;
+        x = next;
+    }
+    return nearest;
 }
 
 bool IPlugParam::ValueOfDisplayText(const TrimmedText& typed, double* value) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GrowBuffer.h"
+#include "core/PositionGrid.h"
 
 enum ParamKind : int
 {
@@ -114,6 +115,15 @@ public:
     // ignored; the value is clamped to the range. False, with *v untouched,
     // when the text is no value.
     bool ValueFromDisplay(const char* text, double* v) const;
+
+    // Position on a road's grid at which the typed plain value v (in the
+    // range) reads back as typed. A law brings a position back a hair off
+    // the value it came from (875 Hz as 874.99999999999966, which a
+    // whole-number display cuts to "874"): from the grid's position
+    // nearest v's, it steps toward v while the value there shows another
+    // text than v, a few steps at most, else keeps the nearest. The ends
+    // of the range stay its ends. [host][editor]
+    double TypedPosition(double v, const PositionGrid& grid) const;
 
     // Label to show beside the current value ("" when its display text hides it).
     const char* UnitLabel() const;

@@ -174,16 +174,6 @@ std::int32_t IntToControlValue(std::int32_t i, std::int32_t minimum, std::int32_
     return static_cast<std::int32_t>(kSpan * ClampPosition(u) - kOffset);
 }
 
-double ControlValueToNormalized(std::int32_t value)
-{
-    return (static_cast<double>(value) + kOffset) / kSpan;
-}
-
-std::int32_t NormalizedToControlValue(double x)
-{
-    return static_cast<std::int32_t>(std::floor(ClampPosition(x) * kSpan + 0.5) - kOffset);
-}
-
 // ---- CPluginControl
 
 void CPluginControl::DefaultFromControlValue(std::int32_t /*value*/)
@@ -319,11 +309,16 @@ void CPluginControl_Continuous::GetValueString(char* out, std::int32_t length, s
             prefix = PrefixAt(entry).text;
         }
     }
-    x = WithoutNegativeZero(x, decimals);
-
     std::string number = FixedText(x / multiplier, decimals);
-    while (length < Length(number) + Length(prefix) && --decimals >= 0)
-        number = FixedText(x / multiplier, decimals);
+    while (length < Length(number) + Length(prefix) && decimals > 0)
+        number = FixedText(x / multiplier, --decimals);
+    // The printed digits decide what shows zero: "-0.0" or, with the
+    // decimals cut, "-0" shows zero's own text.
+    if (ShowsOnlyZeros(number.c_str()))
+    {
+        number = FixedText(0.0, decimals);
+        prefix.clear();
+    }
 
     const std::int64_t n = Length(number);
     const std::int64_t p = Length(prefix);
@@ -395,15 +390,7 @@ std::int32_t CPluginControl_Param::ControlValueFromString(const char* text) cons
     double plain = 0.0;
     if (!mParam.ValueFromDisplay(text, &plain))
         throw CDAEError(kErrUnknown);
-    const std::int32_t value = NormalizedToControlValue(mParam.ToNormalized(plain));
-    // Inside the range the control value nearest the typed one may stand a
-    // hair below it, which a display that cuts its decimals shows one
-    // lower: the next value up stands at or above it. The ends stay the
-    // range's ends.
-    const bool inside = value > kControlValueMin && value < kControlValueMax;
-    if (inside && mParam.FromNormalized(ControlValueToNormalized(value)) < plain)
-        return value + 1;
-    return value;
+    return NormalizedToControlValue(mParam.TypedPosition(plain, ControlValues()));
 }
 
 bool CPluginControl_Param::IsValidKey(std::int16_t character) const

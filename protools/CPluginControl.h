@@ -16,12 +16,9 @@
 #include <string>
 
 #include "protools/HostCall.h"
+#include "rtas/ControlValues.h"
 
 class IPlugParam;
-
-// The full span of a control value.
-constexpr std::int32_t kControlValueMin = INT32_MIN; // 0x80000000
-constexpr std::int32_t kControlValueMax = INT32_MAX; // 0x7FFFFFFF
 
 // ---- the fixed mapping between control values and real or integer values
 
@@ -39,14 +36,6 @@ std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::in
 // ends), its position u in it, then (2^32 - 1) * u - 2^31 truncated toward
 // zero; a range of one value gives position 0.
 std::int32_t IntToControlValue(std::int32_t i, std::int32_t minimum, std::int32_t maximum);
-
-// [any thread, lock-free] A control value as a parameter's normalised
-// value: t = (value + 2^31) / (2^32 - 1); 0x80000000 -> 0.0, 0x7FFFFFFF -> 1.0.
-double ControlValueToNormalized(std::int32_t value);
-// [any thread, lock-free] A parameter's normalised value x as a control
-// value: floor(x * (2^32 - 1) + 0.5) - 2^31 with x clamped into 0..1 (NaN
-// reads as 0); 0.0 -> 0x80000000, 0.5 -> 0, 1.0 -> 0x7FFFFFFF.
-std::int32_t NormalizedToControlValue(double x);
 
 // [any thread, lock-free] The on/off reading of a control value, the one
 // rule for the bypass: on from 0 up, as ControlValueToInt over 0..1 reads it.
@@ -220,10 +209,9 @@ public:
     CPluginControl_Param(FourCharCode id, const IPlugParam& param);
 
     // The parameter's display text (a display text, or a number with an
-    // optional unit label, "k" or the display format's suffix), at its
-    // position (the control value at or just above it, so that the text
-    // shows again as typed); kErrUnknown when the text is no value of the
-    // parameter.
+    // optional unit label, "k" or the display format's suffix), at the
+    // control value whose text shows it again as typed; kErrUnknown when
+    // the text is no value of the parameter.
     std::int32_t ControlValueFromString(const char* text) const override;
     // The keys of a linear control, space, 'k', and the characters of the
     // parameter's label, display texts and its readouts at the range's ends,

@@ -38,6 +38,8 @@ IPlugRTAS::IPlugRTAS(HostCallback, IPlugResources* resources, int nParams, const
     ConnectSidechainInputs(0, 0, /*connected=*/true);
     ConnectSidechainInputs(0, NSidechainInputs(), /*connected=*/false);
     ChangeBlockSize(kRTASInitialBlockSize);
+    // Pro Tools holds every parameter as a control value.
+    SetHostGrid(ControlValues());
 }
 
 IPlugRTAS::~IPlugRTAS()
@@ -108,19 +110,12 @@ void IPlugRTAS::EndParamGesture(int index)
         mOwningProcess->EndControlGesture(control);
 }
 
-std::int32_t IPlugRTAS::ControlValueFromNormalised(double normalised)
-{
-    const double x = !(normalised >= 0.0) ? 0.0 : (normalised > 1.0 ? 1.0 : normalised);
-    return static_cast<std::int32_t>(std::floor(x * 4294967295.0 + 0.5) - 2147483648.0);
-}
-
 void IPlugRTAS::NotifyHostParamChange(int index, double normalised)
 {
     const int control = ControlOfParam(index);
     if (!control)
         return;
-    const std::int32_t value =
-        mOwningProcess->IsContinuousControl(control) ? ControlValueFromNormalised(normalised) : 0;
+    const std::int32_t value = mOwningProcess->IsContinuousControl(control) ? NormalizedToControlValue(normalised) : 0;
     mOwningProcess->SetControlValue(control, value);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/HostCallback.h"
 #include "core/IPlugBase.h"
+#include "rtas/ControlValues.h"
 #include "rtas/RTASProcessLink.h"
 
 // The maker as every Pro Tools plug-in hands it to the base.
@@ -79,11 +80,6 @@ public:
     void SetLatencyFrames(int) override {}                                // [host][caller locks]
     bool SendMidiMessage(MidiMessage* message) override;                  // [audio]
     bool SendMidiMessages(PointerListOf<MidiMessage>* messages) override; // [audio]
-
-    // The host's 32-bit value of a normalised value: 0 gives INT32_MIN, 1
-    // INT32_MAX, 0.5 zero; values outside 0..1 (and NaN, as 0) are clamped
-    // first. [any thread, lock-free]
-    static std::int32_t ControlValueFromNormalised(double normalised);
 
 private:
     // The automation control of parameter index, or 0 when the parameter or

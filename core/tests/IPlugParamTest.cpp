@@ -665,22 +665,27 @@ TEST(IPlugParamFormat, SignsAndDecimals)
     IPlugParam w;
     w.SetupDouble("W", 0.0, -10.0, 10.0, 1.0, false, false, "", "");
     EXPECT_EQ("+7", Format(w, 7.8));
-    EXPECT_EQ("+0", Format(w, 0.4)); // not 0 itself, so the sign rule applies
+    EXPECT_EQ("0", Format(w, 0.4)); // cut to nothing but zeros: zero's text
 }
 
-// A value less than one shown digit below zero reads as zero does, never
-// "-0.0"; one digit below zero keeps its sign.
-TEST(IPlugParamFormat, NoNegativeZero)
+// The printed digits decide: a value whose number would hold only zeros
+// (rounded to the decimals, or cut by a whole-number display) shows zero's
+// own text on either side of zero; any other keeps its sign and digits.
+TEST(IPlugParamFormat, ZeroIsWhatPrintsAsZero)
 {
     const struct
     {
         double min, max, step, v;
         const char* shown;
     } cases[] = {
-        {-18, 18, 0.1, -1e-15, "0"}, {-18, 18, 0.1, -0.04, "0"},   {-18, 18, 0.1, -0.0999, "0"},
-        {-18, 18, 0.1, -0.0, "0"},   {-18, 18, 0.1, -0.1, "-0.1"}, {-18, 18, 0.1, -0.16, "-0.2"},
-        {-80, 0, 0.1, -1e-300, "0"}, {-1, 1, 0.01, -0.004, "0"},   {-1, 1, 0.01, -0.01, "-0.01"},
-        {-10, 10, 1.0, -0.4, "0"},   {-10, 10, 1.0, -1.0, "-1"},   {-18, 18, 0.1, 0.04, "+0.0"},
+        {-18, 18, 0.1, -1e-15, "0"},  {-18, 18, 0.1, -0.04, "0"},     {-18, 18, 0.1, -0.0499, "0"},
+        {-18, 18, 0.1, -0.0, "0"},    {-18, 18, 0.1, -0.072, "-0.1"}, {-18, 18, 0.1, -0.06, "-0.1"},
+        {-18, 18, 0.1, -0.1, "-0.1"}, {-18, 18, 0.1, -0.16, "-0.2"},  {-18, 18, 0.1, 0.04, "0"},
+        {-18, 18, 0.1, 0.0499, "0"},  {-18, 18, 0.1, 0.06, "+0.1"},   {-18, 18, 0.1, 1e-15, "0"},
+        {-80, 0, 0.1, -1e-300, "0"},  {-1, 1, 0.01, -0.004, "0"},     {-1, 1, 0.01, -0.006, "-0.01"},
+        {-1, 1, 0.01, 0.004, "0"},    {-1, 1, 0.01, -0.01, "-0.01"},  {-10, 10, 1.0, -0.4, "0"},
+        {-10, 10, 1.0, -0.99, "0"},   {-10, 10, 1.0, 0.99, "0"},      {-10, 10, 1.0, -1.0, "-1"},
+        {-10, 10, 1.0, 1.0, "+1"},    {0, 10, 0.1, 0.04, "0"},        {0, 10, 0.1, 0.06, "0.1"},
     };
     for (const auto& c : cases)
     {

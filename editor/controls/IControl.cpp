@@ -356,7 +356,7 @@ bool IControl::TakeTypedText(const char* text)
     if (!param || !param->ValueFromDisplay(typed.Text(), &value))
         return false;
     mPlug->BeginParamGesture(index);
-    mBindings.SetBindingValue(0, param->ToNormalized(value));
+    mBindings.SetBindingValue(0, param->TypedPosition(value, mPlug->HostGrid()));
     MarkDirty(/*push=*/true);
     mPlug->EndParamGesture(index);
     return true;

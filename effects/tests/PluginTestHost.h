@@ -391,31 +391,10 @@ void ExpectWheelMovesEveryKnobByItsStep()
     }
 }
 
-// Whether two texts of a readout show the same value within one step of
-// the display: the same text, or numbers followed by the same unit that
-// differ by at most one unit of the expected text's last digit.
-inline ::testing::AssertionResult SameWithinOneDisplayStep(const std::string& expected, const std::string& actual)
-{
-    if (expected == actual)
-        return ::testing::AssertionSuccess();
-    char* expectedEnd = nullptr;
-    char* actualEnd = nullptr;
-    const double e = std::strtod(expected.c_str(), &expectedEnd);
-    const double a = std::strtod(actual.c_str(), &actualEnd);
-    const char* point = std::strchr(expected.c_str(), '.');
-    const long decimals = point && point < expectedEnd ? expectedEnd - point - 1 : 0;
-    const double step = std::pow(10.0, -static_cast<double>(decimals));
-    if (expectedEnd != expected.c_str() && actualEnd != actual.c_str() &&
-        std::string(expectedEnd) == std::string(actualEnd) && std::fabs(a - e) <= step * (1.0 + 1e-9))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "shows \"" << actual << "\" for \"" << expected << "\"";
-}
-
 // Typing into every value readout of the editor (through the readout's
 // commit path, as the value prompt hands it the text): the readout's own
-// text of a value, with its unit and without, gives that value back within
-// one step of the display (exactly at the range's ends); a text that is no
-// value leaves the parameter as it was.
+// text of a value, with its unit and without, shows again exactly; a text
+// that is no value leaves the parameter as it was.
 template <class Desc>
 void ExpectTypedReadoutTextsSetTheirValues()
 {
@@ -450,15 +429,7 @@ void ExpectTypedReadoutTextsSetTheirValues()
                 EXPECT_TRUE(readout->TakeTypedText(typed));
                 char shown[64];
                 param->FormatValue(param->Value(), /*normalised=*/false, shown, sizeof shown);
-                // The ends of the range read back exactly.
-                if (v == param->Min() || v == param->Max())
-                {
-                    EXPECT_STREQ(bare, shown);
-                }
-                else
-                {
-                    EXPECT_TRUE(SameWithinOneDisplayStep(bare, shown));
-                }
+                EXPECT_STREQ(bare, shown);
             }
         }
         for (const char* typed : {"", "loud", "12 parsecs", "inf", "nan", "0x10", "--3"})
@@ -527,15 +498,55 @@ void ExpectRangeEndsShowTheirEnds()
     }
 }
 
-// Every signed parameter a hair below zero shows the host what zero shows
-// ("0 dB", never "-0.0 dB"): less than one shown digit below it, and at the
+// The texts of parameter index's value: to the VST 2 host (display, then
+// its label after a space) and in the editor's readout (with or without its
+// unit, as the readout shows it).
+struct ShownTexts
+{
+    std::string host;
+    std::string readout;
+};
+
+template <class Desc>
+ShownTexts TextsOf(HostedPlugin<Desc>& hosted, IEditorCanvas* editor, int index)
+{
+    ShownTexts texts{HostText(hosted, index), std::string()};
+    if (ICaptionControl* readout = ReadoutOf(editor, index))
+    {
+        readout->Paint(editor);
+        texts.readout = readout->Text();
+    }
+    return texts;
+}
+
+// What a readout and the host show for a number text of parameter index:
+// the number with the unit label after a space (the readout without it
+// when it shows no units; none when the parameter has no readout).
+inline ShownTexts ExpectedTexts(const IPlugParam& param, ICaptionControl* readout, const std::string& number)
+{
+    const std::string withUnit = param.Label()[0] ? number + " " + param.Label() : number;
+    return {withUnit, !readout ? std::string() : readout->ShowUnits() ? withUnit : number};
+}
+
+// The printed digits decide what shows zero: every signed dB parameter
+// (one decimal) shows zero's own text for a value that would print only
+// zeros, on either side of zero, and keeps the sign and digit of any
+// other, to the host and in the editor's readout; so does the float
 // position just below zero's.
 template <class Desc>
-void ExpectNoNegativeZero()
+void ExpectZeroIsWhatPrintsAsZero()
 {
     TestInstall<Desc> install;
     HostedPlugin<Desc> hosted;
     ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+    ASSERT_NE(editor, nullptr);
+    const struct
+    {
+        double value;
+        const char* number;
+    } cases[] = {{-1e-12, "0"}, {-0.04, "0"},     {-0.0499, "0"},  {0.0, "0"},     {1e-12, "0"},
+                 {0.04, "0"},   {-0.072, "-0.1"}, {-0.06, "-0.1"}, {0.06, "+0.1"}, {-0.1, "-0.1"}};
     int signedParams = 0;
     for (int index = 0; index < hosted.Plug().NParams(); ++index)
     {
@@ -544,20 +555,84 @@ void ExpectNoNegativeZero()
             continue;
         ++signedParams;
         SCOPED_TRACE(param->Name());
-        param->SetValue(0.0);
-        const std::string zero = HostText(hosted, index);
-        const double digit = std::pow(10.0, -param->Decimals());
-        for (double v : {-1e-12, -0.4 * digit, -0.99 * digit})
+        ASSERT_EQ(param->Decimals(), 1);
+        ASSERT_STREQ(param->Label(), "dB");
+        ICaptionControl* readout = ReadoutOf(editor, index);
+        for (const auto& c : cases)
         {
-            param->SetValue(v);
-            EXPECT_EQ(HostText(hosted, index), zero) << v;
+            if (c.value < param->Min() || c.value > param->Max())
+                continue;
+            SCOPED_TRACE(c.value);
+            param->SetValue(c.value);
+            const ShownTexts expected = ExpectedTexts(*param, readout, c.number);
+            const ShownTexts shown = TextsOf(hosted, editor, index);
+            EXPECT_EQ(shown.host, expected.host);
+            EXPECT_EQ(shown.readout, expected.readout);
         }
         const float belowZero = std::nextafter(static_cast<float>(param->ToNormalized(0.0)), 0.0f);
         hosted.Set(index, belowZero);
         EXPECT_LT(param->Value(), 0.0);
-        EXPECT_EQ(HostText(hosted, index), zero) << "at " << belowZero;
+        EXPECT_EQ(TextsOf(hosted, editor, index).host, ExpectedTexts(*param, readout, "0").host) << "at " << belowZero;
     }
     EXPECT_GT(signedParams, 0);
+}
+
+// A text typed into parameter index's readout, and the number it shows
+// (with the parameter's unit, where the readout shows one).
+struct TypedNumber
+{
+    int index;
+    std::string typed;
+    std::string number;
+};
+
+// Numbers typed into their parameters' readouts (through the commit path,
+// as the value prompt hands them over, from the other end of the range)
+// show again exactly as typed, in the readout and to the VST 2 host (a
+// display format's number in its own form: "4:1" as "4.0:1").
+// numbers(plug) lists them; every mismatch is counted, the first few named.
+template <class Desc, class Numbers>
+void ExpectNumbersShowAsTyped(Numbers numbers)
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+    ASSERT_NE(editor, nullptr);
+    const std::vector<TypedNumber> typed = numbers(hosted.Plug());
+    int mismatches = 0;
+    for (const TypedNumber& t : typed)
+    {
+        const IPlugParam* param = hosted.Plug().ParamAt(t.index);
+        ICaptionControl* readout = ReadoutOf(editor, t.index);
+        ASSERT_NE(readout, nullptr) << param->Name();
+        const std::string& text = t.typed;
+        const double value = param->DisplayFormat() ? 0.0 : std::atof(t.number.c_str());
+        hosted.Set(t.index, value < 0.5 * (param->Min() + param->Max()) ? 1.0f : 0.0f);
+        const bool taken = readout->TakeTypedText(text.c_str());
+        const ShownTexts expected = ExpectedTexts(*param, readout, t.number);
+        const ShownTexts shown = TextsOf(hosted, editor, t.index);
+        if (taken && shown.host == expected.host && shown.readout == expected.readout)
+            continue;
+        if (++mismatches <= 10)
+            ADD_FAILURE() << param->Name() << ": \"" << text << "\" shows \"" << shown.readout
+                          << "\" in the readout, \"" << shown.host << "\" to the host" << (taken ? "" : " (refused)");
+    }
+    EXPECT_GT(typed.size(), 0u);
+    EXPECT_EQ(mismatches, 0) << "of " << typed.size() << " typed numbers";
+}
+
+// Every whole value of the parameters' ranges, bare.
+inline std::vector<TypedNumber> EveryWholeValue(const IPlugBase& plug, const std::vector<int>& indexes)
+{
+    std::vector<TypedNumber> typed;
+    for (const int index : indexes)
+    {
+        const IPlugParam* param = plug.ParamAt(index);
+        for (int v = static_cast<int>(std::ceil(param->Min())); v <= param->Max(); ++v)
+            typed.push_back({index, std::to_string(v), std::to_string(v)});
+    }
+    return typed;
 }
 
 // The host's entries give the same samples and meter values: 32-bit replace

@@ -595,8 +595,9 @@ TEST(ParamControl, TextsFitTheHostsLength)
 
 // A typed text is read as the parameter reads its display, then placed at
 // the parameter's position: "141" is 141 Hz (position ln(141 / 20) /
-// ln 50), not 32.4 Hz. The control value stands at or just above the typed
-// value, so that a display that cuts its decimals shows it again as typed.
+// ln 50), not 32.4 Hz. The control value is the one whose text shows the
+// typed value again, so that a display that cuts its decimals shows it as
+// typed.
 TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
 {
     IPlugParam frequency, ratio, shape;
@@ -610,14 +611,15 @@ TEST(ParamControl, ReadsTypedTextsAtTheParametersPosition)
         std::int32_t value; // or the parser's error code
     };
     // floor(x * (2^32 - 1) + 0.5) - 2^31 of the positions, one more where
-    // that value's plain value lies below the typed one: 100 Hz (the
-    // nearest gives 99.99999998, shown as "99 Hz") and 4:1 (0.7499999999).
+    // that value's text shows another number: 100 Hz (the nearest gives
+    // 99.99999998, shown as "99 Hz"); 4:1 keeps the nearest (0.7499999999
+    // shows "4.0:1").
     const Case cases[] = {
         {&frequency, "141", -3275976},     {&frequency, " 141 hz ", -3275976},
         {&frequency, "0.1k", -380499356},  {&frequency, "100 Hz", -380499356},
         {&frequency, "5000", kMax},        {&frequency, "5", kMin},
         {&frequency, "loud", kErrUnknown}, {&frequency, "", kErrUnknown},
-        {&ratio, "4:1", 1841889701},       {&ratio, "oo:1", kMax},
+        {&ratio, "4:1", 1841889700},       {&ratio, "oo:1", kMax},
         {&ratio, "100:1", kMax},           {&ratio, "-2:1", kMin},
         {&ratio, "-1e-5", kMin},           {&ratio, "0", kMin},
         {&shape, "hi-pass", kMax},         {&shape, "Shelf", kMin},

@@ -21,6 +21,7 @@
 #include "core/IPlugParam.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
+#include "editor/controls/ITextControls.h"
 #include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "rtas/IPlugRTAS.h"
 #include "protools/CCustomView.h"
@@ -417,6 +418,47 @@ TEST_F(SuiteProcessTest, ThePluginsGesturesAndValuesReachItsControls)
     EXPECT_EQ(Value(*instance.process, 3 + 2), INT32_MAX);
     plugin.NotifyHostParamChange(3, -1.0);
     EXPECT_EQ(Value(*instance.process, 3 + 2), INT32_MIN);
+}
+
+// A number typed into a readout of the editor in Pro Tools reaches its
+// parameter through the control value, which sets the parameter again:
+// every whole frequency of the equaliser's first peak shows as typed, in
+// the readout and in the control's text.
+TEST_F(SuiteProcessTest, ANumberTypedIntoTheEditorShowsAsTypedThroughItsControl)
+{
+    Instance instance(kEqualiser, 2);
+    ASSERT_NE(instance.Plugin(), nullptr);
+    IEditorCanvas* editor = instance.process->GetEditorCanvas();
+    ASSERT_NE(editor, nullptr);
+    const int peakFrequency = 8; // 40 .. 8000 Hz, log law, whole hertz
+    const IPlugParam& parameter = *instance.Plugin()->ParamAt(peakFrequency);
+    ICaptionControl* readout = nullptr;
+    for (int index = 1; index < editor->ControlCount() && !readout; ++index)
+    {
+        auto* caption = dynamic_cast<ICaptionControl*>(editor->ControlAt(index));
+        if (caption && caption->Bindings().Count() > 0 && caption->Bindings().EffectiveParamIndex(0) == peakFrequency)
+            readout = caption;
+    }
+    ASSERT_NE(readout, nullptr);
+    const CPluginControl& control = instance.process->GetControl(peakFrequency + 2);
+    int mismatches = 0;
+    for (int hertz = 40; hertz <= 8000; ++hertz)
+    {
+        const std::string typed = std::to_string(hertz);
+        const std::string expected = typed + " Hz";
+        ASSERT_TRUE(readout->TakeTypedText(typed.c_str())) << typed;
+        readout->Paint(editor);
+        const std::int32_t value = Value(*instance.process, peakFrequency + 2);
+        char text[32] = {};
+        control.GetValueString(text, 31, value);
+        const bool same = parameter.Value() == parameter.FromNormalized(ControlValueToNormalized(value));
+        if (same && readout->Text() == expected && text == expected)
+            continue;
+        if (++mismatches <= 10)
+            ADD_FAILURE() << "\"" << typed << "\" shows \"" << readout->Text() << "\" in the readout, \"" << text
+                          << "\" in the control" << (same ? "" : ", off its control value");
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // ---- chunks

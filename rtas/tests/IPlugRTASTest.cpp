@@ -129,7 +129,7 @@ TEST(IPlugRTASTest, ControlValuesSpanTheHostsRange)
         {std::numeric_limits<double>::infinity(), INT32_MAX},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(IPlugRTAS::ControlValueFromNormalised(entry.normalised), entry.value) << entry.normalised;
+        EXPECT_EQ(NormalizedToControlValue(entry.normalised), entry.value) << entry.normalised;
 }
 
 TEST(IPlugRTASTest, GesturesAndValuesReachControlIndexPlusTwo)

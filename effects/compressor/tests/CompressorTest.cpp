@@ -354,10 +354,23 @@ TEST(CompressorInstallTest, RangeEndsShowTheirEnds)
     EffectTesting::ExpectRangeEndsShowTheirEnds<CompressorTesting::Effect>();
 }
 
-// A signed parameter a hair below zero shows zero.
-TEST(CompressorInstallTest, NoNegativeZero)
+// A value that prints only zeros shows zero's own text, on either side.
+TEST(CompressorInstallTest, ZeroIsWhatPrintsAsZero)
 {
-    EffectTesting::ExpectNoNegativeZero<CompressorTesting::Effect>();
+    EffectTesting::ExpectZeroIsWhatPrintsAsZero<CompressorTesting::Effect>();
+}
+
+// Decimal texts typed into the readouts show as typed.
+TEST(CompressorInstallTest, TypedNumbersShowAsTyped)
+{
+    using EffectTesting::TypedNumber;
+    EffectTesting::ExpectNumbersShowAsTyped<CompressorTesting::Effect>([](const IPlugBase&) {
+        return std::vector<TypedNumber>{
+            {Zentrice::kCompressorThreshold, "-15.5 dB", "-15.5"}, {Zentrice::kCompressorInputGain, "-0.1 dB", "-0.1"},
+            {Zentrice::kCompressorOutputGain, "0", "0"},           {Zentrice::kCompressorAttack, "2.5 ms", "2.5"},
+            {Zentrice::kCompressorAttack, "37", "37.0"},           {Zentrice::kCompressorRelease, "0.33 s", "0.33"},
+            {Zentrice::kCompressorRatio, "4:1", "4.0:1"},          {Zentrice::kCompressorRatio, "2.5", "2.5:1"}};
+    });
 }
 
 // A value typed into a readout sets its parameter as the readout shows it.

@@ -370,10 +370,29 @@ TEST(EqualiserInstallTest, RangeEndsShowTheirEnds)
     EffectTesting::ExpectRangeEndsShowTheirEnds<EqualiserTesting::Effect>();
 }
 
-// A signed parameter a hair below zero shows zero.
-TEST(EqualiserInstallTest, NoNegativeZero)
+// A value that prints only zeros shows zero's own text, on either side.
+TEST(EqualiserInstallTest, ZeroIsWhatPrintsAsZero)
 {
-    EffectTesting::ExpectNoNegativeZero<EqualiserTesting::Effect>();
+    EffectTesting::ExpectZeroIsWhatPrintsAsZero<EqualiserTesting::Effect>();
+}
+
+// Every whole frequency of the four bands, typed into its readout, shows
+// as typed (the log law brings 875 Hz back as 874.99999999999966); so do
+// decimal texts of the gains and Qs, and a frequency in kilohertz.
+TEST(EqualiserInstallTest, TypedNumbersShowAsTyped)
+{
+    using EffectTesting::TypedNumber;
+    EffectTesting::ExpectNumbersShowAsTyped<EqualiserTesting::Effect>([](const IPlugBase& plug) {
+        return EffectTesting::EveryWholeValue(plug, {Equaliser::kLowFrequency, Equaliser::kPeak1Frequency,
+                                                     Equaliser::kPeak2Frequency, Equaliser::kHighFrequency});
+    });
+    EffectTesting::ExpectNumbersShowAsTyped<EqualiserTesting::Effect>([](const IPlugBase&) {
+        return std::vector<TypedNumber>{
+            {Equaliser::kLowGain, "-15.5 dB", "-15.5"},   {Equaliser::kInputGain, "-0.1 dB", "-0.1"},
+            {Equaliser::kOutputGain, "0 dB", "0"},        {Equaliser::kHighGain, "+7.3", "+7.3"},
+            {Equaliser::kLowQ, "2.33", "2.33"},           {Equaliser::kPeak1Frequency, "1 kHz", "1000"},
+            {Equaliser::kPeak1Frequency, "440 Hz", "440"}};
+    });
 }
 
 // A value typed into a readout sets its parameter as the readout shows it.

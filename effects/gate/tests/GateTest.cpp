@@ -477,10 +477,26 @@ TEST(GateInstallTest, RangeEndsShowTheirEnds)
     EffectTesting::ExpectRangeEndsShowTheirEnds<GateTesting::Effect>();
 }
 
-// A signed parameter a hair below zero shows zero.
-TEST(GateInstallTest, NoNegativeZero)
+// A value that prints only zeros shows zero's own text, on either side.
+TEST(GateInstallTest, ZeroIsWhatPrintsAsZero)
 {
-    EffectTesting::ExpectNoNegativeZero<GateTesting::Effect>();
+    EffectTesting::ExpectZeroIsWhatPrintsAsZero<GateTesting::Effect>();
+}
+
+// Every whole release time, typed into its readout, shows as typed (the
+// log law brings 50 ms back a hair below 50); so do decimal texts.
+TEST(GateInstallTest, TypedNumbersShowAsTyped)
+{
+    using EffectTesting::TypedNumber;
+    EffectTesting::ExpectNumbersShowAsTyped<GateTesting::Effect>(
+        [](const IPlugBase& plug) { return EffectTesting::EveryWholeValue(plug, {Gate::kRelease}); });
+    EffectTesting::ExpectNumbersShowAsTyped<GateTesting::Effect>([](const IPlugBase&) {
+        return std::vector<TypedNumber>{{Gate::kThreshold, "-15.5 dB", "-15.5"},
+                                        {Gate::kRange, "-0.1 dB", "-0.1"},
+                                        {Gate::kAttack, "2.55 ms", "2.55"},
+                                        {Gate::kHold, "2.5 ms", "2.5"},
+                                        {Gate::kHold, "1000", "1000.0"}};
+    });
 }
 
 // A value typed into a readout sets its parameter as the readout shows it.

@@ -290,6 +290,15 @@ TEST(ReverbInstallTest, RangeEndsShowTheirEnds)
     EffectTesting::ExpectRangeEndsShowTheirEnds<ReverbTesting::Effect>();
 }
 
+// Decimal texts typed into the readouts show as typed.
+TEST(ReverbInstallTest, TypedNumbersShowAsTyped)
+{
+    EffectTesting::ExpectNumbersShowAsTyped<ReverbTesting::Effect>([](const IPlugBase&) {
+        return std::vector<EffectTesting::TypedNumber>{
+            {Reverb::kMix, "0.33", "0.33"}, {Reverb::kSize, "0.7", "0.70"}, {Reverb::kTone, ".05", "0.05"}};
+    });
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
 {

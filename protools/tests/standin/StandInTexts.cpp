@@ -48,14 +48,56 @@ struct Effect
     // spans more than its step of 0.01; typed back, its text gives a value
     // within one step of its display (the same text), not of the parameter.
     int coarseDisplay;
+    // Parameters whose every whole value is typed, up to four (-1 ends).
+    int wholeValues[4];
 };
 
 const Effect kEffects[] = {
-    {"compressor", "mzcp", &Zentrice::CompressorFactory, Zentrice::kCompressorRatio},
-    {"equaliser", "mzeq", &Zentrice::EqualiserFactory, -1},
-    {"gate", "mzgt", &Zentrice::GateFactory, -1},
-    {"reverb", "mzvr", &Zentrice::ReverbFactory, -1},
+    {"compressor", "mzcp", &Zentrice::CompressorFactory, Zentrice::kCompressorRatio, {-1}},
+    {"equaliser", "mzeq", &Zentrice::EqualiserFactory, -1, {5, 8, 11, 15}},
+    {"gate", "mzgt", &Zentrice::GateFactory, -1, {4, -1}},
+    {"reverb", "mzvr", &Zentrice::ReverbFactory, -1, {-1}},
 };
+
+// Texts typed through routine 175 and what routine 90 then shows.
+struct TypedText
+{
+    const char* effect;
+    int param;
+    const char* typed;
+    const char* shown;
+};
+
+const TypedText kTypedTexts[] = {
+    {"equaliser", 4, "-15.5 dB", "-15.5 dB"},
+    {"equaliser", 1, "-0.1 dB", "-0.1 dB"},
+    {"equaliser", 2, "0 dB", "0 dB"},
+    {"equaliser", 6, "2.33", "2.33"},
+    {"equaliser", 8, "1 kHz", "1000 Hz"},
+    {"equaliser", 8, "440 Hz", "440 Hz"},
+    {"compressor", 3, "-15.5 dB", "-15.5 dB"},
+    {"compressor", 1, "-0.1 dB", "-0.1 dB"},
+    {"compressor", 2, "0", "0 dB"},
+    {"compressor", 5, "2.5 ms", "2.5 ms"},
+    {"compressor", 6, "0.33 s", "0.33 s"},
+    {"compressor", 4, "4:1", "4.0:1"},
+    {"gate", 1, "-15.5 dB", "-15.5 dB"},
+    {"gate", 5, "-0.1 dB", "-0.1 dB"},
+    {"gate", 2, "2.55 ms", "2.55 ms"},
+    {"gate", 3, "2.5 ms", "2.5 ms"},
+    {"reverb", 1, "0.33", "0.33"},
+    {"reverb", 2, "0.7", "0.70"},
+};
+
+// Values around zero of every signed dB parameter (one decimal), and what
+// routine 90 shows for the control value nearest each: zero's own text
+// for a value that would print only zeros, on either side.
+const struct
+{
+    double value;
+    const char* shown;
+} kNearZero[] = {{-0.072, "-0.1 dB"}, {-0.06, "-0.1 dB"}, {-0.04, "0 dB"},  {-1e-9, "0 dB"},
+                 {1e-9, "0 dB"},      {0.04, "0 dB"},     {0.06, "+0.1 dB"}};
 
 // Positions every parameter is shown at: the ends, the middle and points
 // between, none of them on a step of the coarser switches' grids.
@@ -88,6 +130,18 @@ public:
         Dispatch(VstOpcode::GetParamLabel, index, 0, label);
         return label[0] ? std::string(display) + " " + label : std::string(display);
     }
+
+    // Parameter index's range and unit label.
+    const char* Label(int index) const { return Plug()->ParamAt(index)->Label(); }
+    double Min(int index) const { return Plug()->ParamAt(index)->Min(); }
+    double Max(int index) const { return Plug()->ParamAt(index)->Max(); }
+    bool SignedDecibels(int index) const
+    {
+        const IPlugParam* param = Plug()->ParamAt(index);
+        return param && param->Min() < 0.0 && param->Max() >= 0.0 && std::strcmp(param->Label(), "dB") == 0;
+    }
+    // The control value nearest plain value v of parameter index.
+    std::int32_t ValueNear(int index, double v) const { return HostValue(Plug()->ParamAt(index)->ToNormalized(v)); }
 
     // Parameter index's plain value at normalised value x, and its step.
     double Plain(int index, double x) const
@@ -170,6 +224,65 @@ void CheckTypedBack(Controls& controls, const Reference& reference, const Effect
                     shown.c_str(), typedValue, again.c_str());
 }
 
+// A text typed through routine 175 shows as expected through routine 90;
+// the first few mismatches are named.
+void ExpectShownAsTyped(Controls& controls, int param, const std::string& typed, const std::string& expected,
+                        int* mismatches)
+{
+    const std::uint32_t control = static_cast<std::uint32_t>(param + 2);
+    std::int32_t value = 0;
+    const bool read = controls.Typed(control, typed, &value);
+    const std::string shown = read ? controls.Text(control, value) : std::string();
+    if (read && shown == expected)
+        return;
+    if (++*mismatches <= 10)
+        std::printf("  parameter %d: \"%s\" shows \"%s\"%s\n", param, typed.c_str(), shown.c_str(),
+                    read ? "" : " (refused)");
+}
+
+// Typed numbers show again as typed: every whole value of the effect's
+// whole-value parameters, and its decimal texts. Near zero, the printed
+// digits decide what shows zero, and the middle control value of every
+// gain centred on 0 dB (its default in Pro Tools) shows "0 dB".
+void CheckTypedNumbers(Controls& controls, const Reference& reference, const Effect& effect)
+{
+    int typed = 0;
+    int mismatches = 0;
+    for (const int param : effect.wholeValues)
+    {
+        if (param < 0)
+            break;
+        const std::string unit = std::string(" ") + reference.Label(param);
+        for (int v = static_cast<int>(std::ceil(reference.Min(param))); v <= reference.Max(param); ++v, ++typed)
+            ExpectShownAsTyped(controls, param, std::to_string(v), std::to_string(v) + unit, &mismatches);
+    }
+    for (const TypedText& t : kTypedTexts)
+    {
+        if (std::strcmp(t.effect, effect.name) != 0)
+            continue;
+        ++typed;
+        ExpectShownAsTyped(controls, t.param, t.typed, t.shown, &mismatches);
+    }
+    Check(mismatches == 0, "typed numbers show as typed", typed, mismatches);
+    for (int param = 0; reference.Plug() && param < reference.Plug()->NParams(); ++param)
+    {
+        if (!reference.SignedDecibels(param))
+            continue;
+        const std::uint32_t control = static_cast<std::uint32_t>(param + 2);
+        if (reference.Min(param) == -reference.Max(param))
+            Check(controls.Text(control, 0) == "0 dB", "the middle control value shows 0 dB", param);
+        for (const auto& z : kNearZero)
+        {
+            if (z.value > reference.Max(param))
+                continue;
+            const std::string shown = controls.Text(control, reference.ValueNear(param, z.value));
+            if (!Check(shown == z.shown, "zero is what prints as zero", param))
+                std::printf("  %s parameter %d at %g: \"%s\", not \"%s\"\n", effect.name, param, z.value, shown.c_str(),
+                            z.shown);
+        }
+    }
+}
+
 // Every parameter of one effect at every position.
 void CheckEffect(const StandIn::Routines& routines, const Effect& effect)
 {
@@ -203,6 +316,7 @@ void CheckEffect(const StandIn::Routines& routines, const Effect& effect)
             CheckTypedBack(controls, reference, effect, param, value, shown);
         }
     }
+    CheckTypedNumbers(controls, reference, effect);
     std::printf("%-10s %d parameters, %d texts compared\n", effect.name, count - 1, compared);
     Check(count > 1, "the instance has parameter controls", count);
     Check(routines.Call(20, {type, static_cast<std::uint32_t>(id)}) == 0, "routine 20 deletes the instance");
