@@ -5,8 +5,9 @@
 #   DEST/Zentrice/Resources/*.xml, *.png  (the suite's install folder)
 # and points the registry value InstallDir of
 # HKLM\Software\Morvantic\MVZentriceSuite.dll at DEST/Zentrice:
-#   --wine RUNNER  in the Wine prefix RUNNER uses (RUNNER is "wine" or a
-#                  build's wine-run script), in the registry's 32-bit view;
+#   --wine RUNNER  in the Wine prefix RUNNER uses (RUNNER is a build's
+#                  wine-loader or wine-run script, or "wine"), in the
+#                  registry's 32-bit view;
 #   otherwise      in the stand-in file DEST/zentrice-registry.txt, which
 #                  the environment variable ZENTRICE_REGISTRY must name
 #                  (the script prints the line to export it).

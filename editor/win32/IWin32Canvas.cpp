@@ -22,6 +22,10 @@ const char* const kEditorWindowClass = "IPlugWndClass";
 
 namespace
 {
+// The editor window is a visible child of the host's window. Its painting
+// leaves its own children alone: the value prompt's text box stays whole
+// above the readout while the timer repaints the controls under it.
+constexpr DWORD kEditorWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
 // The timer of both windows.
 constexpr UINT_PTR kTimerId = 2;
 // Control id of the text box.
@@ -392,7 +396,7 @@ void* IWin32Canvas::OpenEditorWindow(void* parentWindow)
     if (gOpenEditorWindows++ == 0)
         WindowProcs::RegisterWindowClass(instance, kEditorWindowClass, WindowProcs::Editor, CS_DBLCLKS,
                                          LoadCursor(nullptr, IDC_ARROW));
-    HWND window = CreateWindowExA(0, kEditorWindowClass, "IPlug", WS_CHILD | WS_VISIBLE, place.left, place.top,
+    HWND window = CreateWindowExA(0, kEditorWindowClass, "IPlug", kEditorWindowStyle, place.left, place.top,
                                   place.right, place.bottom, parent, nullptr, instance, this);
     if (!window)
     {

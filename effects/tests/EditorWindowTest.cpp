@@ -1182,3 +1182,118 @@ TEST(EditorWindowTest, ValueTypedIntoTheThresholdReadoutReachesTheHost)
     EXPECT_TRUE(HeardOneEdit(plug.effect, p));
     SetCursorPos(1020, 760);
 }
+
+namespace
+{
+// The screen over the window's client area, as a user sees it: the
+// window's children and anything above it included.
+std::unique_ptr<LICE_SysBitmap> ScreenOver(HWND window)
+{
+    RECT rect = {};
+    GetClientRect(window, &rect);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(rect.right, rect.bottom));
+    HDC screen = GetDC(nullptr);
+    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, origin.x, origin.y,
+           SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    DrawMaskedClear(shot.get(), 0, 0, rect.right, rect.bottom, 0xFFFFFF, 0xFF000000);
+    return shot;
+}
+
+// A system colour as the screen's pixels hold it (0xRRGGBB).
+std::uint32_t SystemColour(int index)
+{
+    const COLORREF c = GetSysColor(index);
+    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+// How the inside of the text box (its border left out) looks on the
+// screen: the share of its pixels in the box's own colours (background,
+// text, selection and selected text), and how many show the selection.
+struct BoxLook
+{
+    double boxColours = 0.0;
+    int selected = 0;
+};
+
+BoxLook LookOfBox(const LICE_IBitmap* shot, HWND editor, HWND box)
+{
+    RECT r = {};
+    GetWindowRect(box, &r);
+    MapWindowPoints(nullptr, editor, reinterpret_cast<POINT*>(&r), 2);
+    const std::uint32_t own[] = {SystemColour(COLOR_WINDOW), SystemColour(COLOR_WINDOWTEXT),
+                                 SystemColour(COLOR_HIGHLIGHT), SystemColour(COLOR_HIGHLIGHTTEXT)};
+    BoxLook look;
+    long inside = 0;
+    long matching = 0;
+    for (int y = std::max(0L, r.top + 1L); y < std::min<long>(shot->Height(), r.bottom - 1L); ++y)
+    {
+        for (int x = std::max(0L, r.left + 1L); x < std::min<long>(shot->Width(), r.right - 1L); ++x)
+        {
+            const std::uint32_t pixel = DrawGetPixel(shot, x, y) & 0xFFFFFF;
+            ++inside;
+            matching += std::find(std::begin(own), std::end(own), pixel) != std::end(own);
+            look.selected += pixel == own[2];
+        }
+    }
+    look.boxColours = inside > 0 ? static_cast<double>(matching) / inside : 0.0;
+    return look;
+}
+} // namespace
+
+// A click on a readout opens its text box, which stands whole over the
+// readout from then on, whatever the editor repaints meanwhile (its timer,
+// the host moving the value): empty at first, and, once a value has been
+// typed, with that text selected.
+TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
+{
+    const struct
+    {
+        const EffectCase& effect;
+        const char* parameter;
+        const char* typed;
+    } cases[] = {{kEffects[0], "M2Freq", "5000"}, {kCompressor, "Thresh", "-20"}, {kGate, "Release", "50"},
+                 {kReverb, "Mix", "0.5"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.effect.name);
+        EffectUnderTest e(c.effect);
+        const int p = ParameterNamed(e.layout, c.parameter);
+        const LayoutControl readout = FindReadout(e.layout, p);
+        ASSERT_TRUE(readout.found);
+        Instance plug(e.library);
+        ASSERT_NE(plug.effect, nullptr);
+        HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
+        ASSERT_NE(editor, nullptr);
+        for (const bool typedBefore : {false, true})
+        {
+            SCOPED_TRACE(typedBefore ? "a value typed before" : "the first click");
+            MouseTo(editor, readout.CentreX(), readout.CentreY());
+            MouseButtons({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+            HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+            ASSERT_NE(box, nullptr);
+            // Several repaints of the editor, the readout's among them.
+            Pump(250);
+            plug.Set(p, 0.2f);
+            Pump(250);
+            std::unique_ptr<LICE_SysBitmap> shot = ScreenOver(editor);
+            DrawSavePng(shot.get(), (std::string(ZENTRICE_TEST_OUTPUT_DIR "/text_box_") + c.effect.name +
+                                     (typedBefore ? "_again" : "") + ".png")
+                                        .c_str());
+            const BoxLook look = LookOfBox(shot.get(), editor, box);
+            EXPECT_GT(look.boxColours, 0.9);
+            if (typedBefore)
+            {
+                EXPECT_GT(look.selected, 0) << "the text is selected";
+            }
+            // Typed and committed: the next click finds the value's text.
+            SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+            PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+        }
+        SetCursorPos(1020, 760);
+    }
+}
+
