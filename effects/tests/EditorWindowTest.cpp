@@ -1149,19 +1149,37 @@ TEST(EditorWindowTest, SystemMouseDragsAndDoubleClicksTheKnob)
     SetCursorPos(1020, 760);
 }
 
+namespace
+{
+// An effect's editor open in a host window, and the readout of one of its
+// parameters (named as the layout names it).
+struct ReadoutUnderTest
+{
+    ReadoutUnderTest(const EffectCase& c, const char* parameter)
+        : e(c), p(ParameterNamed(e.layout, parameter)), readout(FindReadout(e.layout, p)), plug(e.library),
+          editor(plug.effect ? plug.OpenEditor(HostWindow(0, plug.EditorSize())) : nullptr)
+    {
+    }
+    EffectUnderTest e;
+    int p;
+    LayoutControl readout;
+    Instance plug;
+    HWND editor;
+};
+} // namespace
+
 TEST(EditorWindowTest, ValueTypedIntoTheThresholdReadoutReachesTheHost)
 {
     // The compressor's threshold readout: a click opens its text box, the
     // keyboard types "-20" and Return, and the host reads -20 dB back.
     ASSERT_NE(GetFileAttributesA(kXdoTool), INVALID_FILE_ATTRIBUTES) << "xdotool (tools/setup.sh installs it)";
-    EffectUnderTest e(kCompressor);
-    const int p = ParameterNamed(e.layout, "Thresh");
-    const LayoutControl readout = FindReadout(e.layout, p);
-    ASSERT_TRUE(readout.found);
-    Instance plug(e.library);
-    ASSERT_NE(plug.effect, nullptr);
-    HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
-    ASSERT_NE(editor, nullptr);
+    ReadoutUnderTest under(kCompressor, "Thresh");
+    ASSERT_TRUE(under.readout.found);
+    ASSERT_NE(under.editor, nullptr);
+    const int p = under.p;
+    const LayoutControl& readout = under.readout;
+    Instance& plug = under.plug;
+    HWND editor = under.editor;
     plug.Set(p, 0.5f);
     ASSERT_EQ(ParameterText(plug, VstOpcode::GetParamDisplay, p), "-30.0");
 
@@ -1195,8 +1213,7 @@ std::unique_ptr<LICE_SysBitmap> ScreenOver(HWND window)
     ClientToScreen(window, &origin);
     std::unique_ptr<LICE_SysBitmap> shot(new LICE_SysBitmap(rect.right, rect.bottom));
     HDC screen = GetDC(nullptr);
-    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, origin.x, origin.y,
-           SRCCOPY);
+    BitBlt(static_cast<HDC>(shot->DeviceContext()), 0, 0, rect.right, rect.bottom, screen, origin.x, origin.y, SRCCOPY);
     ReleaseDC(nullptr, screen);
     DrawMaskedClear(shot.get(), 0, 0, rect.right, rect.bottom, 0xFFFFFF, 0xFF000000);
     return shot;
@@ -1254,19 +1271,19 @@ TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
         const EffectCase& effect;
         const char* parameter;
         const char* typed;
-    } cases[] = {{kEffects[0], "M2Freq", "5000"}, {kCompressor, "Thresh", "-20"}, {kGate, "Release", "50"},
+    } cases[] = {{kEffects[0], "M2Freq", "5000"},
+                 {kCompressor, "Thresh", "-20"},
+                 {kGate, "Release", "50"},
                  {kReverb, "Mix", "0.5"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.effect.name);
-        EffectUnderTest e(c.effect);
-        const int p = ParameterNamed(e.layout, c.parameter);
-        const LayoutControl readout = FindReadout(e.layout, p);
-        ASSERT_TRUE(readout.found);
-        Instance plug(e.library);
-        ASSERT_NE(plug.effect, nullptr);
-        HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
-        ASSERT_NE(editor, nullptr);
+        ReadoutUnderTest under(c.effect, c.parameter);
+        ASSERT_TRUE(under.readout.found);
+        ASSERT_NE(under.editor, nullptr);
+        const int p = under.p;
+        const LayoutControl& readout = under.readout;
+        HWND editor = under.editor;
         for (const bool typedBefore : {false, true})
         {
             SCOPED_TRACE(typedBefore ? "a value typed before" : "the first click");
@@ -1276,7 +1293,7 @@ TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
             ASSERT_NE(box, nullptr);
             // Several repaints of the editor, the readout's among them.
             Pump(250);
-            plug.Set(p, 0.2f);
+            under.plug.Set(p, 0.2f);
             Pump(250);
             std::unique_ptr<LICE_SysBitmap> shot = ScreenOver(editor);
             DrawSavePng(shot.get(), (std::string(ZENTRICE_TEST_OUTPUT_DIR "/text_box_") + c.effect.name +
@@ -1296,4 +1313,3 @@ TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
         SetCursorPos(1020, 760);
     }
 }
-
