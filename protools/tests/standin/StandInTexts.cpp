@@ -5,8 +5,11 @@
 // display and its label, as a VST 2 host puts them side by side); typed
 // back (routine 175), that text gives a value within one of the
 // parameter's steps of the shown one, and shows again as typed when it
-// stands for a value inside the parameter's range. The text fits the
-// host's length and nothing past it is written.
+// stands for a value inside the parameter's range. Numbers typed (every
+// whole frequency of the equaliser and release time of the gate, and
+// decimal texts) show again as typed, and near zero the printed digits
+// decide what shows zero. The text fits the host's length and nothing past
+// it is written.
 //
 // Usage: StandInTexts MODULE STAND-IN-DIRECTORY INSTALL-FOLDER
 // The directory holds the hooking DAE.dll; DigiExt.dll, DSI.dll and
