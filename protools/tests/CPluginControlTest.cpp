@@ -319,12 +319,31 @@ TEST(ContinuousControl, ValueTexts)
         const char* text;
     };
     const Case cases[] = {
-        {&frequency, 440.0, 31, "440.0"}, {&frequency, 12000.0, 31, "12.0k"}, {&frequency, 440.0, 4, "440"},
-        {&frequency, 12000.0, 4, "12k"},  {&frequency, 440.0, 2, "*"},        {&frequency, 12000.0, 2, "*k"},
-        {&frequency, 12000.0, 1, "*"},    {&frequency, 12000.0, 0, ""},       {&gain, -6.0, 31, "-6.0"},
-        {&gain, 0.0, 31, "0.0"},          {&gain, -0.04, 31, "0.0"}, // no negative zero
-        {&gain, 0.5, 31, "0.5"},          {&hertz, 440.0, 31, "440.0 Hz"},    {&hertz, 12000.0, 31, "12.0 kHz"},
-        {&hertz, 12000.0, 7, "12.0kHz"},  {&hertz, 12000.0, 6, "12.0k"},      {&hertz, 12000.0, 4, "12k"},
+        {&frequency, 440.0, 31, "440.0"},
+        {&frequency, 12000.0, 31, "12.0k"},
+        {&frequency, 440.0, 4, "440"},
+        {&frequency, 12000.0, 4, "12k"},
+        {&frequency, 440.0, 2, "*"},
+        {&frequency, 12000.0, 2, "*k"},
+        {&frequency, 12000.0, 1, "*"},
+        {&frequency, 12000.0, 0, ""},
+        {&gain, -6.0, 31, "-6.0"},
+        {&gain, 0.0, 31, "0.0"},
+        // The printed digits decide what shows zero, also where the length
+        // cuts the decimals.
+        {&gain, -0.04, 31, "0.0"},
+        {&gain, 0.04, 31, "0.0"},
+        {&gain, -0.06, 31, "-0.1"},
+        {&gain, -0.3, 4, "-0.3"},
+        {&gain, -0.3, 3, "0"},
+        {&gain, -0.3, 2, "0"},
+        {&gain, -0.6, 2, "-1"},
+        {&gain, 0.5, 31, "0.5"},
+        {&hertz, 440.0, 31, "440.0 Hz"},
+        {&hertz, 12000.0, 31, "12.0 kHz"},
+        {&hertz, 12000.0, 7, "12.0kHz"},
+        {&hertz, 12000.0, 6, "12.0k"},
+        {&hertz, 12000.0, 4, "12k"},
         {&hertz, 12000.0, 2, "*k"},
     };
     for (const Case& c : cases)
@@ -336,6 +355,7 @@ TEST(ContinuousControl, ValueTexts)
     EXPECT_EQ(ValueText(seconds, 31, seconds.RealToControlValue(0.25)), "250.0m");
     EXPECT_EQ(ValueText(seconds, 31, seconds.RealToControlValue(1.5)), "1.5");
     EXPECT_EQ(ValueText(seconds, 31, kMin), "0.0");
+    EXPECT_EQ(ValueText(seconds, 31, seconds.RealToControlValue(4e-7)), "0.0"); // not "0.0m"
     EXPECT_EQ(seconds.ControlValueFromString("250m"), seconds.RealToControlValue(0.25));
 
     // Without a prefix range the number is never scaled.
