@@ -606,16 +606,15 @@ void ExpectNumbersShowAsTyped(Numbers numbers)
         const IPlugParam* param = hosted.Plug().ParamAt(t.index);
         ICaptionControl* readout = ReadoutOf(editor, t.index);
         ASSERT_NE(readout, nullptr) << param->Name();
-        const std::string& text = t.typed;
         const double value = param->DisplayFormat() ? 0.0 : std::atof(t.number.c_str());
         hosted.Set(t.index, value < 0.5 * (param->Min() + param->Max()) ? 1.0f : 0.0f);
-        const bool taken = readout->TakeTypedText(text.c_str());
+        const bool taken = readout->TakeTypedText(t.typed.c_str());
         const ShownTexts expected = ExpectedTexts(*param, readout, t.number);
         const ShownTexts shown = TextsOf(hosted, editor, t.index);
         if (taken && shown.host == expected.host && shown.readout == expected.readout)
             continue;
         if (++mismatches <= 10)
-            ADD_FAILURE() << param->Name() << ": \"" << text << "\" shows \"" << shown.readout
+            ADD_FAILURE() << param->Name() << ": \"" << t.typed << "\" shows \"" << shown.readout
                           << "\" in the readout, \"" << shown.host << "\" to the host" << (taken ? "" : " (refused)");
     }
     EXPECT_GT(typed.size(), 0u);
