@@ -14,10 +14,6 @@
 
 namespace
 {
-// 2^32 - 1 and 2^31: the span of a control value and its offset.
-constexpr double kSpan = 4294967295.0;
-constexpr double kOffset = 2147483648.0;
-
 struct Prefix
 {
     const char* text;
@@ -37,7 +33,8 @@ const Prefix& PrefixAt(int entry)
 // t of a control value, rounded to a double before use.
 double Position(std::int32_t value)
 {
-    const volatile double t = (static_cast<double>(value) - (-kOffset)) / (2147483647.0 - (-kOffset));
+    const volatile double t =
+        (static_cast<double>(value) - (-kControlValueOffset)) / (2147483647.0 - (-kControlValueOffset));
     return t;
 }
 
@@ -150,7 +147,7 @@ std::int32_t RangeToControlValue(double x, double minimum, double maximum)
     if (x > high)
         x = high;
     const double u = ClampPosition((x - minimum) / (maximum - minimum));
-    return static_cast<std::int32_t>(std::floor(kSpan * u - kOffset + 0.5));
+    return static_cast<std::int32_t>(std::floor(kControlValueSpan * u - kControlValueOffset + 0.5));
 }
 
 std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::int32_t maximum)
@@ -171,7 +168,7 @@ std::int32_t IntToControlValue(std::int32_t i, std::int32_t minimum, std::int32_
     const double u = minimum == maximum ? 0.0
                                         : (static_cast<double>(i) - static_cast<double>(minimum)) /
                                               (static_cast<double>(maximum) - static_cast<double>(minimum));
-    return static_cast<std::int32_t>(kSpan * ClampPosition(u) - kOffset);
+    return static_cast<std::int32_t>(kControlValueSpan * ClampPosition(u) - kControlValueOffset);
 }
 
 // ---- CPluginControl

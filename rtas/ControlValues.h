@@ -9,6 +9,10 @@
 // The full span of a control value.
 constexpr std::int32_t kControlValueMin = INT32_MIN; // 0x80000000
 constexpr std::int32_t kControlValueMax = INT32_MAX; // 0x7FFFFFFF
+// 2^32 - 1 and 2^31: the number of steps from the minimum to the maximum,
+// and the offset of the minimum from 0.
+constexpr double kControlValueSpan = 4294967295.0;
+constexpr double kControlValueOffset = 2147483648.0;
 
 // [any thread, lock-free] A control value as a parameter's normalised
 // value: t = (value + 2^31) / (2^32 - 1); 0x80000000 -> 0.0, 0x7FFFFFFF -> 1.0.

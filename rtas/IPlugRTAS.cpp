@@ -2,7 +2,6 @@
 // slots of the plug-in base, all reaching the owning process instance.
 #include "rtas/IPlugRTAS.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/IPlugFactory.h"
