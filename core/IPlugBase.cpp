@@ -283,13 +283,16 @@ void IPlugBase::SetParameterFromGUI(int index, double normalised, GrowBuffer* da
     IPlugParam* param = ParamAt(index);
     if (!param)
         return;
-    param->SetFromNormalized(normalised);
+    // Every editor change lands where the host keeps it: the host's copy,
+    // handed back, is then the same setting.
+    const double position = HostGrid().Nearest(normalised);
+    param->SetFromNormalized(position);
     const GrowBuffer empty(4096);
     // A failed copy leaves the blob empty.
     param->DataBlob().CopyFrom(data ? *data : empty);
-    NotifyHostParamChange(index, normalised);
+    NotifyHostParamChange(index, position);
     if (mEditor)
-        mEditor->UpdateControlsFromPlug(index, normalised, /*normalised=*/true);
+        mEditor->UpdateControlsFromPlug(index, position, /*normalised=*/true);
     OnParameterChanged(index);
 }
 

@@ -127,6 +127,8 @@ public:
     // with the state and preset code (IPlugBaseState.cpp).
     virtual bool WriteState(StateChunk* chunk, bool withParams);        // 32 [host][locked][allocates]
     virtual int ReadState(StateChunk* chunk, int pos, bool withParams); // 33 [host][locked]
+    // An editor change: normalised goes to HostGrid()'s nearest position,
+    // which the parameter, the host and the controls then take.
     virtual void SetParameterFromGUI(int index, double normalised,
                                      GrowBuffer* data);                   // 34 [editor][locked][allocates]
     virtual void BeginParamGesture(int index) = 0;                        // 35 [editor]
@@ -216,8 +218,9 @@ public:
     bool ControllerMapping() const { return mControllerMapping; }
     IPlugResources* Resources() const { return mResources; }
     EditorLink* Editor() const { return mEditor; }
-    // The positions at which the host sets parameters: a typed value goes
-    // to the one that reads back as typed. [any thread, lock-free]
+    // The positions at which the host keeps parameters: every editor change
+    // lands on one (SetParameterFromGUI), a typed value on the one that
+    // reads back as typed. [any thread, lock-free]
     const PositionGrid& HostGrid() const { return *mHostGrid; }
     // Set by host requests. [host, audio][caller locks]
     int HostKindValue() const { return mHostKind; }

@@ -404,11 +404,10 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
         return;
     const std::size_t size = static_cast<std::size_t>(outSize);
 
+    // A position shows the value the parameter takes there, through its
+    // law and its rule for switches and lists.
     if (normalised)
-    {
-        const double x = Clamp01(v);
-        v = ValueAtPosition(x, mMin + (mMax - mMin) * std::pow(x, mShape));
-    }
+        v = FromNormalized(v);
     if (mKind != kParamDouble)
         v = TruncateToInt(v);
 

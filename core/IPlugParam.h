@@ -97,9 +97,9 @@ public:
     double ToNormalized(double v) const;
     double NormalizedValue() const;
 
-    // Display text of v (a plain value, or a position when normalised is
-    // set) into out, which holds outSize bytes; always terminated, cut when
-    // too long.
+    // Display text of v (a plain value, or, when normalised is set, a
+    // position: the value FromNormalized gives there) into out, which holds
+    // outSize bytes; always terminated, cut when too long.
     void FormatValue(double v, bool normalised, char* out, int outSize) const;
     void FormatValueShort(double v, bool normalised, char* out, int outSize) const;
 
@@ -238,7 +238,6 @@ private:
     double mMin = 0.0;
     double mMax = 1.0;
     double mStep = 1.0;
-    double mShape = 1.0;
     double mDefault = 0.0;
     LawConstants mLawConstants;
     int mDecimals = 0;

@@ -1,6 +1,7 @@
 #include "core/PositionGrid.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -22,5 +23,23 @@ double FinePositionGrid::Next(double x, Direction direction) const
 const PositionGrid& FinePositions()
 {
     static const FinePositionGrid grid;
+    return grid;
+}
+
+double FloatPositionGrid::Nearest(double x) const
+{
+    return static_cast<double>(static_cast<float>(FinePositions().Nearest(x)));
+}
+
+double FloatPositionGrid::Next(double x, Direction direction) const
+{
+    const float from = static_cast<float>(Nearest(x));
+    const float next = std::nextafter(from, direction == kUp ? 1.0f : 0.0f);
+    return static_cast<double>(next);
+}
+
+const PositionGrid& FloatPositions()
+{
+    static const FloatPositionGrid grid;
     return grid;
 }

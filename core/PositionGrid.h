@@ -1,6 +1,6 @@
-// The normalised positions (0..1) at which a road can set a parameter: the
-// VST 2 adapter and the editor set any double, Pro Tools one of its 2^32
-// control values.
+// The normalised positions (0..1) at which a road can set a parameter: a
+// VST 2 host keeps each as a 32-bit float, Pro Tools as one of its 2^32
+// control values; a road with no copy of its own sets any double.
 #pragma once
 
 class PositionGrid
@@ -32,3 +32,15 @@ public:
 
 // [any thread] The one fine grid, for roads that set any position.
 const PositionGrid& FinePositions();
+
+// The positions a 32-bit float holds from 0 to 1: what a VST 2 host's copy
+// of a position (getParameter, then setParameter) keeps exactly.
+class FloatPositionGrid : public PositionGrid
+{
+public:
+    double Nearest(double x) const override;
+    double Next(double x, Direction direction) const override;
+};
+
+// [any thread] The one float grid, for the VST 2 adapter.
+const PositionGrid& FloatPositions();

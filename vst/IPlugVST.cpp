@@ -100,6 +100,8 @@ IPlugVST::IPlugVST(HostCallback hostCallback, IPlugResources* resources, int nPa
     ConnectOutputs(0, NOutputs(), /*connected=*/true);
     ConnectSidechainInputs(0, NSidechainInputs(), /*connected=*/false);
     ChangeBlockSize(1024);
+    // The host keeps every parameter as the float getParameter gives.
+    SetHostGrid(FloatPositions());
 }
 
 // The two chunk buffers go with their members, then the base.

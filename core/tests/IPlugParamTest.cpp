@@ -695,18 +695,25 @@ TEST(IPlugParamFormat, ZeroIsWhatPrintsAsZero)
     }
 }
 
-TEST(IPlugParamFormat, NormalisedInputIsMappedLinearlyAndClamped)
+TEST(IPlugParamFormat, NormalisedInputShowsTheValueAtThatPosition)
 {
+    // A position shows the value the parameter takes there: through its
+    // law (11^0.25 = 1.82 on a log 1..11), clamped, NaN as 0.
     IPlugParam d;
     SetupWithLaw(d, kLawLog, 1.0, 11.0, 0.1);
-    // Display goes through min + (max - min) * x, whatever the law.
-    EXPECT_EQ("3.5", Format(d, 0.25, true));
+    EXPECT_EQ("1.8", Format(d, 0.25, true));
     EXPECT_EQ("11.0", Format(d, 1.5, true));
     EXPECT_EQ("1.0", Format(d, kNaN, true));
 
+    // By the rule of its kind: an int rounds to the nearest (3.9 is 4), a
+    // switch turns at the middle.
     IPlugParam i;
     i.SetupInt("I", 0, 0, 10, false, false, "", "");
-    EXPECT_EQ("3", Format(i, 0.39, true)); // 3.9 truncated
+    EXPECT_EQ("4", Format(i, 0.39, true));
+    IPlugParam b;
+    b.SetupBool("B", false, false, false, "", "");
+    EXPECT_EQ("On", Format(b, 0.5, true));
+    EXPECT_EQ("Off", Format(b, 0.49, true));
 }
 
 TEST(IPlugParamFormat, DisplayTexts)
@@ -1177,4 +1184,42 @@ TEST(IPlugParamTyped, FromNormalizedLeavesTheValueAlone)
     // Middle of a log law over 20..1000 Hz: sqrt(20 * 1000).
     ExpectRelNear(std::sqrt(20.0 * 1000.0), freq.FromNormalized(0.5));
     EXPECT_EQ(75.9, freq.Value());
+}
+
+TEST(PositionGridTest, FloatGridHoldsWhatAFloatHolds)
+{
+    const PositionGrid& grid = FloatPositions();
+    const double half = std::ldexp(1.0, -25); // half a float step just below 1
+    const struct
+    {
+        double x;
+        double nearest;
+    } nearest[] = {{0.1, static_cast<double>(0.1f)},
+                   {0.5 + 0.4 * std::ldexp(1.0, -24), 0.5},
+                   {1.0 - 0.4 * half, 1.0},
+                   {-0.25, 0.0},
+                   {1.5, 1.0},
+                   {kNaN, 0.0}};
+    for (const auto& c : nearest)
+        EXPECT_EQ(grid.Nearest(c.x), c.nearest) << c.x;
+    EXPECT_EQ(grid.Next(0.5, PositionGrid::kUp), 0.5 + std::ldexp(1.0, -24));
+    EXPECT_EQ(grid.Next(0.5, PositionGrid::kDown), 0.5 - half);
+    EXPECT_EQ(grid.Next(1.0, PositionGrid::kUp), 1.0);
+    EXPECT_EQ(grid.Next(0.0, PositionGrid::kDown), 0.0);
+}
+
+TEST(PositionGridTest, TypedValueLandsOnAFloatThatShowsIt)
+{
+    // On a log 20..1000 Hz, whole frequencies whose exact positions a
+    // float does not hold: the position found is a float, and shows the
+    // frequency typed.
+    IPlugParam freq;
+    ASSERT_TRUE(freq.SetupDouble("LoFreq", 75.9, 20.0, 1000.0, 1.0, true, false, "Hz", "LoFreq"));
+    ASSERT_TRUE(freq.SetLaw(kLawLog));
+    for (int hz = 20; hz <= 1000; ++hz)
+    {
+        const double x = freq.TypedPosition(hz, FloatPositions());
+        EXPECT_EQ(x, static_cast<double>(static_cast<float>(x))) << hz;
+        EXPECT_EQ(std::to_string(hz), Format(freq, freq.FromNormalized(x))) << hz;
+    }
 }

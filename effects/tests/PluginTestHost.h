@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -340,11 +341,19 @@ inline ICaptionControl* ReadoutOf(IEditorCanvas* editor, int index)
     return nullptr;
 }
 
+// The spacing of the floats at x (0..1): what a VST 2 host's copy of a
+// position can tell apart there.
+inline double FloatStepAt(double x)
+{
+    const float f = static_cast<float>(x);
+    return static_cast<double>(std::nextafter(f, 2.0f)) - static_cast<double>(f);
+}
+
 // The mouse wheel over every knob of the editor, from a few values its
 // parameter has from the host: a notch up never lowers the value, a notch
 // down never raises it, and a notch moves the knob's own position (its
 // value as it shows it: under the knob's own law for a warped knob) by the
-// wheel step, 0.01 or, with shift, 0.001.
+// wheel step, 0.01 or, with shift, 0.001, within the float the host keeps.
 template <class Desc>
 void ExpectWheelMovesEveryKnobByItsStep()
 {
@@ -385,9 +394,142 @@ void ExpectWheelMovesEveryKnobByItsStep()
                     EXPECT_GE(param->Value(), value);
                 else
                     EXPECT_LE(param->Value(), value);
-                EXPECT_NEAR(knob->FirstValue(), position + wheel.notches * wheel.step, 1e-9);
+                // The parameter lands on the host's float nearest the
+                // position the knob's exact step gives it.
+                const double exact = position + wheel.notches * wheel.step;
+                const auto* warped = dynamic_cast<const WarpedKnobControl*>(knob);
+                const double target = warped ? param->ToNormalized(warped->WarpParam().FromNormalized(exact)) : exact;
+                EXPECT_NEAR(param->NormalizedValue(), target, 0.5 * FloatStepAt(target) + 1e-12);
             }
         }
+    }
+}
+
+// Every knob moved in the editor as a user moves it, from 40 positions the
+// host set: drags of 1 to 60 pixels either way, a wheel notch either way
+// with and without shift, a double click. Each leaves the parameter where
+// the VST 2 host's float copy of its position, handed back, gives the very
+// same value and text; drags far past either end reach the range's ends.
+template <class Desc>
+void ExpectEditorMovesSurviveTheHostCopy()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+    ASSERT_NE(editor, nullptr);
+    const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
+    EXPECT_FALSE(knobs.empty());
+    IMouseKeys left;
+    left.left = true;
+    for (IKnobControl* knob : knobs)
+    {
+        const int index = knob->Bindings().EffectiveParamIndex(0);
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        SCOPED_TRACE(param->Name());
+        const IBounds& b = knob->DrawBounds();
+        const int x = (b.left + b.right) / 2;
+        const int y = (b.top + b.bottom) / 2;
+        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(x, y)), knob);
+        auto drag = [&](int dy) {
+            editor->MouseDownAt(x, y, left);
+            editor->MouseDragAt(x, y - dy, left);
+            editor->MouseUpAt(x, y - dy);
+        };
+        std::vector<std::pair<std::string, std::function<void()>>> moves;
+        for (int dy = 1; dy <= 60; ++dy)
+        {
+            moves.push_back({"drag up " + std::to_string(dy), [&drag, dy] { drag(dy); }});
+            moves.push_back({"drag down " + std::to_string(dy), [&drag, dy] { drag(-dy); }});
+        }
+        for (const int notches : {1, -1})
+        {
+            for (const bool fine : {false, true})
+            {
+                moves.push_back({"wheel " + std::to_string(notches) + (fine ? " fine" : ""), [=] {
+                                     IMouseKeys keys;
+                                     keys.shift = fine;
+                                     editor->MouseWheelAt(x, y, keys, notches);
+                                 }});
+            }
+        }
+        moves.push_back({"double click", [&] {
+                             editor->DoubleClickAt(x, y, left);
+                             editor->MouseUpAt(x, y);
+                         }});
+        int mismatches = 0;
+        for (int start = 0; start < 40; ++start)
+        {
+            const float from = (static_cast<float>(start) + 0.37f) / 40.0f;
+            for (const auto& move : moves)
+            {
+                hosted.Set(index, from);
+                move.second();
+                const double value = param->Value();
+                const std::string text = HostText(hosted, index);
+                CopyBackThroughTheHost(hosted, index);
+                if (param->Value() == value && HostText(hosted, index) == text)
+                    continue;
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << move.first << " from " << from << ": \"" << text << "\" (" << value
+                                  << ") comes back as \"" << HostText(hosted, index) << "\" (" << param->Value() << ")";
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "of " << 40 * moves.size() << " moves";
+        hosted.Set(index, 0.5f);
+        drag(10000);
+        EXPECT_EQ(param->Value(), param->Max());
+        drag(-10000);
+        EXPECT_EQ(param->Value(), param->Min());
+    }
+}
+
+// The host extension's text of a position (request 50, index 7) is what
+// the host's display shows once it sets that position, for every
+// parameter, at its ends, its middle (a switch's turning point), a fine
+// sweep and beyond the ends; asking changes nothing.
+template <class Desc>
+void ExpectExtensionTextsShowWhatPositionsPlay()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    // Also what a host should not send: outside 0..1, infinite, NaN.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> positions = {0.0f,
+                                    1.0f,
+                                    0.5f,
+                                    std::nextafter(0.5f, 0.0f),
+                                    std::nextafter(0.0f, 1.0f),
+                                    std::nextafter(1.0f, 0.0f),
+                                    -0.25f,
+                                    1.5f,
+                                    inf,
+                                    -inf,
+                                    std::nanf("")};
+    for (int k = 1; k < 400; ++k)
+        positions.push_back(static_cast<float>(k) / 400.0f);
+    for (int index = 0; index < hosted.Plug().NParams(); ++index)
+    {
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        SCOPED_TRACE(param->Name());
+        int mismatches = 0;
+        for (const float x : positions)
+        {
+            hosted.Set(index, 0.3f);
+            const double current = param->Value();
+            char asked[VstTextSize::VendorSpecificText + 1] = {};
+            EXPECT_EQ(hosted.Dispatch(VstOpcode::VendorSpecific, kVendorSpecificParamDisplay, index, x, asked),
+                      kVendorSpecificAnswer);
+            EXPECT_EQ(param->Value(), current) << "asking moved the value";
+            hosted.Set(index, x);
+            char shown[VstTextSize::ParamText + 1] = {};
+            hosted.Dispatch(VstOpcode::GetParamDisplay, index, 0, 0.0f, shown);
+            if (std::string(asked) != shown && ++mismatches <= 5)
+                ADD_FAILURE() << "at " << x << " the extension says \"" << asked << "\", the display \"" << shown
+                              << "\"";
+        }
+        EXPECT_EQ(mismatches, 0) << "of " << positions.size() << " positions";
     }
 }
 
@@ -586,10 +728,22 @@ struct TypedNumber
     std::string number;
 };
 
+// The VST 2 host's copy of parameter index's position: getParameter, the
+// parameter moved elsewhere (an undo, another automation point), then the
+// copy handed back through setParameter.
+template <class Desc>
+void CopyBackThroughTheHost(HostedPlugin<Desc>& hosted, int index)
+{
+    const float copy = hosted.Effect()->getParameter(hosted.Effect(), index);
+    hosted.Set(index, copy < 0.5f ? 1.0f : 0.0f);
+    hosted.Set(index, copy);
+}
+
 // Numbers typed into their parameters' readouts (through the commit path,
 // as the value prompt hands them over, from the other end of the range)
 // show again exactly as typed, in the readout and to the VST 2 host (a
-// display format's number in its own form: "4:1" as "4.0:1").
+// display format's number in its own form: "4:1" as "4.0:1"), and again
+// after the host's float copy of the position is handed back.
 // numbers(plug) lists them; every mismatch is counted, the first few named.
 template <class Desc, class Numbers>
 void ExpectNumbersShowAsTyped(Numbers numbers)
@@ -611,25 +765,60 @@ void ExpectNumbersShowAsTyped(Numbers numbers)
         const bool taken = readout->TakeTypedText(t.typed.c_str());
         const ShownTexts expected = ExpectedTexts(*param, readout, t.number);
         const ShownTexts shown = TextsOf(hosted, editor, t.index);
-        if (taken && shown.host == expected.host && shown.readout == expected.readout)
+        CopyBackThroughTheHost(hosted, t.index);
+        const ShownTexts copied = TextsOf(hosted, editor, t.index);
+        if (taken && shown.host == expected.host && shown.readout == expected.readout && copied.host == expected.host &&
+            copied.readout == expected.readout)
             continue;
         if (++mismatches <= 10)
             ADD_FAILURE() << param->Name() << ": \"" << t.typed << "\" shows \"" << shown.readout
-                          << "\" in the readout, \"" << shown.host << "\" to the host" << (taken ? "" : " (refused)");
+                          << "\" in the readout, \"" << shown.host << "\" to the host" << (taken ? "" : " (refused)")
+                          << "; after the host's copy \"" << copied.readout << "\", \"" << copied.host << "\"";
     }
     EXPECT_GT(typed.size(), 0u);
     EXPECT_EQ(mismatches, 0) << "of " << typed.size() << " typed numbers";
 }
 
-// Every whole value of the parameters' ranges, bare.
-inline std::vector<TypedNumber> EveryWholeValue(const IPlugBase& plug, const std::vector<int>& indexes)
+// A text typed into parameter index, and the number the parameter's own
+// display gives the value it stands for ("refused" when it stands for none).
+inline TypedNumber NumberTyped(const IPlugParam& param, int index, const std::string& text)
+{
+    double value = 0.0;
+    if (!param.ValueFromDisplay(text.c_str(), &value))
+        return {index, text, "refused"};
+    char number[kReadoutTextSize];
+    param.FormatValue(value, /*normalised=*/false, number, sizeof number);
+    return {index, text, number};
+}
+
+// For every continuous parameter, the numbers of its range as it shows
+// them (a ratio from 1:1 up): every whole number, every tenth where the
+// range is under 50 wide, every hundredth where it is under 2 wide.
+inline std::vector<TypedNumber> EveryReadoutNumber(const IPlugBase& plug)
 {
     std::vector<TypedNumber> typed;
-    for (const int index : indexes)
+    for (int index = 0; index < plug.NParams(); ++index)
     {
         const IPlugParam* param = plug.ParamAt(index);
-        for (int v = static_cast<int>(std::ceil(param->Min())); v <= param->Max(); ++v)
-            typed.push_back({index, std::to_string(v), std::to_string(v)});
+        if (param->Kind() != kParamDouble)
+            continue;
+        double low = param->Min();
+        double high = param->Max();
+        if (param->DisplayFormat())
+        {
+            low = 1.0 / (1.0 - low);
+            high = 1.0 / (1.0 - high);
+        }
+        const int decimals = high - low < 2.0 ? 2 : high - low < 50.0 ? 1 : 0;
+        const double perUnit = std::pow(10.0, decimals);
+        const long first = static_cast<long>(std::ceil(low * perUnit - 1e-9));
+        const long last = static_cast<long>(std::floor(high * perUnit + 1e-9));
+        for (long k = first; k <= last; ++k)
+        {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(k) / perUnit);
+            typed.push_back(NumberTyped(*param, index, text));
+        }
     }
     return typed;
 }

@@ -373,6 +373,36 @@ TEST(CompressorInstallTest, TypedNumbersShowAsTyped)
     });
 }
 
+// The number of every readout's range, typed, shows as typed, also after
+// the VST 2 host's float copy of its position comes back.
+TEST(CompressorInstallTest, EveryReadoutNumberSurvivesTheHostCopy)
+{
+    EffectTesting::ExpectNumbersShowAsTyped<CompressorTesting::Effect>(EffectTesting::EveryReadoutNumber);
+    // The ratio's two-decimal texts on a printed rounding edge: "1.05".
+    EffectTesting::ExpectNumbersShowAsTyped<CompressorTesting::Effect>([](const IPlugBase& plug) {
+        std::vector<EffectTesting::TypedNumber> typed;
+        const IPlugParam& ratio = *plug.ParamAt(Zentrice::kCompressorRatio);
+        for (int tenths = 10; tenths < 1000; ++tenths)
+            typed.push_back(
+                EffectTesting::NumberTyped(ratio, Zentrice::kCompressorRatio,
+                                           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "5"));
+        return typed;
+    });
+}
+
+// Knobs moved by drag, wheel and double click keep their setting through
+// the host's float copy, and still reach their ends.
+TEST(CompressorInstallTest, EditorMovesSurviveTheHostCopy)
+{
+    EffectTesting::ExpectEditorMovesSurviveTheHostCopy<CompressorTesting::Effect>();
+}
+
+// The host extension describes a position by what it plays.
+TEST(CompressorInstallTest, ExtensionTextsShowWhatPositionsPlay)
+{
+    EffectTesting::ExpectExtensionTextsShowWhatPositionsPlay<CompressorTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(CompressorInstallTest, TypedReadoutTextsSetTheirValues)
 {

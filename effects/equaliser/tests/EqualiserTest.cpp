@@ -376,16 +376,11 @@ TEST(EqualiserInstallTest, ZeroIsWhatPrintsAsZero)
     EffectTesting::ExpectZeroIsWhatPrintsAsZero<EqualiserTesting::Effect>();
 }
 
-// Every whole frequency of the four bands, typed into its readout, shows
-// as typed (the log law brings 875 Hz back as 874.99999999999966); so do
-// decimal texts of the gains and Qs, and a frequency in kilohertz.
+// Decimal texts of the gains and Qs typed into the readouts show as typed,
+// and so does a frequency in kilohertz.
 TEST(EqualiserInstallTest, TypedNumbersShowAsTyped)
 {
     using EffectTesting::TypedNumber;
-    EffectTesting::ExpectNumbersShowAsTyped<EqualiserTesting::Effect>([](const IPlugBase& plug) {
-        return EffectTesting::EveryWholeValue(plug, {Equaliser::kLowFrequency, Equaliser::kPeak1Frequency,
-                                                     Equaliser::kPeak2Frequency, Equaliser::kHighFrequency});
-    });
     EffectTesting::ExpectNumbersShowAsTyped<EqualiserTesting::Effect>([](const IPlugBase&) {
         return std::vector<TypedNumber>{
             {Equaliser::kLowGain, "-15.5 dB", "-15.5"},   {Equaliser::kInputGain, "-0.1 dB", "-0.1"},
@@ -393,6 +388,26 @@ TEST(EqualiserInstallTest, TypedNumbersShowAsTyped)
             {Equaliser::kLowQ, "2.33", "2.33"},           {Equaliser::kPeak1Frequency, "1 kHz", "1000"},
             {Equaliser::kPeak1Frequency, "440 Hz", "440"}};
     });
+}
+
+// The number of every readout's range, typed, shows as typed, also after
+// the VST 2 host's float copy of its position comes back.
+TEST(EqualiserInstallTest, EveryReadoutNumberSurvivesTheHostCopy)
+{
+    EffectTesting::ExpectNumbersShowAsTyped<EqualiserTesting::Effect>(EffectTesting::EveryReadoutNumber);
+}
+
+// Knobs moved by drag, wheel and double click keep their setting through
+// the host's float copy, and still reach their ends.
+TEST(EqualiserInstallTest, EditorMovesSurviveTheHostCopy)
+{
+    EffectTesting::ExpectEditorMovesSurviveTheHostCopy<EqualiserTesting::Effect>();
+}
+
+// The host extension describes a position by what it plays.
+TEST(EqualiserInstallTest, ExtensionTextsShowWhatPositionsPlay)
+{
+    EffectTesting::ExpectExtensionTextsShowWhatPositionsPlay<EqualiserTesting::Effect>();
 }
 
 // A value typed into a readout sets its parameter as the readout shows it.

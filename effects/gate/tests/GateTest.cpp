@@ -483,13 +483,10 @@ TEST(GateInstallTest, ZeroIsWhatPrintsAsZero)
     EffectTesting::ExpectZeroIsWhatPrintsAsZero<GateTesting::Effect>();
 }
 
-// Every whole release time, typed into its readout, shows as typed (the
-// log law brings 50 ms back a hair below 50); so do decimal texts.
+// Decimal texts typed into the readouts show as typed.
 TEST(GateInstallTest, TypedNumbersShowAsTyped)
 {
     using EffectTesting::TypedNumber;
-    EffectTesting::ExpectNumbersShowAsTyped<GateTesting::Effect>(
-        [](const IPlugBase& plug) { return EffectTesting::EveryWholeValue(plug, {Gate::kRelease}); });
     EffectTesting::ExpectNumbersShowAsTyped<GateTesting::Effect>([](const IPlugBase&) {
         return std::vector<TypedNumber>{{Gate::kThreshold, "-15.5 dB", "-15.5"},
                                         {Gate::kRange, "-0.1 dB", "-0.1"},
@@ -497,6 +494,26 @@ TEST(GateInstallTest, TypedNumbersShowAsTyped)
                                         {Gate::kHold, "2.5 ms", "2.5"},
                                         {Gate::kHold, "1000", "1000.0"}};
     });
+}
+
+// The number of every readout's range, typed, shows as typed, also after
+// the VST 2 host's float copy of its position comes back.
+TEST(GateInstallTest, EveryReadoutNumberSurvivesTheHostCopy)
+{
+    EffectTesting::ExpectNumbersShowAsTyped<GateTesting::Effect>(EffectTesting::EveryReadoutNumber);
+}
+
+// Knobs moved by drag, wheel and double click keep their setting through
+// the host's float copy, and still reach their ends.
+TEST(GateInstallTest, EditorMovesSurviveTheHostCopy)
+{
+    EffectTesting::ExpectEditorMovesSurviveTheHostCopy<GateTesting::Effect>();
+}
+
+// The host extension describes a position by what it plays.
+TEST(GateInstallTest, ExtensionTextsShowWhatPositionsPlay)
+{
+    EffectTesting::ExpectExtensionTextsShowWhatPositionsPlay<GateTesting::Effect>();
 }
 
 // A value typed into a readout sets its parameter as the readout shows it.

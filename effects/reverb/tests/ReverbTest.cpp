@@ -299,6 +299,26 @@ TEST(ReverbInstallTest, TypedNumbersShowAsTyped)
     });
 }
 
+// The number of every readout's range, typed, shows as typed, also after
+// the VST 2 host's float copy of its position comes back.
+TEST(ReverbInstallTest, EveryReadoutNumberSurvivesTheHostCopy)
+{
+    EffectTesting::ExpectNumbersShowAsTyped<ReverbTesting::Effect>(EffectTesting::EveryReadoutNumber);
+}
+
+// Knobs moved by drag, wheel and double click keep their setting through
+// the host's float copy, and still reach their ends.
+TEST(ReverbInstallTest, EditorMovesSurviveTheHostCopy)
+{
+    EffectTesting::ExpectEditorMovesSurviveTheHostCopy<ReverbTesting::Effect>();
+}
+
+// The host extension describes a position by what it plays.
+TEST(ReverbInstallTest, ExtensionTextsShowWhatPositionsPlay)
+{
+    EffectTesting::ExpectExtensionTextsShowWhatPositionsPlay<ReverbTesting::Effect>();
+}
+
 // A value typed into a readout sets its parameter as the readout shows it.
 TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
 {
