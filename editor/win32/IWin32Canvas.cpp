@@ -616,9 +616,6 @@ bool IWin32Canvas::PressClosesTextEntry(unsigned message, std::intptr_t lparam)
         return false;
     if (message == WM_LBUTTONDOWN)
     {
-        ParamBindingSet& bindings = mTextEntryControl->Bindings();
-        if (bindings.Count() == 0 || bindings.BindingData(0)->Length() == 0)
-            return false;
         POINT point = {MouseX(lparam), MouseY(lparam)};
         ClientToScreen(Hwnd(mWindow), &point);
         RECT box = {};
@@ -792,9 +789,15 @@ void IWin32Canvas::OpenTextEntry(IControl* control, IPlugParam* param)
     if (!window)
         return;
     char initial[kTextEntryLength + 1] = {};
-    ParamBindingSet& bindings = control->Bindings();
-    if (bindings.Count() > 0)
-        std::snprintf(initial, sizeof initial, "%s", bindings.BindingData(0)->Text());
+    if (param)
+    {
+        // The number with its unit, or bare when both would not fit.
+        char shown[kReadoutTextSize];
+        param->FormatValueWithUnit(param->Value(), shown, sizeof shown);
+        if (std::strlen(shown) > static_cast<std::size_t>(kTextEntryLength))
+            param->FormatValue(param->Value(), /*normalised=*/false, shown, sizeof shown);
+        CopyText(initial, shown, static_cast<int>(sizeof initial));
+    }
     const IBounds& bounds = control->DrawBounds();
     const int width = initial[0] ? bounds.right - bounds.left + kTextEntryMargin : kTextEntryMargin;
     const int x = static_cast<int>((bounds.left + bounds.right) * 0.5f) - width / 2;
@@ -809,6 +812,7 @@ void IWin32Canvas::OpenTextEntry(IControl* control, IPlugParam* param)
     mTextEntry = box;
     mTextEntryControl = control;
     mTextEntryParam = param;
+    CopyText(mTextEntryInitial, initial, static_cast<int>(sizeof mTextEntryInitial));
     SetWindowLongPtrA(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     mSavedEditProc =
         SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&IWin32Canvas::WindowProcs::TextEntry));
@@ -865,8 +869,11 @@ void IWin32Canvas::CommitTextEntry()
     char text[kTextEntryLength + 1] = {};
     GetWindowTextA(Hwnd(mTextEntry), text, sizeof text);
     IControl* control = mTextEntryControl;
+    // Return on the text the box opened with leaves the value as it is.
+    const bool edited = std::strcmp(text, mTextEntryInitial) != 0;
     CloseTextEntry();
-    control->TakeTypedText(text);
+    if (edited)
+        control->TakeTypedText(text);
 }
 
 void IWin32Canvas::CloseTextEntry()

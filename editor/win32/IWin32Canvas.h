@@ -158,7 +158,7 @@ private:
     bool HandleEditorMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
     bool HandleMouseMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
     // True when a press closes the open text box instead of reaching the
-    // canvas.
+    // canvas: a right press, or a left press outside the box.
     bool PressClosesTextEntry(unsigned message, std::intptr_t lparam);
     void PaintUpdateRect();
     void RepaintDirtyControls();
@@ -178,8 +178,12 @@ private:
     void DestroyMessageWindowNow();
 
     void PromptWithMenu(IControl* control, IPlugParam* param);
+    // The box opens holding param's current value as a readout shows it,
+    // all selected, so that Return at once changes nothing and typing
+    // replaces it.
     void OpenTextEntry(IControl* control, IPlugParam* param);
-    // Closes the box and hands its text to its control (TakeTypedText).
+    // Closes the box and hands its text, when edited, to its control
+    // (TakeTypedText).
     void CommitTextEntry();
     void CloseTextEntry();
     std::intptr_t TextEntryMessage(void* window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
@@ -196,8 +200,9 @@ private:
     void* mTextEntry = nullptr;           // the open text box
     IControl* mTextEntryControl = nullptr;
     IPlugParam* mTextEntryParam = nullptr;
-    std::intptr_t mSavedEditProc = 0; // the text box's own procedure
-    void* mTextEntryFont = nullptr;   // the text box's font, owned
+    char mTextEntryInitial[kTextEntryLength + 1] = {}; // the text it opened with
+    std::intptr_t mSavedEditProc = 0;                  // the text box's own procedure
+    void* mTextEntryFont = nullptr;                    // the text box's font, owned
     bool mFocusOnClick = false;
     std::unique_ptr<std::uint32_t[]> mCustomColours; // sixteen, on first use
     unsigned long mProcessId = 0;

@@ -1262,8 +1262,8 @@ BoxLook LookOfBox(const LICE_IBitmap* shot, HWND editor, HWND box)
 
 // A click on a readout opens its text box, which stands whole over the
 // readout from then on, whatever the editor repaints meanwhile (its timer,
-// the host moving the value): empty at first, and, once a value has been
-// typed, with that text selected.
+// the host moving the value), holding the value's text selected, before a
+// value has been typed as after.
 TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
 {
     const struct
@@ -1300,11 +1300,9 @@ TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
                                      (typedBefore ? "_again" : "") + ".png")
                                         .c_str());
             const BoxLook look = LookOfBox(shot.get(), editor, box);
-            EXPECT_GT(look.boxColours, 0.9);
-            if (typedBefore)
-            {
-                EXPECT_GT(look.selected, 0) << "the text is selected";
-            }
+            // The glyphs' smoothed edges are in none of the box's colours.
+            EXPECT_GT(look.boxColours, 0.8);
+            EXPECT_GT(look.selected, 0) << "the text is selected";
             // Typed and committed: the next click finds the value's text.
             SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
             PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
@@ -1312,4 +1310,163 @@ TEST(EditorWindowTest, TheTextBoxShowsFromTheClickOn)
         }
         SetCursorPos(1020, 760);
     }
+}
+
+namespace
+{
+// A click on the readout, not taken with the last click for a double
+// click; its text box, or null when none opened.
+HWND OpenTextBox(HWND editor, const LayoutControl& readout)
+{
+    Pump(GetDoubleClickTime() + 50);
+    MouseTo(editor, readout.CentreX(), readout.CentreY());
+    MouseButtons({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    return FindWindowExA(editor, nullptr, "EDIT", nullptr);
+}
+
+// The readout's box opened, text put in it and Return pressed; whether
+// the box closed.
+bool TypeIntoReadout(HWND editor, const LayoutControl& readout, const char* text)
+{
+    HWND box = OpenTextBox(editor, readout);
+    if (!box)
+        return false;
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+    return PumpUntil([&] { return !IsWindow(box); });
+}
+
+// What the readout of a parameter shows: its display and its label.
+std::string ShownWithUnit(Instance& plug, int index)
+{
+    const std::string label = ParameterText(plug, VstOpcode::GetParamLabel, index);
+    const std::string display = ParameterText(plug, VstOpcode::GetParamDisplay, index);
+    return label.empty() ? display : display + " " + label;
+}
+} // namespace
+
+// On a readout never typed into, the box, typed into, closes at a press
+// elsewhere, which goes no further: the value stays, and the next readout
+// clicked opens its box at once, which the keyboard reaches.
+TEST(EditorWindowTest, APressElsewhereClosesTheTextBox)
+{
+    ASSERT_NE(GetFileAttributesA(kXdoTool), INVALID_FILE_ATTRIBUTES) << "xdotool (tools/setup.sh installs it)";
+    const struct
+    {
+        const EffectCase& effect;
+        const char* parameter;
+        const char* next;
+    } cases[] = {{kEffects[0], "M2Gain", "M1Gain"},
+                 {kCompressor, "Ratio", "Thresh"},
+                 {kGate, "Release", "Thresh"},
+                 {kReverb, "Size", "Mix"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.effect.name);
+        ReadoutUnderTest under(c.effect, c.parameter);
+        const LayoutControl next = FindReadout(under.e.layout, ParameterNamed(under.e.layout, c.next));
+        ASSERT_TRUE(under.readout.found && next.found);
+        ASSERT_NE(under.editor, nullptr);
+        Instance& plug = under.plug;
+        HWND editor = under.editor;
+        const int p = under.p;
+        const float position = plug.Get(p);
+        const std::string shown = ShownWithUnit(plug, p);
+        const float knobPosition = plug.Get(under.e.knob.param);
+
+        HWND box = OpenTextBox(editor, under.readout);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(XdoTool("type --delay 40 -- 7"));
+        EXPECT_TRUE(PumpUntil([&] { return WindowText(box) == "7"; })) << WindowText(box);
+        gHeard.clear();
+        MouseTo(editor, under.e.knob.CentreX(), under.e.knob.CentreY());
+        MouseButtons({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+        EXPECT_EQ(plug.Get(p), position);
+        EXPECT_EQ(ShownWithUnit(plug, p), shown);
+        EXPECT_EQ(plug.Get(under.e.knob.param), knobPosition);
+        EXPECT_TRUE(gHeard.empty()) << "the press went on to the knob";
+
+        HWND nextBox = OpenTextBox(editor, next);
+        ASSERT_NE(nextBox, nullptr);
+        EXPECT_EQ(GetFocus(), nextBox);
+        ASSERT_TRUE(XdoTool("key Escape"));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(nextBox); }));
+        SetCursorPos(1020, 760);
+    }
+}
+
+// The box opens holding the value its readout shows, whole and selected,
+// in its wide form: after a drag, after a refused text and after a value
+// held to the range; Return at once leaves the value as it was.
+TEST(EditorWindowTest, TheTextBoxOpensHoldingTheValueShown)
+{
+    ASSERT_NE(GetFileAttributesA(kXdoTool), INVALID_FILE_ATTRIBUTES) << "xdotool (tools/setup.sh installs it)";
+    for (const EffectCase& c : kEffects)
+    {
+        SCOPED_TRACE(c.name);
+        EffectUnderTest e(c);
+        const LayoutControl readout = FindReadout(e.layout, e.knob.param);
+        ASSERT_TRUE(e.knob.found && readout.found);
+        Instance plug(e.library);
+        ASSERT_NE(plug.effect, nullptr);
+        HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
+        ASSERT_NE(editor, nullptr);
+        const int p = e.knob.param;
+        plug.Set(p, 0.3f);
+        ASSERT_TRUE(TypeIntoReadout(editor, readout, ParameterText(plug, VstOpcode::GetParamDisplay, p).c_str()));
+        DragUp(editor, e.knob);
+        const float dragged = plug.Get(p);
+        const std::string shown = ShownWithUnit(plug, p);
+
+        HWND box = OpenTextBox(editor, readout);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(WindowText(box), shown);
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, shown.size());
+        RECT rect = {};
+        GetWindowRect(box, &rect);
+        EXPECT_EQ(rect.right - rect.left, readout.width + 36);
+        gHeard.clear();
+        ASSERT_TRUE(XdoTool("key Return"));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+        EXPECT_EQ(plug.Get(p), dragged);
+        EXPECT_EQ(ShownWithUnit(plug, p), shown);
+        EXPECT_TRUE(gHeard.empty());
+        SetCursorPos(1020, 760);
+    }
+
+    // The equaliser: a refused text, and a value held to the range.
+    EffectUnderTest e(kEffects[0]);
+    Instance plug(e.library);
+    ASSERT_NE(plug.effect, nullptr);
+    HWND editor = plug.OpenEditor(HostWindow(0, plug.EditorSize()));
+    ASSERT_NE(editor, nullptr);
+    const struct
+    {
+        const char* parameter;
+        const char* value;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"Output", "6", "-inf", "+6.0 dB"}, {"M1Freq", "250", "9000", "8000 Hz"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.parameter);
+        const int p = ParameterNamed(e.layout, c.parameter);
+        const LayoutControl readout = FindReadout(e.layout, p);
+        ASSERT_TRUE(readout.found);
+        ASSERT_TRUE(TypeIntoReadout(editor, readout, c.value));
+        ASSERT_TRUE(TypeIntoReadout(editor, readout, c.typed));
+        EXPECT_EQ(ShownWithUnit(plug, p), c.shown);
+        HWND box = OpenTextBox(editor, readout);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(WindowText(box), c.shown);
+        PostMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+        EXPECT_EQ(ShownWithUnit(plug, p), c.shown);
+    }
+    SetCursorPos(1020, 760);
 }

@@ -463,14 +463,31 @@ TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
     EXPECT_EQ(GetParent(box), editor.window);
     EXPECT_EQ(GetDlgCtrlID(box), 99);
 
-    // Without a text of its own yet, a click elsewhere reaches the control
-    // there and the box stays; Escape closes it unchanged.
+    // The box opens holding the value as it shows, in its wide form.
+    char text[64] = {};
+    GetWindowTextA(box, text, sizeof text);
+    EXPECT_STREQ(text, "0.2500");
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    EXPECT_EQ(rect.right - rect.left, 40 + 36);
+
+    // Before any text was typed as after, a click elsewhere closes the box
+    // and goes no further; Escape closes it unchanged, and so does Return
+    // on the text it opened with.
     pressKnob(WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON);
-    EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "end 0"}));
-    EXPECT_EQ(editor.canvas->TextEntryWindow(), box);
-    SendMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(IsWindow(box));
-    EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "");
+    EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
+    EXPECT_EQ(editor.plug->events, std::vector<std::string>());
+    for (const WPARAM key : {VK_ESCAPE, VK_RETURN})
+    {
+        box = openBox();
+        ASSERT_NE(box, nullptr);
+        SendMessageA(box, WM_KEYDOWN, key, 0);
+        EXPECT_FALSE(IsWindow(box));
+        EXPECT_EQ(editor.plug->events, std::vector<std::string>());
+        EXPECT_STREQ(editor.textPrompt->Bindings().BindingData(0)->Text(), "");
+        EXPECT_EQ(editor.plug->ParamAt(0)->Value(), 0.25);
+    }
 
     // Return takes at most 31 characters; a text that is no value sends
     // nothing.
@@ -499,8 +516,8 @@ TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
     SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(editor.plug->events, (std::vector<std::string>{"begin 0", "set 0 1", "end 0"}));
 
-    // With a text, a click outside closes the box and goes no further; a
-    // right press always does.
+    // With a text too, a click outside closes the box and goes no further;
+    // so does a right press.
     const struct
     {
         const char* press;
