@@ -349,13 +349,24 @@ inline double FloatStepAt(double x)
     return static_cast<double>(std::nextafter(f, 2.0f)) - static_cast<double>(f);
 }
 
-// The mouse wheel over every knob of the editor, from a few values its
-// parameter has from the host: a notch up never lowers the value, a notch
-// down never raises it, and a notch moves the knob's own position (its
-// value as it shows it: under the knob's own law for a warped knob) by the
-// wheel step, 0.01 or, with shift, 0.001, within the float the host keeps.
+// One knob of an installed instance's editor: its parameter, and the
+// centre where the editor finds it.
 template <class Desc>
-void ExpectWheelMovesEveryKnobByItsStep()
+struct KnobUnderTest
+{
+    HostedPlugin<Desc>& hosted;
+    IEditorCanvas* editor;
+    IKnobControl* knob;
+    int index;
+    const IPlugParam* param;
+    int x;
+    int y;
+};
+
+// visit(KnobUnderTest) for every knob of a fresh instance's editor, inside
+// the knob parameter's name as a trace.
+template <class Desc, class Visit>
+void ForEveryKnob(Visit visit)
 {
     TestInstall<Desc> install;
     HostedPlugin<Desc> hosted;
@@ -364,45 +375,58 @@ void ExpectWheelMovesEveryKnobByItsStep()
     ASSERT_NE(editor, nullptr);
     const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
     EXPECT_FALSE(knobs.empty());
+    for (IKnobControl* knob : knobs)
+    {
+        const int index = knob->Bindings().EffectiveParamIndex(0);
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        SCOPED_TRACE(param->Name());
+        const IBounds& b = knob->DrawBounds();
+        const KnobUnderTest<Desc> k{hosted, editor, knob, index, param, (b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(k.x, k.y)), knob);
+        visit(k);
+    }
+}
+
+// The mouse wheel over every knob of the editor, from a few values its
+// parameter has from the host: a notch up never lowers the value, a notch
+// down never raises it, and a notch moves the knob's own position (its
+// value as it shows it: under the knob's own law for a warped knob) by the
+// wheel step, 0.01 or, with shift, 0.001, within the float the host keeps.
+template <class Desc>
+void ExpectWheelMovesEveryKnobByItsStep()
+{
     const struct
     {
         int notches;
         bool fine;
         double step;
     } wheels[] = {{1, false, 0.01}, {-1, false, 0.01}, {1, true, 0.001}, {-1, true, 0.001}};
-    for (IKnobControl* knob : knobs)
-    {
-        const int index = knob->Bindings().EffectiveParamIndex(0);
-        const IPlugParam* param = hosted.Plug().ParamAt(index);
-        const IBounds& b = knob->DrawBounds();
-        const int x = (b.left + b.right) / 2;
-        const int y = (b.top + b.bottom) / 2;
-        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(x, y)), knob) << param->Name();
+    ForEveryKnob<Desc>([&](const KnobUnderTest<Desc>& k) {
         for (float start : {0.25f, 0.5f, 0.75f})
         {
             for (const auto& wheel : wheels)
             {
-                SCOPED_TRACE(std::string(param->Name()) + " from " + std::to_string(start) + ", " +
-                             std::to_string(wheel.notches) + (wheel.fine ? " fine" : "") + " notch");
-                hosted.Set(index, start);
-                const double value = param->Value();
-                const double position = knob->FirstValue();
+                SCOPED_TRACE("from " + std::to_string(start) + ", " + std::to_string(wheel.notches) +
+                             (wheel.fine ? " fine" : "") + " notch");
+                k.hosted.Set(k.index, start);
+                const double value = k.param->Value();
+                const double position = k.knob->FirstValue();
                 IMouseKeys keys;
                 keys.shift = wheel.fine;
-                editor->MouseWheelAt(x, y, keys, wheel.notches);
+                k.editor->MouseWheelAt(k.x, k.y, keys, wheel.notches);
                 if (wheel.notches > 0)
-                    EXPECT_GE(param->Value(), value);
+                    EXPECT_GE(k.param->Value(), value);
                 else
-                    EXPECT_LE(param->Value(), value);
+                    EXPECT_LE(k.param->Value(), value);
                 // The parameter lands on the host's float nearest the
                 // position the knob's exact step gives it.
                 const double exact = position + wheel.notches * wheel.step;
-                const auto* warped = dynamic_cast<const WarpedKnobControl*>(knob);
-                const double target = warped ? param->ToNormalized(warped->WarpParam().FromNormalized(exact)) : exact;
-                EXPECT_NEAR(param->NormalizedValue(), target, 0.5 * FloatStepAt(target) + 1e-12);
+                const auto* warped = dynamic_cast<const WarpedKnobControl*>(k.knob);
+                const double target = warped ? k.param->ToNormalized(warped->WarpParam().FromNormalized(exact)) : exact;
+                EXPECT_NEAR(k.param->NormalizedValue(), target, 0.5 * FloatStepAt(target) + 1e-12);
             }
         }
-    }
+    });
 }
 
 // Every knob moved in the editor as a user moves it, from 40 positions the
@@ -413,28 +437,13 @@ void ExpectWheelMovesEveryKnobByItsStep()
 template <class Desc>
 void ExpectEditorMovesSurviveTheHostCopy()
 {
-    TestInstall<Desc> install;
-    HostedPlugin<Desc> hosted;
-    ASSERT_TRUE(hosted.Created());
-    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
-    ASSERT_NE(editor, nullptr);
-    const std::vector<IKnobControl*> knobs = BoundControls<IKnobControl>(editor);
-    EXPECT_FALSE(knobs.empty());
     IMouseKeys left;
     left.left = true;
-    for (IKnobControl* knob : knobs)
-    {
-        const int index = knob->Bindings().EffectiveParamIndex(0);
-        const IPlugParam* param = hosted.Plug().ParamAt(index);
-        SCOPED_TRACE(param->Name());
-        const IBounds& b = knob->DrawBounds();
-        const int x = (b.left + b.right) / 2;
-        const int y = (b.top + b.bottom) / 2;
-        ASSERT_EQ(editor->ControlAt(editor->ControlIndexAt(x, y)), knob);
+    ForEveryKnob<Desc>([&](const KnobUnderTest<Desc>& k) {
         auto drag = [&](int dy) {
-            editor->MouseDownAt(x, y, left);
-            editor->MouseDragAt(x, y - dy, left);
-            editor->MouseUpAt(x, y - dy);
+            k.editor->MouseDownAt(k.x, k.y, left);
+            k.editor->MouseDragAt(k.x, k.y - dy, left);
+            k.editor->MouseUpAt(k.x, k.y - dy);
         };
         std::vector<std::pair<std::string, std::function<void()>>> moves;
         for (int dy = 1; dy <= 60; ++dy)
@@ -446,16 +455,16 @@ void ExpectEditorMovesSurviveTheHostCopy()
         {
             for (const bool fine : {false, true})
             {
-                moves.push_back({"wheel " + std::to_string(notches) + (fine ? " fine" : ""), [=] {
+                moves.push_back({"wheel " + std::to_string(notches) + (fine ? " fine" : ""), [&k, notches, fine] {
                                      IMouseKeys keys;
                                      keys.shift = fine;
-                                     editor->MouseWheelAt(x, y, keys, notches);
+                                     k.editor->MouseWheelAt(k.x, k.y, keys, notches);
                                  }});
             }
         }
         moves.push_back({"double click", [&] {
-                             editor->DoubleClickAt(x, y, left);
-                             editor->MouseUpAt(x, y);
+                             k.editor->DoubleClickAt(k.x, k.y, left);
+                             k.editor->MouseUpAt(k.x, k.y);
                          }});
         int mismatches = 0;
         for (int start = 0; start < 40; ++start)
@@ -463,25 +472,26 @@ void ExpectEditorMovesSurviveTheHostCopy()
             const float from = (static_cast<float>(start) + 0.37f) / 40.0f;
             for (const auto& move : moves)
             {
-                hosted.Set(index, from);
+                k.hosted.Set(k.index, from);
                 move.second();
-                const double value = param->Value();
-                const std::string text = HostText(hosted, index);
-                CopyBackThroughTheHost(hosted, index);
-                if (param->Value() == value && HostText(hosted, index) == text)
+                const double value = k.param->Value();
+                const std::string text = HostText(k.hosted, k.index);
+                CopyBackThroughTheHost(k.hosted, k.index);
+                if (k.param->Value() == value && HostText(k.hosted, k.index) == text)
                     continue;
                 if (++mismatches <= 5)
                     ADD_FAILURE() << move.first << " from " << from << ": \"" << text << "\" (" << value
-                                  << ") comes back as \"" << HostText(hosted, index) << "\" (" << param->Value() << ")";
+                                  << ") comes back as \"" << HostText(k.hosted, k.index) << "\" (" << k.param->Value()
+                                  << ")";
             }
         }
         EXPECT_EQ(mismatches, 0) << "of " << 40 * moves.size() << " moves";
-        hosted.Set(index, 0.5f);
+        k.hosted.Set(k.index, 0.5f);
         drag(10000);
-        EXPECT_EQ(param->Value(), param->Max());
+        EXPECT_EQ(k.param->Value(), k.param->Max());
         drag(-10000);
-        EXPECT_EQ(param->Value(), param->Min());
-    }
+        EXPECT_EQ(k.param->Value(), k.param->Min());
+    });
 }
 
 // The host extension's text of a position (request 50, index 7) is what
