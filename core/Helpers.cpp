@@ -80,6 +80,13 @@ int TruncateToInt(double v)
     return static_cast<int>(v);
 }
 
+int WholeNumberShown(double v)
+{
+    constexpr double kRounding = 1e-12;
+    const double nearest = std::round(v);
+    return TruncateToInt(std::fabs(v - nearest) <= kRounding * std::fabs(v) ? nearest : v);
+}
+
 bool ShowsOnlyZeros(const char* number)
 {
     bool digits = false;

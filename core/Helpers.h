@@ -43,6 +43,11 @@ void CopyText(char* destination, const char* source, int destinationSize);
 // the int range, NaN gives 0.
 int TruncateToInt(double v);
 
+// The whole number a display shows for v: v cut toward zero, except that a
+// value within rounding of a whole number (1e-12 of its size, a few units
+// in a double's last place) is that number: 1999.9999999999998 shows 2000.
+int WholeNumberShown(double v);
+
 // Whether a printed number ("-0.0", "+0", "0.00") holds digits and every
 // one of them is 0: it shows zero, whatever sign it was printed with.
 bool ShowsOnlyZeros(const char* number);

@@ -368,6 +368,16 @@ void IPlugBase::AnnounceAllParams()
     OnProcessingReset();
 }
 
+void IPlugBase::MoveParamsOntoHostGrid()
+{
+    LockGuard lock(&mLock);
+    for (int i = 0; i < NParams(); ++i)
+    {
+        IPlugParam* param = mParams.Get(i);
+        param->SetFromNormalized(HostGrid().Nearest(param->NormalizedValue()));
+    }
+}
+
 void IPlugBase::RefreshEditorParams()
 {
     if (!mEditor)

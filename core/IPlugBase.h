@@ -200,8 +200,12 @@ public:
     void ChangeSampleRate(double rate);               // [host][caller locks]
     double SampleRate() const { return mSampleRate; } // [host, audio][caller locks]
     void AnnounceAllParams();                         // [host][caller locks]
-    void RefreshEditorParams();                       // [host][caller locks]
-    void SetHost(const char* name, int version);      // [host]
+    // Every parameter moves to the position of HostGrid() nearest its own,
+    // where the host's copy of it lands: a fresh instance then plays as the
+    // session a host saves from it and reopens. [host][locked]
+    void MoveParamsOntoHostGrid();
+    void RefreshEditorParams();                  // [host][caller locks]
+    void SetHost(const char* name, int version); // [host]
 
     // [any thread, lock-free]
     const char* EffectName() const { return mEffectName; }

@@ -409,7 +409,7 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
     if (normalised)
         v = FromNormalized(v);
     if (mKind != kParamDouble)
-        v = TruncateToInt(v);
+        v = WholeNumberShown(v);
 
     // A matching text with nothing in it falls through to the number.
     const char* text = nullptr;
@@ -438,7 +438,7 @@ void IPlugParam::Format(double v, bool normalised, bool useShortTexts, char* out
     char number[kReadoutTextSize];
     if (mDecimals == 0)
     {
-        std::snprintf(number, sizeof number, mMin < 0.0 ? "%+d" : "%d", TruncateToInt(v));
+        std::snprintf(number, sizeof number, mMin < 0.0 ? "%+d" : "%d", WholeNumberShown(v));
     }
     else
     {
@@ -466,7 +466,7 @@ const char* IPlugParam::UnitLabel() const
 
 const char* IPlugParam::UnitLabelFor(double v) const
 {
-    if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, TruncateToInt(v)))
+    if (const DisplayText* t = FindText(mDisplayTexts, mDisplayIndex, WholeNumberShown(v)))
         return t->showUnits ? mLabel : "";
     return mLabel;
 }

@@ -100,6 +100,9 @@ void EffectPlugin::BuildWithEditor(const std::function<void()>& start, const std
                               /*frames=*/1, /*wheelOverride=*/false);
         ControlFactory factory;
         declare();
+        // A default between two of the host's positions would play other
+        // than the host's copy of it.
+        MoveParamsOntoHostGrid();
         layout->BuildControls(this, editor.get(), &factory);
         const std::vector<VUMeter*>& meters = factory.Meters();
         if (!meters.empty())

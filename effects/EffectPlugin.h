@@ -91,10 +91,11 @@ protected:
     // The editor's part of construction around the effect's own steps:
     // creates the editor at the layout's size; then, inside one handler for
     // layout errors, start() (the engine's start), the editor's background,
-    // declare() (the parameter declarations and laws), the controls from the
-    // layout with the suite's factory, and the meters' sources (the first
-    // meter shows the published level; for an effect that hands over its
-    // gain reduction, the second shows that). Then attaches the editor. A
+    // declare() (the parameter declarations and laws), every value moved
+    // onto the host's grid, the controls from the layout with the suite's
+    // factory, and the meters' sources (the first meter shows the published
+    // level; for an effect that hands over its gain reduction, the second
+    // shows that). Then attaches the editor. A
     // std::runtime_error in between shows a message box captioned with the
     // maker and the effect's name and the error's text, frees the editor
     // (its windows with it) and is thrown on. [host][allocates]

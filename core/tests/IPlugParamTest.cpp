@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -693,6 +694,41 @@ TEST(IPlugParamFormat, ZeroIsWhatPrintsAsZero)
         ASSERT_TRUE(p.SetupDouble("P", 0.0, c.min, c.max, c.step, false, false, "dB", ""));
         EXPECT_EQ(c.shown, Format(p, c.v)) << c.v << " on " << c.min << ".." << c.max;
     }
+}
+
+// A whole-number display cuts a real fraction toward zero, but a value
+// within rounding of a whole number (a few units in a double's last place)
+// is that number, on either side of it and of zero; so is an int's.
+TEST(IPlugParamFormat, WholeNumbersWithinRoundingShowWhole)
+{
+    const struct
+    {
+        double min, max, v;
+        const char* shown;
+    } cases[] = {
+        {20, 20000, 1999.9999999999998, "2000"},
+        {20, 20000, 2000.0000000000002, "2000"},
+        {20, 20000, 874.99999999999966, "875"},
+        {20, 20000, 440.7, "440"},
+        {20, 20000, 440.99999999, "440"},
+        {20, 20000, 19999.999999999996, "20000"},
+        {-10, 10, -2.9999999999999996, "-3"},
+        {-10, 10, 2.9999999999999996, "+3"},
+        {-10, 10, -2.9999999, "-2"},
+        {-10, 10, -0.9999999999999999, "-1"},
+        {0, 10, 0.9999999999999999, "1"},
+        {0, 10, 0.999999, "0"},
+    };
+    for (const auto& c : cases)
+    {
+        IPlugParam p;
+        ASSERT_TRUE(p.SetupDouble("P", c.min, c.min, c.max, 1.0, false, false, "Hz", ""));
+        EXPECT_EQ(c.shown, Format(p, c.v)) << std::setprecision(17) << c.v;
+    }
+    IPlugParam i;
+    i.SetupInt("I", 0, -12, 12, false, false, "", "");
+    i.AddDisplayText(3, "Three", /*showUnits=*/false);
+    EXPECT_EQ("Three", Format(i, 2.9999999999999996));
 }
 
 TEST(IPlugParamFormat, NormalisedInputShowsTheValueAtThatPosition)

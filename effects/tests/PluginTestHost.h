@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -727,6 +728,110 @@ void ExpectZeroIsWhatPrintsAsZero()
         EXPECT_EQ(TextsOf(hosted, editor, index).host, ExpectedTexts(*param, readout, "0").host) << "at " << belowZero;
     }
     EXPECT_GT(signedParams, 0);
+}
+
+// A whole-number display (no decimals, no display format) of a value a
+// law computes a hair off a whole number, 1999.9999999999998 for 2000,
+// shows that whole number; a value with a real fraction is cut toward zero
+// (440.7 shows 440). Over every such parameter, at a fine sweep of float
+// positions and the middle with its neighbours, to the host and in the
+// readout.
+template <class Desc>
+void ExpectWholeNumbersShowWhole()
+{
+    TestInstall<Desc> install;
+    HostedPlugin<Desc> hosted;
+    ASSERT_TRUE(hosted.Created());
+    IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+    ASSERT_NE(editor, nullptr);
+    std::vector<float> positions = {0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f)};
+    for (int k = 0; k <= 4000; ++k)
+        positions.push_back(static_cast<float>(k) / 4000.0f);
+    for (int index = 0; index < hosted.Plug().NParams(); ++index)
+    {
+        const IPlugParam* param = hosted.Plug().ParamAt(index);
+        if (param->Decimals() != 0 || param->DisplayFormat() || param->DisplayTextCount() > 0)
+            continue;
+        SCOPED_TRACE(param->Name());
+        ICaptionControl* readout = ReadoutOf(editor, index);
+        int mismatches = 0;
+        for (const float x : positions)
+        {
+            hosted.Set(index, x);
+            const double v = param->Value();
+            const double whole = std::round(v);
+            const bool withinRounding = std::fabs(v - whole) <= 1e-12 * std::fabs(v);
+            const long long shown = static_cast<long long>(withinRounding ? whole : std::trunc(v));
+            const std::string number =
+                shown == 0 ? "0" : (param->Min() < 0.0 && shown > 0 ? "+" : "") + std::to_string(shown);
+            const ShownTexts expected = ExpectedTexts(*param, readout, number);
+            const ShownTexts texts = TextsOf(hosted, editor, index);
+            if (texts.host == expected.host && texts.readout == expected.readout)
+                continue;
+            if (++mismatches <= 5)
+                ADD_FAILURE() << "at " << x << " (" << std::setprecision(17) << v << "): \"" << texts.host
+                              << "\", expected \"" << expected.host << "\"";
+        }
+        EXPECT_EQ(mismatches, 0) << "of " << positions.size() << " positions";
+    }
+}
+
+// A session reopens as it was saved. A VST 2 host keeps no chunk of these
+// plug-ins: it saves each parameter's float (getParameter) and sets the
+// floats on the instance it reopens. A fresh instance, the same instance
+// after that copy of every parameter, and a fresh instance whose every knob
+// was double-clicked back to its default render the same samples.
+// alignNoise, when given, brings process-wide engine state (the
+// equaliser's noise tables) to one start before each instance is made.
+template <class Desc>
+void ExpectASessionReopensAsSaved(void (*alignNoise)() = nullptr)
+{
+    TestInstall<Desc> install;
+    std::vector<float> in = Noise(0.5, 16384, 3);
+    // Bursts: loud and quiet stretches, so the gate and the compressor move.
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] *= (i / 2048) % 2 ? 1.0f : 0.01f;
+    std::vector<float> inRight(in.rbegin(), in.rend());
+    const auto render = [&](const std::function<void(HostedPlugin<Desc>&)>& touch) {
+        if (alignNoise)
+            alignNoise();
+        HostedPlugin<Desc> hosted;
+        EXPECT_TRUE(hosted.Created());
+        std::vector<float> outLeft, outRight;
+        if (!hosted.Created())
+            return outLeft;
+        touch(hosted);
+        hosted.Process(in, inRight, outLeft, outRight);
+        outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+        return outLeft;
+    };
+    const std::vector<float> fresh = render([](HostedPlugin<Desc>&) {});
+    const std::vector<float> copied = render([](HostedPlugin<Desc>& hosted) {
+        AEffect* effect = hosted.Effect();
+        for (int index = 0; index < hosted.Plug().NParams(); ++index)
+            hosted.Set(index, effect->getParameter(effect, index));
+    });
+    const std::vector<float> doubleClicked = render([](HostedPlugin<Desc>& hosted) {
+        IEditorCanvas* editor = CanvasOf(&hosted.Plug());
+        ASSERT_NE(editor, nullptr);
+        IMouseKeys left;
+        left.left = true;
+        for (IKnobControl* knob : BoundControls<IKnobControl>(editor))
+        {
+            const IBounds& b = knob->DrawBounds();
+            editor->DoubleClickAt((b.left + b.right) / 2, (b.top + b.bottom) / 2, left);
+            editor->MouseUpAt((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        }
+    });
+    ASSERT_EQ(fresh.size(), in.size() * 2);
+    const auto firstDifference = [&](const std::vector<float>& other) {
+        std::size_t i = 0;
+        while (i < fresh.size() && i < other.size() && std::memcmp(&fresh[i], &other[i], sizeof(float)) == 0)
+            ++i;
+        return i;
+    };
+    EXPECT_EQ(firstDifference(copied), fresh.size()) << "after the host's copy";
+    EXPECT_EQ(firstDifference(doubleClicked), fresh.size()) << "after double clicks";
 }
 
 // A text typed into parameter index's readout, and the number it shows

@@ -272,6 +272,10 @@ TEST_P(ProToolsEffectsTest, RendersBitForBitAsTheVstLibrary)
     vst.Dispatch(VstOpcode::MainsChanged, 1);
     {
         LockGuard lock(plug->InstanceLock());
+        // The module starts on its control values, a hair from the VST 2
+        // library's floats: every parameter starts where the library's does.
+        for (int index = 0; index < plug->NParams(); ++index)
+            plug->ParamAt(index)->SetFromNormalized(vst.Effect()->getParameter(vst.Effect(), index));
         plug->AnnounceAllParams();
         plug->ChangeSampleRate(kRate);
         plug->OnProcessingReset();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/IPlugParam.h"
 #include "editor/IEditorCanvas.h"
 #include "editor/controls/IControl.h"
+#include "editor/controls/IKnobControls.h"
 #include "editor/controls/ITextControls.h"
 #include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "rtas/IPlugRTAS.h"
@@ -737,6 +739,61 @@ TEST_F(SuiteProcessTest, ARenderedBlockEqualsThePluginRenderedDirectly)
         EXPECT_EQ(std::memcmp(outR.data(), refR.data(), outR.size() * sizeof(float)), 0);
         EXPECT_NE(std::memcmp(outL.data(), inL.data(), outL.size() * sizeof(float)), 0);
         offset += n;
+    }
+}
+
+// A session reopens as it was saved: Pro Tools keeps every control value
+// and sets them on the instance it reopens. A fresh instance, the same
+// after that copy of every control, and one whose knobs were all
+// double-clicked back to their defaults render the same samples.
+TEST_F(SuiteProcessTest, ASessionReopensAsSaved)
+{
+    const auto render = [](FourCharCode effect, const std::function<void(Instance&)>& touch) {
+        AlignEqualiserNoise();
+        Instance instance(effect, 2);
+        std::vector<float> out;
+        EXPECT_NE(instance.Plugin(), nullptr);
+        if (!instance.Plugin())
+            return out;
+        touch(instance);
+        constexpr int kBlock = 32;
+        const std::vector<float> left = Tone(4096, 0), right = Tone(4096, 1);
+        out.resize(2 * left.size());
+        for (std::size_t at = 0; at < left.size(); at += kBlock)
+        {
+            float* inputs[2] = {const_cast<float*>(&left[at]), const_cast<float*>(&right[at])};
+            float* outputs[2] = {&out[at], &out[left.size() + at]};
+            instance.process->RenderBlock(inputs, outputs, kBlock);
+        }
+        return out;
+    };
+    for (FourCharCode effect : {kEqualiser, kCompressor, kGate, kReverb})
+    {
+        SCOPED_TRACE(effect);
+        const std::vector<float> fresh = render(effect, [](Instance&) {});
+        const std::vector<float> copied = render(effect, [](Instance& instance) {
+            for (int i = 0; i < instance.Plugin()->NParams(); ++i)
+                instance.process->SetControlValue(i + 2, Value(*instance.process, i + 2));
+        });
+        const std::vector<float> doubleClicked = render(effect, [](Instance& instance) {
+            IEditorCanvas* editor = CanvasOf(instance.Plugin());
+            ASSERT_NE(editor, nullptr);
+            IMouseKeys left;
+            left.left = true;
+            for (int i = 0; i < editor->ControlCount(); ++i)
+            {
+                const IControl* control = editor->ControlAt(i);
+                if (!dynamic_cast<const IKnobControl*>(control))
+                    continue;
+                const IBounds& b = control->DrawBounds();
+                editor->DoubleClickAt((b.left + b.right) / 2, (b.top + b.bottom) / 2, left);
+                editor->MouseUpAt((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            }
+        });
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(std::memcmp(fresh.data(), copied.data(), fresh.size() * sizeof(float)), 0) << "after the copy";
+        EXPECT_EQ(std::memcmp(fresh.data(), doubleClicked.data(), fresh.size() * sizeof(float)), 0)
+            << "after double clicks";
     }
 }
 

@@ -435,6 +435,13 @@ TEST(CompressorInstallTest, TypedRatiosBelowOneToOneAreTheBottom)
     }
 }
 
+// A fresh instance plays as the session a host saves from it and reopens,
+// and as its knobs double-clicked back to their defaults.
+TEST(CompressorInstallTest, ASessionReopensAsSaved)
+{
+    EffectTesting::ExpectASessionReopensAsSaved<CompressorTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(CompressorInstallTest, BrokenInstallationsCreateNothing)

@@ -1,6 +1,7 @@
 // The equaliser plug-in end to end: created by its factory from a test
 // installation and driven through its VST 2 record like a host does.
 #include "effects/equaliser/tests/EqualiserTestHost.h"
+#include "effects/equaliser/tests/EqNoiseAlignment.h"
 #include "effects/tests/TestSignals.h"
 
 #include <atomic>
@@ -414,6 +415,26 @@ TEST(EqualiserInstallTest, ExtensionTextsShowWhatPositionsPlay)
 TEST(EqualiserInstallTest, TypedReadoutTextsSetTheirValues)
 {
     EffectTesting::ExpectTypedReadoutTextsSetTheirValues<EqualiserTesting::Effect>();
+}
+
+// A value a hair off a whole number shows that number; a real fraction
+// is cut.
+TEST(EqualiserInstallTest, WholeNumbersShowWhole)
+{
+    EffectTesting::ExpectWholeNumbersShowWhole<EqualiserTesting::Effect>();
+    // The middle of 200..20000 Hz on the log law: 2000 Hz, computed as
+    // 1999.9999999999998.
+    TestInstall install;
+    HostedEqualiser eq;
+    eq.Set(Equaliser::kPeak2Frequency, 0.5f);
+    EXPECT_EQ(EffectTesting::HostText(eq, Equaliser::kPeak2Frequency), "2000 Hz");
+}
+
+// A fresh instance plays as the session a host saves from it and reopens,
+// and as its knobs double-clicked back to their defaults.
+TEST(EqualiserInstallTest, ASessionReopensAsSaved)
+{
+    EffectTesting::ExpectASessionReopensAsSaved<EqualiserTesting::Effect>(&AlignEqualiserNoise);
 }
 
 // A broken installation gives no instance, nothing is thrown, and the user

@@ -522,6 +522,20 @@ TEST(GateInstallTest, TypedReadoutTextsSetTheirValues)
     EffectTesting::ExpectTypedReadoutTextsSetTheirValues<GateTesting::Effect>();
 }
 
+// A value a hair off a whole number shows that number; a real fraction
+// is cut.
+TEST(GateInstallTest, WholeNumbersShowWhole)
+{
+    EffectTesting::ExpectWholeNumbersShowWhole<GateTesting::Effect>();
+}
+
+// A fresh instance plays as the session a host saves from it and reopens,
+// and as its knobs double-clicked back to their defaults.
+TEST(GateInstallTest, ASessionReopensAsSaved)
+{
+    EffectTesting::ExpectASessionReopensAsSaved<GateTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(GateInstallTest, BrokenInstallationsCreateNothing)

@@ -325,6 +325,13 @@ TEST(ReverbInstallTest, TypedReadoutTextsSetTheirValues)
     EffectTesting::ExpectTypedReadoutTextsSetTheirValues<ReverbTesting::Effect>();
 }
 
+// A fresh instance plays as the session a host saves from it and reopens,
+// and as its knobs double-clicked back to their defaults.
+TEST(ReverbInstallTest, ASessionReopensAsSaved)
+{
+    EffectTesting::ExpectASessionReopensAsSaved<ReverbTesting::Effect>();
+}
+
 // A broken installation gives no instance, nothing is thrown, and the user
 // is told.
 TEST(ReverbInstallTest, BrokenInstallationsCreateNothing)
