@@ -489,7 +489,10 @@ class Reference : public StandIn::VstReference
 public:
     // Made through the effect's factory on the VST 2 adapter and opened
     // through its record; a mono reference gets mono speaker arrangements.
-    Reference(const Effect& effect, int channels, int blockSize, int rate = kSampleRate)
+    // start, when given, holds a module instance's first control values of
+    // the parameters: the reference starts on them instead of its floats.
+    Reference(const Effect& effect, int channels, int blockSize, int rate = kSampleRate,
+              const std::vector<std::int32_t>* start = nullptr)
         : StandIn::VstReference(effect.factory)
     {
         if (!Made())
@@ -499,6 +502,8 @@ public:
         // at that rate instead of gliding over from the default rate's.
         Dispatch(VstOpcode::SetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
         Dispatch(VstOpcode::SetBlockSize, 0, blockSize);
+        for (std::size_t p = 0; start && p < start->size(); ++p)
+            SetParameter(static_cast<int>(p), Normalised((*start)[p]));
         Dispatch(VstOpcode::Open);
         VstSpeakerArrangement in = {}, out = {};
         in.type = out.type = channels == 1 ? VstSpeakerArrangementType::Mono : VstSpeakerArrangementType::Stereo;
@@ -617,6 +622,23 @@ public:
         Check(gService.DescribedPlugIn(instance.plugIn, &last) && last.inputs.empty() && last.outputs.empty(),
               "the plug-in's last description holds no ports", static_cast<long>(last.inputs.size()),
               static_cast<long>(last.outputs.size()));
+    }
+
+    // The values of the parameters' controls (control 2 on).
+    std::vector<std::int32_t> ParameterValues(const Instance& instance) const
+    {
+        const std::uint32_t id = static_cast<std::uint32_t>(instance.id);
+        std::int16_t count = 0;
+        Check(mRoutines.Call(40, {instance.type, id, Word(&count)}) == 0, "routine 40 counts the controls");
+        std::vector<std::int32_t> values;
+        for (std::uint32_t control = 2; control <= static_cast<std::uint32_t>(count); ++control)
+        {
+            std::int32_t value = 0;
+            Check(mRoutines.Call(45, {instance.type, id, control, Word(&value)}) == 0, "routine 45 reads a control",
+                  static_cast<long>(control));
+            values.push_back(value);
+        }
+        return values;
     }
 
     // Sets a control and reads it back.
@@ -901,6 +923,9 @@ void ApplySettings(Reference& reference, const Effect& effect)
 struct ModuleRender
 {
     Audio audio;
+    // The parameters' control values of the fresh instance: where it
+    // started, a hair from the VST 2 build's floats.
+    std::vector<std::int32_t> start;
     long allocations = 0;
     long calls = 0;
     bool guardsKept = true;
@@ -936,13 +961,14 @@ ModuleRender RenderModule(Module& module, const Instance& instance, int totalFra
     return result;
 }
 
-// The reference's render of the same signal and settings, in slices of at
-// most blockSize; for the equaliser *noiseBound receives the bound of its
-// settled design.
-Audio RenderReference(const Effect& effect, int channels, int blockSize, int totalFrames, double* noiseBound = nullptr)
+// The reference's render of the same signal and settings from the module
+// render's start, in slices of at most blockSize; for the equaliser
+// *noiseBound receives the bound of its settled design.
+Audio RenderReference(const Effect& effect, int channels, int blockSize, int totalFrames, const ModuleRender& module,
+                      double* noiseBound = nullptr)
 {
     Audio result;
-    Reference reference(effect, channels, blockSize);
+    Reference reference(effect, channels, blockSize, kSampleRate, &module.start);
     if (!Check(reference.Made(), "the VST 2 build makes its instance", channels))
         return result;
     ApplySettings(reference, effect);
@@ -1019,8 +1045,10 @@ ModuleRender RenderEffect(Road& road, const Effect& effect, int channels, const 
     ModuleRender render;
     if (!road.module.Create(TypeId(effect, channels), channels, c.VariableQuantum(), &instance))
         return render;
+    const std::vector<std::int32_t> start = road.module.ParameterValues(instance);
     ApplySettings(road.module, instance, effect);
     render = RenderModule(road.module, instance, c.TotalFrames(), c.hostFrames, c.ModuleFrames());
+    render.start = start;
     road.Count(render);
     Check(render.guardsKept, "the module writes only the frames it renders", channels);
     road.module.Delete(instance);
@@ -1030,7 +1058,7 @@ ModuleRender RenderEffect(Road& road, const Effect& effect, int channels, const 
 // Bit for bit as the VST 2 build, and the effect did work on the signal.
 void CheckDeterministic(const Effect& effect, int channels, const RenderCase& c, const ModuleRender& render)
 {
-    const Audio reference = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames());
+    const Audio reference = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames(), render);
     const Difference d = Compare(render.audio, reference, channels);
     std::printf("%-10s %d ch, %-26s %ld samples differ, largest %.3g\n", effect.name, channels, c.what, d.differing,
                 d.largest);
@@ -1048,14 +1076,14 @@ void CheckEqualiser(const Effect& effect, int channels, const RenderCase& c, con
 {
     double bound = 0;
     SetEqualiserNoisePhase(0);
-    const Audio fresh = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames(), &bound);
+    const Audio fresh = RenderReference(effect, channels, c.BlockSize(), c.TotalFrames(), render, &bound);
     const Difference d = Compare(render.audio, fresh, channels);
     const Difference settled = Compare(render.audio, fresh, channels, kGlidesOver);
     int matching = -1;
     for (int phase = 0; phase < kNoisePhases && matching < 0; ++phase)
     {
         SetEqualiserNoisePhase(phase);
-        if (Compare(render.audio, RenderReference(effect, channels, c.BlockSize(), c.TotalFrames()), channels)
+        if (Compare(render.audio, RenderReference(effect, channels, c.BlockSize(), c.TotalFrames(), render), channels)
                 .differing == 0)
             matching = phase;
     }
