@@ -9,6 +9,7 @@
 #include <wininet.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -110,6 +111,23 @@ int MouseX(LPARAM lparam)
 int MouseY(LPARAM lparam)
 {
     return static_cast<short>(HIWORD(lparam));
+}
+
+// The press of the mouse message being handled, to window.
+PressStamp StampOf(HWND window, LPARAM lparam)
+{
+    POINT point = {MouseX(lparam), MouseY(lparam)};
+    ClientToScreen(window, &point);
+    return {GetMessageTime(), point.x, point.y};
+}
+
+// Whether second is within the system's double-click time and distance of
+// first.
+bool WithinDoubleClick(const PressStamp& first, const PressStamp& second)
+{
+    const DWORD elapsed = static_cast<DWORD>(second.time) - static_cast<DWORD>(first.time);
+    return elapsed <= GetDoubleClickTime() && std::abs(second.x - first.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+           std::abs(second.y - first.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
 }
 
 // DrawText's horizontal alignment for a text style's align value.
@@ -562,12 +580,7 @@ bool IWin32Canvas::HandleMouseMessage(unsigned message, std::uintptr_t wparam, s
     {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        if (PressClosesTextEntry(message, lparam))
-            return true;
-        SetCapture(window);
-        if (mFocusOnClick)
-            SetFocus(window);
-        DispatchMouse([&] { MouseDownAt(x, y, keys); });
+        HandlePress(message, wparam, lparam);
         return true;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -576,6 +589,13 @@ bool IWin32Canvas::HandleMouseMessage(unsigned message, std::uintptr_t wparam, s
         ::ReleaseCapture();
         return true;
     case WM_LBUTTONDBLCLK:
+        // After a press that opened or closed the text box, the system's
+        // double-click is a press of its own.
+        if (mPressTookTextEntry)
+        {
+            HandlePress(WM_LBUTTONDOWN, wparam, lparam);
+            return true;
+        }
         DispatchMouse([&] {
             if (DoubleClickAt(x, y, keys))
                 SetCapture(window);
@@ -608,6 +628,25 @@ bool IWin32Canvas::HandleMouseMessage(unsigned message, std::uintptr_t wparam, s
     default:
         return false;
     }
+}
+
+void IWin32Canvas::HandlePress(unsigned message, std::uintptr_t wparam, std::intptr_t lparam)
+{
+    HWND window = Hwnd(mWindow);
+    const bool boxBefore = mTextEntry != nullptr;
+    if (!PressClosesTextEntry(message, lparam))
+    {
+        SetCapture(window);
+        if (mFocusOnClick)
+            SetFocus(window);
+        DispatchMouse([&] { MouseDownAt(MouseX(lparam), MouseY(lparam), MouseKeys(wparam)); });
+    }
+    if (message != WM_LBUTTONDOWN)
+        return;
+    const bool boxAfter = mTextEntry != nullptr;
+    mPressTookTextEntry = boxBefore != boxAfter;
+    if (boxAfter && !boxBefore)
+        mTextEntryPress = StampOf(window, lparam);
 }
 
 bool IWin32Canvas::PressClosesTextEntry(unsigned message, std::intptr_t lparam)
@@ -829,6 +868,12 @@ std::intptr_t IWin32Canvas::TextEntryMessage(void* window, unsigned message, std
     HWND box = Hwnd(window);
     switch (message)
     {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // The box stays as it opened, its text all selected.
+        if (PressEndsOpeningDoubleClick(box, lparam))
+            return 0;
+        break;
     case WM_KEYDOWN:
         if (wparam == VK_RETURN)
         {
@@ -862,6 +907,15 @@ std::intptr_t IWin32Canvas::TextEntryMessage(void* window, unsigned message, std
     return CallWindowProcA(saved, box, message, wparam, lparam);
 }
 
+bool IWin32Canvas::PressEndsOpeningDoubleClick(void* box, std::intptr_t lparam)
+{
+    if (!mTextEntryPress)
+        return false;
+    const PressStamp opening = *mTextEntryPress;
+    mTextEntryPress.reset();
+    return WithinDoubleClick(opening, StampOf(Hwnd(box), lparam));
+}
+
 void IWin32Canvas::CommitTextEntry()
 {
     if (!mTextEntry)
@@ -890,6 +944,7 @@ void IWin32Canvas::CloseTextEntry()
     mTextEntryFont = nullptr;
     mTextEntryControl = nullptr;
     mTextEntryParam = nullptr;
+    mTextEntryPress.reset();
 }
 
 void IWin32Canvas::RegisterTooltip(IControl* control, const char* text)

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "editor/ILiceCanvas.h"
 
@@ -45,6 +46,15 @@ constexpr int kMessageClassNameSize = 128;
 constexpr int kTextEntryLength = 31;
 // Size of the file dialogs' file name buffer, its terminator included.
 constexpr int kFileNameSize = 256;
+
+// A mouse press as the system stamped it: its message time and its point
+// on the screen.
+struct PressStamp
+{
+    long time = 0;
+    int x = 0;
+    int y = 0;
+};
 
 class IWin32Canvas : public ILiceCanvas
 {
@@ -157,6 +167,8 @@ private:
     // Message handlers of the editor window; false passes the message on.
     bool HandleEditorMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
     bool HandleMouseMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    // A left or right press on the editor window.
+    void HandlePress(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
     // True when a press closes the open text box instead of reaching the
     // canvas: a right press, or a left press outside the box.
     bool PressClosesTextEntry(unsigned message, std::intptr_t lparam);
@@ -187,6 +199,9 @@ private:
     void CommitTextEntry();
     void CloseTextEntry();
     std::intptr_t TextEntryMessage(void* window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    // True for the box's first press when it is the second half of a
+    // double-click whose first press opened the box.
+    bool PressEndsOpeningDoubleClick(void* box, std::intptr_t lparam);
     void CreateTooltip();
     // The file dialog; true with result holding the path when one was
     // chosen.
@@ -204,6 +219,11 @@ private:
     std::intptr_t mSavedEditProc = 0;                  // the text box's own procedure
     void* mTextEntryFont = nullptr;                    // the text box's font, owned
     bool mFocusOnClick = false;
+    // Whether the last left press on the editor window opened or closed the
+    // text box: such a press is no first half of a double-click.
+    bool mPressTookTextEntry = false;
+    // The left press that opened the text box, until the box's first press.
+    std::optional<PressStamp> mTextEntryPress;
     std::unique_ptr<std::uint32_t[]> mCustomColours; // sixteen, on first use
     unsigned long mProcessId = 0;
     void* mParentWindow = nullptr;

@@ -9,12 +9,15 @@
 
 #include <windows.h>
 
+#include <windowsx.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,13 @@ public:
     }
     void OnEditorRectDrawn(const IBounds& rect) override { drawn.push_back(rect); }
 
+    std::vector<std::string> Sent() const
+    {
+        std::vector<std::string> sent;
+        std::copy_if(events.begin(), events.end(), std::back_inserter(sent),
+                     [](const std::string& event) { return event.compare(0, 4, "set ") == 0; });
+        return sent;
+    }
     int Count(const std::string& prefix) const
     {
         return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const std::string& event) {
@@ -203,7 +213,7 @@ std::string MakeResources()
 }
 
 // A plug-in with its canvas: background, the knob on parameter 0, prompt
-// controls on parameters 1 and 2 and a text prompt on parameter 0.
+// controls on parameters 1 and 2 and two text prompts on parameter 0.
 struct Editor
 {
     Editor() : plug(new WindowPlugin(new FolderResources(MakeResources())))
@@ -220,6 +230,7 @@ struct Editor
         canvas->AddControl(textPrompt);
         actionControl = new ActionControl(plug.get(), {200, 140, 240, 160}, 0);
         canvas->AddControl(actionControl);
+        canvas->AddControl(new PromptControl(plug.get(), {260, 100, 300, 120}, 0));
         plug->AttachEditor(canvas);
     }
     // Opens the editor in parent and lets it paint.
@@ -535,6 +546,142 @@ TEST(IWin32CanvasTest, TextPromptTakesTheTypedTextAndClosesAsPressesSay)
         EXPECT_FALSE(IsWindow(box));
         EXPECT_EQ(editor.canvas->TextEntryWindow(), nullptr);
         EXPECT_EQ(editor.plug->events, std::vector<std::string>());
+    }
+}
+
+namespace
+{
+// Posts a mouse or key message as the system queues input, stamped with
+// the time of posting, and dispatches it.
+void Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    PostMessageA(window, message, wparam, lparam);
+    MSG queued;
+    while (PeekMessageA(&queued, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&queued);
+}
+
+// A press and its release as the system delivers them: the press a
+// double-click's second half when told so.
+void PressAt(HWND window, LPARAM point, bool secondOfDoubleClick = false)
+{
+    Deliver(window, secondOfDoubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, point);
+    Deliver(window, WM_LBUTTONUP, 0, point);
+}
+
+// A press at a point of the editor that the open text box covers: it goes
+// to the box, at the same place on the screen.
+void PressInBox(Editor& editor, LPARAM point)
+{
+    HWND box = static_cast<HWND>(editor.canvas->TextEntryWindow());
+    POINT inBox = {GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+    MapWindowPoints(editor.window, box, &inBox, 1);
+    PressAt(box, At(inBox.x, inBox.y));
+}
+
+const LPARAM kTextPrompt = At(210, 110);
+const LPARAM kOtherTextPrompt = At(270, 110);
+} // namespace
+
+// A press that opened or closed the text box begins no double-click: the
+// system's double-click that follows is a press of its own. The second
+// press of a double-click that opened the box, in the box, at the spot and
+// within the time of the first, leaves its text all selected; any other
+// press in the box places the caret.
+TEST(IWin32CanvasTest, DoubleClicksAroundTheTextBox)
+{
+    const std::vector<std::string> nothing;
+    const struct
+    {
+        const char* presses;
+        std::function<void(Editor&)> run;
+        LPARAM box;                    // a point the open box covers; 0: no box open
+        bool wholeSelected;            // the open box's text
+        std::vector<std::string> sent; // the values sent, in order
+    } cases[] = {
+        {"box open, another readout pressed twice",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             PressAt(e.window, kOtherTextPrompt);
+             PressAt(e.window, kOtherTextPrompt, /*secondOfDoubleClick=*/true);
+         },
+         kOtherTextPrompt, true, nothing},
+        {"box open, the knob pressed, then pressed again and dragged",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             PressAt(e.window, kKnobCentre);
+             Deliver(e.window, WM_LBUTTONDBLCLK, MK_LBUTTON, kKnobCentre);
+             Deliver(e.window, WM_MOUSEMOVE, MK_LBUTTON, At(kKnobX + 20, kKnobY));
+             Deliver(e.window, WM_LBUTTONUP, 0, At(kKnobX + 20, kKnobY));
+         },
+         0,
+         false,
+         {"set 0 0.75"}},
+        {"a readout pressed, Return, pressed again at once",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             Deliver(static_cast<HWND>(e.canvas->TextEntryWindow()), WM_KEYDOWN, VK_RETURN, 0);
+             PressAt(e.window, kTextPrompt, /*secondOfDoubleClick=*/true);
+         },
+         kTextPrompt, true, nothing},
+        {"a readout double-clicked, then a value typed",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             PressInBox(e, kTextPrompt);
+             HWND box = static_cast<HWND>(e.canvas->TextEntryWindow());
+             for (const char c : std::string("0.5"))
+                 Deliver(box, WM_CHAR, static_cast<WPARAM>(c), 0);
+             Deliver(box, WM_KEYDOWN, VK_RETURN, 0);
+         },
+         0,
+         false,
+         {"set 0 0.5"}},
+        {"a readout pressed, then in its box after the double-click time",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             Sleep(GetDoubleClickTime() + 50);
+             PressInBox(e, kTextPrompt);
+         },
+         kTextPrompt, false, nothing},
+        {"a readout pressed, then in its box away from the first press",
+         [](Editor& e) {
+             PressAt(e.window, kTextPrompt);
+             PressInBox(e, At(240, 110));
+         },
+         kTextPrompt, false, nothing},
+        {"the knob double-clicked with no box",
+         [](Editor& e) {
+             PressAt(e.window, kKnobCentre);
+             PressAt(e.window, kKnobCentre, /*secondOfDoubleClick=*/true);
+         },
+         0,
+         false,
+         {"set 0 0.25"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.presses);
+        HostWindow host;
+        Editor editor;
+        ASSERT_NE(editor.Open(host.hwnd), nullptr);
+        c.run(editor);
+        EXPECT_EQ(editor.plug->Sent(), c.sent);
+        HWND box = static_cast<HWND>(editor.canvas->TextEntryWindow());
+        EXPECT_EQ(box != nullptr, c.box != 0);
+        if (!box || !c.box)
+            continue;
+        RECT rect = {};
+        GetWindowRect(box, &rect);
+        MapWindowPoints(nullptr, editor.window, reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_TRUE(PtInRect(&rect, POINT{GET_X_LPARAM(c.box), GET_Y_LPARAM(c.box)}));
+        char text[64] = {};
+        GetWindowTextA(box, text, sizeof text);
+        EXPECT_STREQ(text, "0.2500");
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start == 0 && end == std::strlen(text), c.wholeSelected) << start << ".." << end;
+        EXPECT_EQ(GetFocus(), box);
     }
 }
 
