@@ -1086,9 +1086,10 @@ void MouseButtons(std::initializer_list<DWORD> changes)
     Pump(30);
 }
 
-// The X server's keyboard: xdotool, a program of the machine Wine runs on
-// (Wine starts it as it starts its own), sends keys through the X server
-// as a user's keyboard does. Whether it started; it runs on by itself.
+// The X server's keyboard and mouse: xdotool, a program of the machine
+// Wine runs on (Wine starts it as it starts its own), sends keys and
+// presses through the X server as a user's keyboard and mouse do. Whether
+// it started; it runs on by itself.
 constexpr char kXdoTool[] = "/usr/bin/xdotool";
 bool XdoTool(const std::string& arguments)
 {
@@ -1099,9 +1100,22 @@ bool XdoTool(const std::string& arguments)
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, /*bInheritHandles=*/FALSE, /*dwCreationFlags=*/0,
                         nullptr, nullptr, &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // For a program of its machine Wine hands back no process, and no
+    // thread handle worth closing.
+    if (process.hProcess)
+    {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
     return true;
+}
+
+// A point of the window's client area as xdotool's mousemove takes it.
+std::string ScreenPoint(HWND window, int x, int y)
+{
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    return std::to_string(point.x) + " " + std::to_string(point.y);
 }
 
 std::string WindowText(HWND window)
@@ -1469,4 +1483,140 @@ TEST(EditorWindowTest, TheTextBoxOpensHoldingTheValueShown)
         EXPECT_EQ(ShownWithUnit(plug, p), c.shown);
     }
     SetCursorPos(1020, 760);
+}
+
+namespace
+{
+// The open text box; null when none is open.
+HWND TextBox(HWND editor)
+{
+    return FindWindowExA(editor, nullptr, "EDIT", nullptr);
+}
+
+// Whether the open box stands over the readout, holding text, all of it
+// selected.
+::testing::AssertionResult BoxOverHolding(HWND editor, const LayoutControl& readout, const std::string& text)
+{
+    HWND box = TextBox(editor);
+    if (!box)
+        return ::testing::AssertionFailure() << "no box open";
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    MapWindowPoints(nullptr, editor, reinterpret_cast<POINT*>(&rect), 2);
+    DWORD start = 1;
+    DWORD end = 0;
+    SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (!PtInRect(&rect, POINT{readout.CentreX(), readout.CentreY()}) || WindowText(box) != text || start != 0 ||
+        end != text.size())
+        return ::testing::AssertionFailure()
+               << "the box holds \"" << WindowText(box) << "\", selected " << start << ".." << end;
+    return ::testing::AssertionSuccess();
+}
+
+// Escape closes the open box; whether it closed.
+bool CloseTextBox(HWND editor)
+{
+    HWND box = TextBox(editor);
+    return box && XdoTool("key Escape") && PumpUntil([&] { return !IsWindow(box); });
+}
+} // namespace
+
+// Quick presses around the text box, as the X server's mouse makes them:
+// a press that closed the box or opened one begins no double-click, so the
+// next press at that spot is a press of its own; the second press of a
+// double-click on a readout keeps its box's text selected; a double-click
+// on a knob with no box involved still gives its default.
+TEST(EditorWindowTest, QuickPressesAroundTheTextBox)
+{
+    ASSERT_NE(GetFileAttributesA(kXdoTool), INVALID_FILE_ATTRIBUTES) << "xdotool (tools/setup.sh installs it)";
+    const struct
+    {
+        const EffectCase& effect;
+        const char* open;    // the readout whose box is open first
+        const char* pressed; // the readout pressed twice
+        const char* typed;   // after a double-click on it
+        const char* shown;   // what it shows then
+    } cases[] = {{kEffects[0], "LoQ", "M1Gain", "-6", "-6.0 dB"},
+                 {kCompressor, "Ratio", "Thresh", "-20", "-20.0 dB"},
+                 {kGate, "Thresh", "Hold", "50", "50.0 ms"},
+                 {kReverb, "Size", "Bright", "0.5", "0.50"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.effect.name);
+        ReadoutUnderTest under(c.effect, c.pressed);
+        const LayoutControl open = FindReadout(under.e.layout, ParameterNamed(under.e.layout, c.open));
+        const LayoutControl& pressed = under.readout;
+        const LayoutControl& knob = under.e.knob;
+        ASSERT_TRUE(open.found && pressed.found && knob.found);
+        ASSERT_NE(under.editor, nullptr);
+        Instance& plug = under.plug;
+        HWND editor = under.editor;
+        const int p = under.p;
+        const float knobDefault = plug.Get(knob.param);
+        plug.Set(p, 0.7f);
+        const float position = plug.Get(p);
+        const std::string shown = ShownWithUnit(plug, p);
+        const std::string atReadout = "mousemove " + ScreenPoint(editor, pressed.CentreX(), pressed.CentreY());
+        const std::string atKnob = "mousemove " + ScreenPoint(editor, knob.CentreX(), knob.CentreY());
+        // Presses on the readout that reached it, each with its release.
+        auto readoutPresses = [&](int n) {
+            return PumpUntil([&] { return CountHeard(plug.effect, VstHostOpcode::EndEdit, p) == n; });
+        };
+
+        {
+            SCOPED_TRACE("box open, another readout pressed twice 0.3 s apart");
+            ASSERT_NE(OpenTextBox(editor, open), nullptr);
+            gHeard.clear();
+            ASSERT_TRUE(XdoTool(atReadout + " click 1 sleep 0.3 click 1"));
+            EXPECT_TRUE(readoutPresses(1));
+            EXPECT_TRUE(BoxOverHolding(editor, pressed, shown));
+            EXPECT_EQ(plug.Get(p), position);
+            EXPECT_EQ(CountHeard(plug.effect, VstHostOpcode::Automate, p), 0);
+            EXPECT_TRUE(CloseTextBox(editor));
+        }
+        {
+            SCOPED_TRACE("box open, a press on the knob, 0.25 s later a drag there");
+            plug.Set(knob.param, 0.3f);
+            ASSERT_NE(OpenTextBox(editor, open), nullptr);
+            gHeard.clear();
+            ASSERT_TRUE(XdoTool(
+                atKnob + " click 1 sleep 0.25 mousedown 1 sleep 0.05 mousemove " +
+                ScreenPoint(editor, knob.CentreX(), knob.CentreY() - knob.height / 4) + " sleep 0.05 mousemove " +
+                ScreenPoint(editor, knob.CentreX(), knob.CentreY() - knob.height / 2) + " sleep 0.05 mouseup 1"));
+            EXPECT_TRUE(PumpUntil([&] { return CountHeard(plug.effect, VstHostOpcode::EndEdit, knob.param) > 0; }));
+            EXPECT_NEAR(plug.Get(knob.param), 0.3 + 0.5 / knob.gearing, kStepTolerance);
+            EXPECT_TRUE(HeardOneEdit(plug.effect, knob.param));
+        }
+        {
+            SCOPED_TRACE("a readout clicked, Return, clicked again at once");
+            plug.Set(p, 0.7f); // the knob may be the readout's
+            Pump(GetDoubleClickTime() + 50);
+            gHeard.clear();
+            ASSERT_TRUE(XdoTool(atReadout + " click 1 sleep 0.15 key Return sleep 0.15 click 1"));
+            EXPECT_TRUE(readoutPresses(2));
+            EXPECT_TRUE(BoxOverHolding(editor, pressed, shown));
+            EXPECT_EQ(plug.Get(p), position);
+            EXPECT_TRUE(CloseTextBox(editor));
+        }
+        {
+            SCOPED_TRACE("a readout double-clicked, a value typed and Return");
+            Pump(GetDoubleClickTime() + 50);
+            ASSERT_TRUE(XdoTool(atReadout + " click --repeat 2 --delay 120 1 sleep 0.2 type --delay 40 -- " + c.typed));
+            EXPECT_TRUE(PumpUntil([&] { return WindowText(TextBox(editor)) == c.typed; }))
+                << WindowText(TextBox(editor));
+            HWND box = TextBox(editor);
+            ASSERT_TRUE(XdoTool("key Return"));
+            EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+            EXPECT_EQ(ShownWithUnit(plug, p), c.shown);
+        }
+        {
+            SCOPED_TRACE("a knob double-clicked with no box");
+            Pump(GetDoubleClickTime() + 50);
+            plug.Set(knob.param, 0.3f);
+            ASSERT_TRUE(XdoTool(atKnob + " click --repeat 2 --delay 120 1"));
+            EXPECT_TRUE(PumpUntil([&] { return plug.Get(knob.param) == knobDefault; }));
+            EXPECT_EQ(TextBox(editor), nullptr);
+        }
+        SetCursorPos(1020, 760);
+    }
 }
