@@ -151,6 +151,7 @@ public:
         Open();
         CheckShown("the first open");
         Drag();
+        QuickPresses();
         Close();
         Open();
         CheckShown("the reopen");
@@ -271,10 +272,11 @@ private:
     // the drag starts at its centre.
     std::int32_t FindKnob(int* x, int* y)
     {
-        int left = 0;
-        int top = 0;
-        const int param = FirstKnob(&left, &top);
+        const std::vector<LayoutControl> knobs = LayoutControls("IKnobMultiControl");
+        const int param = knobs.empty() ? -1 : knobs[0].param;
         Check(param >= 0, "the layout has a knob", param);
+        const int left = knobs.empty() ? 0 : knobs[0].x;
+        const int top = knobs.empty() ? 0 : knobs[0].y;
         const std::int32_t control = param + 2;
         if (param < 0 || ControlAt(left + 1, top + 1) != control)
         {
@@ -294,9 +296,19 @@ private:
         return control;
     }
 
-    // The first "IKnobMultiControl" of the effect's layout: its parameter
-    // (-1 when there is none) and place.
-    int FirstKnob(int* x, int* y)
+    // A control of the effect's layout: its place, its size when the
+    // layout gives one, and its parameter (-1 when it has none).
+    struct LayoutControl
+    {
+        int x;
+        int y;
+        int width;
+        int height;
+        int param;
+    };
+
+    // The controls of a class in the effect's layout, in its order.
+    std::vector<LayoutControl> LayoutControls(const char* className)
     {
         const std::string path = mInstall + "\\Resources\\" + mLayout;
         std::string text;
@@ -307,17 +319,22 @@ private:
                 text.append(buffer, n);
             std::fclose(file);
         }
-        const std::size_t knob = text.find("class=\"IKnobMultiControl\"");
-        if (knob == std::string::npos)
-            return -1;
-        const std::size_t tagEnd = text.find('>', knob);
-        const std::string tag = text.substr(knob, tagEnd - knob);
-        const std::size_t binding = text.find("<param_binding id=\"", tagEnd);
-        if (tagEnd == std::string::npos || binding == std::string::npos)
-            return -1;
-        *x = Attribute(tag, " x=\"");
-        *y = Attribute(tag, " y=\"");
-        return std::atoi(text.c_str() + binding + std::strlen("<param_binding id=\""));
+        std::vector<LayoutControl> controls;
+        const std::string element = std::string("class=\"") + className + "\"";
+        for (std::size_t at = text.find(element); at != std::string::npos; at = text.find(element, at + 1))
+        {
+            const std::size_t tagEnd = text.find('>', at);
+            const std::size_t binding = text.find("<param_binding id=\"", tagEnd);
+            if (tagEnd == std::string::npos)
+                break;
+            const std::string tag = text.substr(at, tagEnd - at);
+            const int param = binding == std::string::npos
+                                  ? -1
+                                  : std::atoi(text.c_str() + binding + std::strlen("<param_binding id=\""));
+            controls.push_back({Attribute(tag, " x=\""), Attribute(tag, " y=\""), Attribute(tag, " w=\""),
+                                Attribute(tag, " h=\""), param});
+        }
+        return controls;
     }
 
     static int Attribute(const std::string& tag, const char* name)
@@ -386,6 +403,64 @@ private:
         Check(touches.size() == 1, "no other control is touched", static_cast<long>(touches.size()));
         std::printf("   control %d dragged at (%d, %d): %d -> %d, touches %s\n", knob, x, y, before, after,
                     touched == touches.end() ? "none" : touched->second.c_str());
+    }
+
+    // The open text box's text when it stands over the point, all of it
+    // selected; "" otherwise.
+    static std::string SelectedBoxText(HWND editor, int x, int y)
+    {
+        HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+        RECT rect = {};
+        GetWindowRect(box, &rect);
+        MapWindowPoints(HWND_DESKTOP, editor, reinterpret_cast<POINT*>(&rect), 2);
+        char text[64] = {};
+        GetWindowTextA(box, text, sizeof text);
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageA(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        const bool whole = start == 0 && end == std::strlen(text);
+        return box && PtInRect(&rect, POINT{x, y}) && whole ? text : "";
+    }
+
+    // With one readout's text box open, a press on another readout only
+    // closes it, and a second press there at once, which the system makes
+    // a double-click, opens that readout's box on its value; the press in
+    // the box that follows at once keeps its text selected.
+    void QuickPresses()
+    {
+        const std::vector<LayoutControl> readouts = LayoutControls("ICaptionControl");
+        HWND editor = Editor();
+        Check(readouts.size() >= 2 && editor, "the layout has two readouts", static_cast<long>(readouts.size()));
+        if (readouts.size() < 2 || !editor)
+            return;
+        const int openX = readouts[0].x + readouts[0].width / 2;
+        const int openY = readouts[0].y + readouts[0].height / 2;
+        const int x = readouts[1].x + readouts[1].width / 2;
+        const int y = readouts[1].y + readouts[1].height / 2;
+        const std::int32_t control = readouts[1].param + 2;
+        ServeMessages();
+        const std::int32_t before = Value(control);
+        Post(editor, WM_LBUTTONDOWN, MK_LBUTTON, openX, openY);
+        Post(editor, WM_LBUTTONUP, 0, openX, openY);
+        Post(editor, WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        Post(editor, WM_LBUTTONUP, 0, x, y);
+        Post(editor, WM_LBUTTONDBLCLK, MK_LBUTTON, x, y);
+        Post(editor, WM_LBUTTONUP, 0, x, y);
+        Idle(2);
+        ServeMessages();
+        const std::string shown = SelectedBoxText(editor, x, y);
+        Check(!shown.empty(), "the second press opens the readout's box, its text selected");
+        Check(Value(control) == before, "the readout keeps its value", before, Value(control));
+        HWND box = FindWindowExA(editor, nullptr, "EDIT", nullptr);
+        POINT inBox = {x, y};
+        MapWindowPoints(editor, box, &inBox, 1);
+        Post(box, WM_LBUTTONDOWN, MK_LBUTTON, inBox.x, inBox.y);
+        Post(box, WM_LBUTTONUP, 0, inBox.x, inBox.y);
+        Check(!shown.empty() && SelectedBoxText(editor, x, y) == shown, "a press in the box at once keeps it selected");
+        PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0);
+        PumpFor(30);
+        Check(!IsWindow(box), "Escape closes the box");
+        std::printf("   readout at (%d, %d) opened by two quick presses: \"%s\"\n", x, y, shown.c_str());
     }
 
     const StandIn::Routines& mRoutines;
