@@ -7,54 +7,18 @@
 // stand-in registry file.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "core/IPlugBase.h"
 #include "editor/IEditorCanvas.h"
-#include "effects/Factories.h"
-#include "platform/VstInterface.h"
+#include "effects/bench/BenchInstall.h"
 
 namespace
 {
 
-std::intptr_t ZENTRICE_HOST_CALL SilentHost(AEffect*, std::int32_t, std::int32_t, std::intptr_t, void*, float)
-{
-    return 0;
-}
-
-// An install folder whose Resources are the source tree's, named by a
-// stand-in registry file for the process's lifetime.
-void InstallFromSources()
-{
-    static const bool installed = [] {
-        namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / "zentrice-editor-bench";
-        fs::create_directories(folder);
-        const fs::path resources = folder / "Resources";
-        if (!fs::exists(resources))
-            fs::create_directory_symlink(fs::path(ZENTRICE_SOURCE_DIR) / "resources", resources);
-        const fs::path registry = folder / "registry.txt";
-        if (FILE* file = std::fopen(registry.c_str(), "w"))
-        {
-            std::fprintf(file, "HKLM\\Software\\Morvantic\\MVZentriceSuite.dll\\\\InstallDir=%s\n", folder.c_str());
-            std::fclose(file);
-        }
-        setenv("ZENTRICE_REGISTRY", registry.c_str(), 1);
-        return true;
-    }();
-    (void)installed;
-}
-
-IPlugFactory* FactoryAt(int effect)
-{
-    IPlugFactory* (*const factories[])() = {Zentrice::EqualiserFactory, Zentrice::CompressorFactory,
-                                            Zentrice::GateFactory, Zentrice::ReverbFactory};
-    return factories[effect]();
-}
+using EffectBench::FactoryAt;
+using EffectBench::InstallFromSources;
+using EffectBench::SilentHost;
 
 std::unique_ptr<IPlugBase> MakeInstance(benchmark::State& state)
 {
