@@ -31,12 +31,14 @@ float LevelFollower::Process(const float* a, const float* b, int frames)
 float LevelFollower::Decay(int frames)
 {
     // (state - 0) * release + 0 is state * release: the state is never
-    // negative, so the sum with +0 keeps every bit.
+    // negative, so the sum with +0 keeps every bit. The loop ends on the
+    // floor (and at once on 0); the comparison is off the chain of
+    // products, which runs as before.
     float state = mState;
-    for (int i = 0; i < frames; ++i)
+    for (int i = 0; i < frames && state >= kFloor; ++i)
         state *= mRelease;
-    mState = state;
-    return state;
+    mState = Floored(state);
+    return mState;
 }
 
 void LevelFollower::SetSampleRate(double rate)

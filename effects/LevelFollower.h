@@ -8,6 +8,19 @@
 // it has just produced: the same float operations in the same order, so the
 // state is bit-identical to Process over the engine's output, while the
 // follower's serial chain overlaps the engine's work.
+//
+// In silence the release alone would carry the state into the denormal
+// range, about 17 s after a signal at -12 dBFS, and keep it there (a
+// denormal times a coefficient this close to 1 rounds back to itself), each
+// step then costing many times a normal one. So every run over a slice
+// (Process, Decay, Finish after an engine's loop) ends by flushing a state
+// below kFloor, far below anything a meter shows, to 0. Once a slice is
+// enough: a slice is at most kMaxBlockSize (8192) frames, whose release
+// takes a state down by a factor of exp(-8192 / (0.2 * rate)), 0.40 at
+// 44.1 kHz, while from kFloor to the smallest normal float (1.2e-38) is a
+// factor of 1.2e-8; a slice that starts at or above kFloor ends on a
+// normal number at every rate from 2.25 kHz up. Decay also stops on the
+// floor within its slice, so there it holds at every rate from 1 Hz up.
 #pragma once
 
 #include <cmath>
@@ -20,6 +33,9 @@ namespace Zentrice
 class LevelFollower
 {
 public:
+    // States below this (-600 dB) are flushed to 0.
+    static constexpr float kFloor = 1e-30f;
+
     // 10 ms attack and 200 ms release at 44.1 kHz, as per-frame coefficients.
     LevelFollower();
 
@@ -27,7 +43,8 @@ public:
     // sample counts as silence; an infinite one restarts the level at 0 from
     // the frame after it. Null channels or frames <= 0 leave the state.
     float Process(const float* a, const float* b, int frames);
-    // frames steps on a peak of 0: the level falls with the release.
+    // frames steps on a peak of 0: the level falls with the release, and
+    // is 0 from the step that takes it below kFloor.
     float Decay(int frames);
     // Per-frame coefficients for 10 ms and 200 ms at rate; a rate that is
     // not a positive finite number keeps the coefficients.
@@ -40,7 +57,8 @@ public:
     // For engines that follow their own output (see FollowerRun below):
     // takes the state over after a run on a block of two channels, a and b,
     // which the run stepped over. A state an infinite sample has left NaN
-    // is recomputed from 0 after the last such sample.
+    // is recomputed from 0 after the last such sample; one below kFloor is
+    // 0.
     float Finish(float state, const float* a, const float* b, int frames)
     {
         // From a finite state only an infinite peak yields a non-finite one,
@@ -53,9 +71,12 @@ public:
             // last < 0 cannot happen from a finite state; 0 then all the same.
             state = last >= 0 ? Run(0.0f, mAttack, mRelease, a + last + 1, b + last + 1, frames - last - 1) : 0.0f;
         }
-        mState = state;
-        return state;
+        mState = Floored(state);
+        return mState;
     }
+
+    // The state, or 0 below kFloor (a NaN stays).
+    static float Floored(float state) { return state < kFloor ? 0.0f : state; }
 
     // The follower over frames of a and b from state with the coefficients.
     static float Run(float state, float attack, float release, const float* a, const float* b, int frames)

@@ -1,6 +1,7 @@
 // The effect class pattern: the level follower, the block path (engine on
 // float copies, bypass when off, slicing), and the gain-reduction hand-over.
 #include "effects/EffectPlugin.h"
+#include "effects/tests/DenormalWatch.h"
 #include "effects/tests/FloatBits.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,97 @@ TEST(LevelFollowerTest, NonFiniteSamplesLeaveALevel)
         const float d[2] = {0.0f, -inf};
         EXPECT_EQ(follower.Process(c, d, 2), 0.0f);
         EXPECT_EQ(Bits(follower.Process(quietPeak, quietPeak, 4)), Bits(reference.State()));
+    }
+}
+
+// The ways the follower runs over silence: Process over two silent
+// channels, Decay (the switched-off path) and an engine's own loop
+// (FollowerRun stepped per frame, then Finish).
+enum class SilentRun
+{
+    kProcess,
+    kDecay,
+    kEngineLoop,
+};
+
+float RunOnSilence(SilentRun how, LevelFollower& follower, const std::vector<float>& silence)
+{
+    const int frames = static_cast<int>(silence.size());
+    switch (how)
+    {
+    case SilentRun::kProcess:
+        return follower.Process(silence.data(), silence.data(), frames);
+    case SilentRun::kDecay:
+        return follower.Decay(frames);
+    case SilentRun::kEngineLoop:
+        break;
+    }
+    Zentrice::FollowerRun run(follower);
+    for (int i = 0; i < frames; ++i)
+        run.Frame(_mm_setzero_ps(), _mm_setzero_ps());
+    return follower.Finish(run.State(), silence.data(), silence.data(), frames);
+}
+
+// From a loud state, millions of steps on silence (more than the release
+// needs to take 0.9 below the smallest normal float at each rate) leave 0,
+// and no step meets a denormal number: the processor's flags stay clear.
+// After every block the state is 0 or a normal number, and the release's
+// exact product while that is at least 1e-30 (-600 dB, far below any
+// meter). Blocks from a frame to the largest slice, 8192 frames; rates
+// from 8 kHz up.
+TEST(LevelFollowerTest, SilenceNeverTakesTheStateIntoDenormals)
+{
+    const struct
+    {
+        const char* name;
+        SilentRun how;
+        double rate;
+        int block;
+    } cases[] = {
+        {"process, 44.1 kHz, 1 frame", SilentRun::kProcess, 44100.0, 1},
+        {"process, 48 kHz, 8192 frames", SilentRun::kProcess, 48000.0, 8192},
+        {"process, 8 kHz, 8192 frames", SilentRun::kProcess, 8000.0, 8192},
+        {"process, 192 kHz, 512 frames", SilentRun::kProcess, 192000.0, 512},
+        {"decay, 44.1 kHz, 8192 frames", SilentRun::kDecay, 44100.0, 8192},
+        {"decay, 48 kHz, 1 frame", SilentRun::kDecay, 48000.0, 1},
+        {"decay, 8 kHz, 8192 frames", SilentRun::kDecay, 8000.0, 8192},
+        {"decay, 192 kHz, 512 frames", SilentRun::kDecay, 192000.0, 512},
+        {"engine loop, 48 kHz, 64 frames", SilentRun::kEngineLoop, 48000.0, 64},
+        {"engine loop, 8 kHz, 8192 frames", SilentRun::kEngineLoop, 8000.0, 8192},
+        {"engine loop, 192 kHz, 8192 frames", SilentRun::kEngineLoop, 192000.0, 8192},
+    };
+    // 0.9 falls below 2^-126 after 0.2 * rate * ln(0.9 * 2^126) frames:
+    // 3.33 million at 192 kHz.
+    const long steps = 4000000;
+    const float shown = 1e-30f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LevelFollower follower;
+        follower.SetSampleRate(c.rate);
+        const std::vector<float> loud(1000, 0.9f);
+        follower.Process(loud.data(), loud.data(), 1000);
+        const std::vector<float> silence(static_cast<std::size_t>(c.block), 0.0f);
+        float product = follower.State();
+        // The first frame after which the state was a denormal, or not the
+        // product; -1 for none.
+        long denormalAfter = -1;
+        long differentAfter = -1;
+        EffectTesting::DenormalWatch watch;
+        for (long done = 0; done < steps; done += c.block)
+        {
+            const float state = RunOnSilence(c.how, follower, silence);
+            for (int i = 0; i < c.block && product >= shown; ++i)
+                product *= follower.Release();
+            if (denormalAfter < 0 && state != 0.0f && state < std::numeric_limits<float>::min())
+                denormalAfter = done + c.block;
+            if (differentAfter < 0 && product >= shown && Bits(state) != Bits(product))
+                differentAfter = done + c.block;
+        }
+        EXPECT_EQ(watch.Raised(), "");
+        EXPECT_EQ(denormalAfter, -1);
+        EXPECT_EQ(differentAfter, -1);
+        EXPECT_EQ(follower.State(), 0.0f);
     }
 }
 
