@@ -39,7 +39,9 @@
 #include "editor/controls/IKnobControls.h"
 #include "editor/controls/ITextControls.h"
 #include "editor/controls/SuiteControls.h"
+#include "core/Channels.h"
 #include "effects/Factories.h"
+#include "effects/tests/DenormalWatch.h"
 #include "effects/tests/TestSignals.h"
 #include "platform/VstInterface.h"
 #include "platform/tests/TestEnvironment.h"
@@ -1110,6 +1112,48 @@ void ExpectFiniteOneBlockAfterAbsurdInput(const std::vector<std::pair<int, doubl
             ASSERT_TRUE(std::isfinite(outLeft[i])) << c.name << ": left, frame " << i << " after the absurd input";
             ASSERT_TRUE(std::isfinite(outRight[i])) << c.name << ": right, frame " << i << " after the absurd input";
         }
+    }
+}
+
+// Digital silence after a signal runs on normal numbers only, switched on
+// and switched off as the silence starts: 2 s of noise peaking at -12 dBFS,
+// then 60 s of silence (long after the level meter's release would have
+// taken its follower below the smallest normal float) in the largest
+// blocks the plug-ins prepare; the processor's denormal-operand and
+// underflow flags, cleared for the last 2 s, stay clear there. settings:
+// (index, plain value) pairs.
+template <class Desc>
+void ExpectNoDenormalsInSilence(const std::vector<std::pair<int, double>>& settings)
+{
+    const int rate = static_cast<int>(Desc::kRate);
+    const int block = kMaxBlockSize;
+    const int silentBlocks = 60 * rate / block;
+    const int watchedBlocks = 2 * rate / block;
+    const std::vector<float> left = Noise(0.25, 2 * static_cast<std::size_t>(rate), 3u);
+    const std::vector<float> right = Noise(0.25, 2 * static_cast<std::size_t>(rate), 5u);
+    std::vector<float> silence(block), outLeft(block), outRight(block);
+    for (bool switchedOff : {false, true})
+    {
+        SCOPED_TRACE(switchedOff ? "switched off as the silence starts" : "switched on");
+        HostedPlugin<Desc> plug(Desc::kRate, block);
+        ASSERT_TRUE(plug.Created());
+        for (const auto& setting : settings)
+            plug.SetValue(setting.first, setting.second);
+        DenormalWatch watch;
+        std::vector<float> signalLeft, signalRight;
+        plug.Process(left, right, signalLeft, signalRight, block);
+        ASSERT_GT(plug.Plug().PublishedLevel().load(), 0.01f);
+        if (switchedOff)
+            plug.Set(0, 0.0f);
+        float* in[2] = {silence.data(), silence.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        for (int b = 0; b < silentBlocks; ++b)
+        {
+            if (b == silentBlocks - watchedBlocks)
+                watch.Clear();
+            plug.Effect()->processReplacing(plug.Effect(), in, out, block);
+        }
+        EXPECT_EQ(watch.Raised(), "") << "raised in the last 2 s of silence";
     }
 }
 

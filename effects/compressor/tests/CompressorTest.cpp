@@ -335,6 +335,13 @@ TEST_F(CompressorTest, FiniteOneBlockAfterAbsurdInput)
         {{2, 24.0}, {3, -60.0}, {4, 0.98}, {5, 0.1}});
 }
 
+// Silence after a signal, and switched off as it starts, runs on normal
+// numbers only, compressing the signal, the level meter on the input.
+TEST_F(CompressorTest, SilenceAfterASignalRunsOnNormalNumbers)
+{
+    EffectTesting::ExpectNoDenormalsInSilence<CompressorTesting::Effect>({{3, -30.0}, {4, 0.9}});
+}
+
 // The editor comes from the shipped layout, its meters on the published
 // values.
 TEST(CompressorInstallTest, EditorFromTheShippedLayout)

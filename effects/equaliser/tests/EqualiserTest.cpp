@@ -164,6 +164,16 @@ TEST_F(EqualiserTest, FiniteOneBlockAfterAbsurdInput)
         {{1, 18.0}, {2, 18.0}, {4, 18.0}, {5, 20.0}, {7, 18.0}, {10, 18.0}, {14, 18.0}});
 }
 
+// Silence after a signal, and switched off as it starts, runs on normal
+// numbers only, with every band boosting or cutting.
+TEST_F(EqualiserTest, SilenceAfterASignalRunsOnNormalNumbers)
+{
+    EffectTesting::ExpectNoDenormalsInSilence<EqualiserTesting::Effect>({{Equaliser::kLowGain, 7.0},
+                                                                         {Equaliser::kPeak1Gain, -5.0},
+                                                                         {Equaliser::kPeak2Gain, 6.0},
+                                                                         {Equaliser::kHighGain, 3.0}});
+}
+
 // Every parameter at the ends of its range, one at a time and all together,
 // set once the start-up glide is over: the output stays finite and within
 // what the gains allow.

@@ -458,6 +458,13 @@ TEST_F(GateTest, FiniteOneBlockAfterAbsurdInput)
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<GateTesting::Effect>({{1, -80.0}, {5, 0.0}});
 }
 
+// Silence after a signal, and switched off as it starts, runs on normal
+// numbers only, the gate opened by the signal and closing in the silence.
+TEST_F(GateTest, SilenceAfterASignalRunsOnNormalNumbers)
+{
+    EffectTesting::ExpectNoDenormalsInSilence<GateTesting::Effect>({{1, -30.0}});
+}
+
 // The editor comes from the shipped layout, its meters on the published
 // values.
 TEST(GateInstallTest, EditorFromTheShippedLayout)

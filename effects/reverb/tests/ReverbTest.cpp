@@ -271,6 +271,13 @@ TEST_F(ReverbTest, FiniteOneBlockAfterAbsurdInput)
     EffectTesting::ExpectFiniteOneBlockAfterAbsurdInput<ReverbTesting::Effect>({{1, 1.0}, {2, 1.0}, {3, 1.0}});
 }
 
+// Silence after a signal, and switched off as it starts, runs on normal
+// numbers only, the tail dying away in the silence.
+TEST_F(ReverbTest, SilenceAfterASignalRunsOnNormalNumbers)
+{
+    EffectTesting::ExpectNoDenormalsInSilence<ReverbTesting::Effect>({{1, 0.6}, {2, 0.8}, {4, 0.3}});
+}
+
 // The editor comes from the shipped layout, its meters on the published
 // values.
 TEST(ReverbInstallTest, EditorFromTheShippedLayout)
