@@ -1,7 +1,7 @@
 // Peak follower of a stereo signal's level, read by the editor's level meter:
-// per frame, peak = the louder of the two channels' magnitudes; above the
-// state the state rises, (state - peak) * attack + peak, otherwise it falls,
-// (state - peak) * release + peak.
+// per frame, peak = the louder of the two channels' magnitudes (at least
+// kQuietestPeak, below); above the state the state rises, (state - peak) *
+// attack + peak, otherwise it falls, (state - peak) * release + peak.
 //
 // The per-frame step is also offered in SSE form (lane 0 of a vector), so an
 // engine can run the follower inside its own per-frame loop over the samples
@@ -12,15 +12,23 @@
 // In silence the release alone would carry the state into the denormal
 // range, about 17 s after a signal at -12 dBFS, and keep it there (a
 // denormal times a coefficient this close to 1 rounds back to itself), each
-// step then costing many times a normal one. So every run over a slice
-// (Process, Decay, Finish after an engine's loop) ends by flushing a state
-// below kFloor, far below anything a meter shows, to 0. Once a slice is
-// enough: a slice is at most kMaxBlockSize (8192) frames, whose release
-// takes a state down by a factor of exp(-8192 / (0.2 * rate)), 0.40 at
-// 44.1 kHz, while from kFloor to the smallest normal float (1.2e-38) is a
-// factor of 1.2e-8; a slice that starts at or above kFloor ends on a
-// normal number at every rate from 2.25 kHz up. Decay also stops on the
-// floor within its slice, so there it holds at every rate from 1 Hz up.
+// step then costing many times a normal one; a signal fading into tiny
+// numbers would have the steps work on denormal differences. So every peak
+// counts as at least kQuietestPeak (2^-101, -608 dB), and in silence the
+// state falls towards it rather than 0. Every step then works on normal
+// numbers or 0, whatever the slice's length: the state's difference from
+// the peak is 0 or at least 2^-125 (a multiple of the state's last place
+// above 2^-102, more than 2^-102 below), which stays normal times a
+// coefficient of 0.5 or more (any rate from 150 Hz up), and a state rising
+// from 0 takes at least kQuietestPeak * (1 - attack) (2e-34 at 192 kHz).
+// Every run over a slice (Process, Decay, Finish after an engine's loop)
+// ends by flushing a state below kFloor (-600 dB, far below anything a
+// meter shows) to 0, so the level in silence is 0. The larger of the peak
+// and kQuietestPeak costs what the larger of the peak and 0 did, and the
+// flush is once a slice: the chain inside the engines' loops is as before,
+// and a level a meter can show keeps its bits. Decay, on a peak of 0,
+// stops on kFloor within its slice, so its state stays above kFloor *
+// release until the flush.
 #pragma once
 
 #include <cmath>
@@ -33,7 +41,9 @@ namespace Zentrice
 class LevelFollower
 {
 public:
-    // States below this (-600 dB) are flushed to 0.
+    // Every peak counts as at least this (see above).
+    static constexpr float kQuietestPeak = 0x1p-101f;
+    // States below this (-600 dB) are flushed to 0 at the end of a run.
     static constexpr float kFloor = 1e-30f;
 
     // 10 ms attack and 200 ms release at 44.1 kHz, as per-frame coefficients.
@@ -89,13 +99,13 @@ public:
         return _mm_cvtss_f32(s);
     }
 
-    // Lane 0: the louder magnitude of the lane-0 samples of left and right;
-    // a NaN sample counts as 0.
+    // Lane 0: the louder magnitude of the lane-0 samples of left and right,
+    // at least kQuietestPeak; a NaN sample counts as silence.
     static __m128 PeakOf(__m128 left, __m128 right)
     {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         // max_ss keeps its second operand when the first is NaN.
-        const __m128 l = _mm_max_ss(_mm_and_ps(left, magnitude), _mm_setzero_ps());
+        const __m128 l = _mm_max_ss(_mm_and_ps(left, magnitude), _mm_set_ss(kQuietestPeak));
         return _mm_max_ss(_mm_and_ps(right, magnitude), l);
     }
     // Lane 0: one step of the follower towards peak.

@@ -114,7 +114,7 @@ bool FollowerStepCovers(const LevelFollower& follower)
 // times as long (1.5 times at 32).
 GATE_STEP void FollowGroup(FollowerRun& follow, __m128 l, __m128 r, int count)
 {
-    const __m128 peak = _mm_max_ps(r, _mm_max_ps(l, _mm_setzero_ps()));
+    const __m128 peak = _mm_max_ps(r, _mm_max_ps(l, _mm_set1_ps(LevelFollower::kQuietestPeak)));
     const __m128 p1 = _mm_shuffle_ps(peak, peak, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128 p2 = _mm_movehl_ps(peak, peak);
     const __m128 p3 = _mm_shuffle_ps(peak, peak, _MM_SHUFFLE(3, 3, 3, 3));

@@ -153,7 +153,7 @@ float RunOnSilence(SilentRun how, LevelFollower& follower, const std::vector<flo
 // needs to take 0.9 below the smallest normal float at each rate) leave 0,
 // and no step meets a denormal number: the processor's flags stay clear.
 // After every block the state is 0 or a normal number, and the release's
-// exact product while that is at least 1e-30 (-600 dB, far below any
+// exact product while that is at least 1e-20 (-400 dB, far below any
 // meter). Blocks from a frame to the largest slice, 8192 frames; rates
 // from 8 kHz up.
 TEST(LevelFollowerTest, SilenceNeverTakesTheStateIntoDenormals)
@@ -180,7 +180,7 @@ TEST(LevelFollowerTest, SilenceNeverTakesTheStateIntoDenormals)
     // 0.9 falls below 2^-126 after 0.2 * rate * ln(0.9 * 2^126) frames:
     // 3.33 million at 192 kHz.
     const long steps = 4000000;
-    const float shown = 1e-30f;
+    const float shown = 1e-20f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -209,6 +209,46 @@ TEST(LevelFollowerTest, SilenceNeverTakesTheStateIntoDenormals)
         EXPECT_EQ(denormalAfter, -1);
         EXPECT_EQ(differentAfter, -1);
         EXPECT_EQ(follower.State(), 0.0f);
+    }
+}
+
+// A signal that fades into tiny numbers (a reverberation's tail at a wet
+// gain far below hearing) has the follower step on normal numbers only.
+// From silence, 200 blocks of 512 frames of a square wave fading from
+// 1e-29 to 1e-37, which the state follows down, by Process and by an
+// engine's loop: the processor's flags stay clear.
+TEST(LevelFollowerTest, TinySignalsStepOnNormalNumbers)
+{
+    const int block = 512;
+    const int frames = 200 * block;
+    std::vector<float> left(frames), right(frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double level = 1e-29 * std::pow(1e-8, static_cast<double>(i) / frames);
+        left[static_cast<std::size_t>(i)] = static_cast<float>(i % 2 ? level : -level);
+        right[static_cast<std::size_t>(i)] = 0.5f * left[static_cast<std::size_t>(i)];
+    }
+    for (bool engineLoop : {false, true})
+    {
+        SCOPED_TRACE(engineLoop ? "engine loop" : "process");
+        LevelFollower follower;
+        follower.SetSampleRate(48000.0);
+        EffectTesting::DenormalWatch watch;
+        for (int done = 0; done < frames; done += block)
+        {
+            const float* a = left.data() + done;
+            const float* b = right.data() + done;
+            if (!engineLoop)
+            {
+                follower.Process(a, b, block);
+                continue;
+            }
+            Zentrice::FollowerRun run(follower);
+            for (int i = 0; i < block; ++i)
+                run.Frame(_mm_load_ss(a + i), _mm_load_ss(b + i));
+            follower.Finish(run.State(), a, b, block);
+        }
+        EXPECT_EQ(watch.Raised(), "");
     }
 }
 
