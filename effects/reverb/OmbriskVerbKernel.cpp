@@ -163,7 +163,7 @@ void OmbriskVerbKernel::SetParam(std::int16_t id, float value)
         SetDamping(value);
         break;
     case kWetId:
-        mWet[0] = mWet[1] = value * 2.0f;
+        mWet[0] = mWet[1] = ReverbSteps::WetGain(value * 2.0f);
         break;
     case kDryId:
         mDry[0] = mDry[1] = value;

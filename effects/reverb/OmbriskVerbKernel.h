@@ -75,7 +75,7 @@ public:
     {
         kRoomId = 0,   // comb feedback := value * 0.28 + 0.7
         kDampingId,    // comb damp := 0.4 * value
-        kWetId,        // wet gain := value * 2
+        kWetId,        // wet gain := value * 2, 0 below 2^-42
         kDryId,        // dry gain := value
         kFilterPoleId, // pole of both input filters
         kFilterModeId, // 0 low-pass, 1 high-pass (truncated to an integer)

@@ -22,9 +22,24 @@ constexpr float kGuard = 1e-18f;
 // output is finite again from the next block on.
 constexpr float kLoudestInput = 18446744073709551616.0f; // 2^64
 
+// Smallest wet gain the mix keeps. In silence the reverberation is 0 or at
+// least 2^-84 in magnitude: guarding leaves multiples of 2^-84 below kGuard
+// (the last place of kGuard is 2^-83), every delay-line read is guarded, and
+// the reverberation is made of their sums and differences. From 2^-42
+// (-253 dB) up the wet product is then a normal number; a smaller gain,
+// far below hearing, would scale a dying tail into the denormal range, and
+// is 0.
+constexpr float kSmallestWet = 0x1p-42f;
+
 inline float Guard(float v)
 {
     return (v + kGuard) - kGuard;
+}
+
+// A wet gain as the mix takes it: 0 below kSmallestWet (a NaN stays).
+inline float WetGain(float gain)
+{
+    return std::fabs(gain) < kSmallestWet ? 0.0f : gain;
 }
 
 // max as the indicators take it: a NaN never becomes the peak.

@@ -272,10 +272,12 @@ TEST_F(ReverbTest, FiniteOneBlockAfterAbsurdInput)
 }
 
 // Silence after a signal, and switched off as it starts, runs on normal
-// numbers only, the tail dying away in the silence.
+// numbers only, the tail dying away in the silence: also at a mix far
+// below hearing (a wet gain of 2e-16) in the largest room.
 TEST_F(ReverbTest, SilenceAfterASignalRunsOnNormalNumbers)
 {
     EffectTesting::ExpectNoDenormalsInSilence<ReverbTesting::Effect>({{1, 0.6}, {2, 0.8}, {4, 0.3}});
+    EffectTesting::ExpectNoDenormalsInSilence<ReverbTesting::Effect>({{1, 1e-8}, {2, 1.0}});
 }
 
 // The editor comes from the shipped layout, its meters on the published
