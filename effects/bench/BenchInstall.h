@@ -33,6 +33,10 @@ inline void InstallFromSources()
         const fs::path folder = fs::temp_directory_path() / "zentrice-effect-bench";
         fs::create_directories(folder);
         const fs::path resources = folder / "Resources";
+        // A link left by another checkout points at this tree's resources
+        // again.
+        if (fs::is_symlink(fs::symlink_status(resources)))
+            fs::remove(resources);
         if (!fs::exists(resources))
             fs::create_directory_symlink(fs::path(ZENTRICE_SOURCE_DIR) / "resources", resources);
         const fs::path registry = folder / "registry.txt";

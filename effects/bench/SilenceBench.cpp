@@ -10,9 +10,6 @@
 // silence's and the late switched-off cost as ratios.
 #include <benchmark/benchmark.h>
 
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -21,6 +18,8 @@
 
 #include "core/IPlugBase.h"
 #include "effects/bench/BenchInstall.h"
+#include "effects/tests/DenormalWatch.h"
+#include "effects/tests/TestSignals.h"
 #include "vst/IPlugVST.h"
 
 namespace
@@ -61,19 +60,9 @@ constexpr int BlocksIn(int seconds)
 // long; the timed signal plays it over and over.
 struct Signal
 {
-    Signal() : left(kSignalSeconds * static_cast<int>(kRate)), right(left.size())
-    {
-        std::uint32_t state = 1;
-        for (std::size_t i = 0; i < left.size(); ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            left[i] = 0.25f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-            state = state * 1664525u + 1013904223u;
-            right[i] = 0.25f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
-        }
-    }
-    std::vector<float> left;
-    std::vector<float> right;
+    static constexpr std::size_t kFrames = kSignalSeconds * static_cast<std::size_t>(kRate);
+    std::vector<float> left = EffectTesting::Noise(0.25, kFrames, 1u);
+    std::vector<float> right = EffectTesting::Noise(0.25, kFrames, 2u);
 };
 
 // An instance opened as a host opens it, fed block by block; closing it
@@ -137,16 +126,14 @@ private:
 
 void Run(benchmark::State& state, int effect, const Phase& phase)
 {
-    const unsigned int modes = _mm_getcsr();
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
+    // Flush-to-zero and denormals-are-zero off while the run lasts.
+    const EffectTesting::DenormalWatch modes;
     static const Signal signal;
     InstallFromSources();
     Instance instance(effect);
     if (!instance.Opened())
     {
         state.SkipWithError("no instance");
-        _mm_setcsr(modes);
         return;
     }
     const int signalBlocks = BlocksIn(kSignalSeconds);
@@ -162,7 +149,6 @@ void Run(benchmark::State& state, int effect, const Phase& phase)
         instance.Play(timed, block++);
     state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    _mm_setcsr(modes);
 }
 
 // The console's report, then the medians as one table.
