@@ -30,14 +30,6 @@ const Prefix& PrefixAt(int entry)
     return kPrefixes[entry - 1];
 }
 
-// t of a control value, rounded to a double before use.
-double Position(std::int32_t value)
-{
-    const volatile double t =
-        (static_cast<double>(value) - (-kControlValueOffset)) / (2147483647.0 - (-kControlValueOffset));
-    return t;
-}
-
 // u into 0..1; NaN gives 0.
 double ClampPosition(double u)
 {
@@ -135,7 +127,7 @@ bool Fits(const char* text, std::int32_t length)
 
 double ControlValueToRange(std::int32_t value, double minimum, double maximum)
 {
-    return minimum + (maximum - minimum) * Position(value);
+    return minimum + (maximum - minimum) * ControlValueToNormalized(value);
 }
 
 std::int32_t RangeToControlValue(double x, double minimum, double maximum)
@@ -154,7 +146,7 @@ std::int32_t ControlValueToInt(std::int32_t value, std::int32_t minimum, std::in
 {
     const double low = minimum;
     const double range = static_cast<double>(maximum) - low;
-    return static_cast<std::int32_t>(std::floor(low + range * Position(value) + 0.5));
+    return static_cast<std::int32_t>(std::floor(low + range * ControlValueToNormalized(value) + 0.5));
 }
 
 std::int32_t IntToControlValue(std::int32_t i, std::int32_t minimum, std::int32_t maximum)
